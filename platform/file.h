@@ -1,0 +1,146 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+// Files as the program sees them. Sharing follows the desktop convention the program
+// was designed for: an open either lets nobody else in, lets others read, or does not
+// care. It is carried out with flock(2), which binds every program that takes flock
+// locks. A file without any write permission bit is read-only, and the layer itself
+// refuses to replace, truncate, write or delete it, also for root.
+//
+// Every failure raises platform::Error with a text for the user that names the
+// file's full path.
+namespace platform {
+
+enum class Share {
+  None,     // nobody else may open the file while we hold it (exclusive lock)
+  Read,     // others may read, nobody may write (shared lock)
+  Any,      // no lock at all
+};
+
+class File {
+ public:
+  File() = default;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  // Opens an existing regular file for reading.
+  // Raises "Cannot open file "<path>". <reason>"; a directory is refused.
+  static File openRead(const std::string& path, Share share);
+
+  // Creates path, or empties and reuses an existing file of that name, for writing,
+  // holding it exclusively. The file is only emptied once the lock is held, so a file
+  // that someone else holds is left untouched. A read-only file is refused with
+  // "Access denied". Raises "Cannot create file "<path>". <reason>".
+  static File create(const std::string& path);
+
+  // Opens an existing regular file for writing without emptying it, holding it
+  // exclusively. A read-only file is refused. Raises "Cannot open file ...".
+  static File openWrite(const std::string& path);
+
+  bool isOpen() const { return m_fd >= 0; }
+  const std::string& path() const { return m_path; }
+
+  // Size in bytes. Raises "Cannot read file ...".
+  std::int64_t size() const;
+
+  // Reads until count bytes have arrived or the file ends; returns the number read,
+  // which is less than count only at the end of the file. Raises on a read error.
+  std::size_t read(void* buffer, std::size_t count);
+
+  // Writes all count bytes. Raises "Cannot write file ..." on an error or a short
+  // write (a full disk).
+  void write(const void* buffer, std::size_t count);
+
+  // Copies up to count bytes from source's current position to this file's current
+  // position, inside the kernel where it can (copy_file_range), else through a
+  // bounded buffer. Returns the number copied, less than count only when source
+  // ended. Raises "Cannot read file ..." or "Cannot write file ...".
+  std::int64_t copyFrom(File& source, std::int64_t count);
+
+  // Changes the permission bits (used to carry the mode of a replaced file over).
+  void setMode(unsigned mode);
+
+  // Flushes the file's data to the device. Raises "Cannot write file ...".
+  void sync();
+
+  // Closes the file, reporting a failure of close(2) as "Cannot write file ...".
+  // The destructor closes silently.
+  void close();
+
+  // The descriptor, for the layer's own helpers.
+  int descriptor() const { return m_fd; }
+
+ private:
+  File(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+  friend class FileReplacement;
+
+  int m_fd = -1;
+  std::string m_path;
+};
+
+// A new file that replaces `target` only when it is complete. The data is written
+// to an unnamed file in target's directory (O_TMPFILE; a hidden temporary name
+// where the file system lacks it), and commit() gives it the name `target`,
+// replacing any file there. Until commit() nothing is visible at target; if the
+// object is destroyed first, or the process dies, the new data is discarded.
+class FileReplacement {
+ public:
+  // Raises "Cannot create file "<target>". <reason>" when target's directory
+  // cannot take a new file.
+  explicit FileReplacement(const std::string& target);
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  ~FileReplacement();
+
+  File& file() { return m_file; }
+
+  // Closes the data and moves it to target. Raises "Cannot create file ..." when
+  // the rename fails (target is left as it was).
+  void commit();
+
+ private:
+  void discard() noexcept;
+
+  std::string m_target;
+  std::string m_tempName;  // set while a named temporary exists on disk
+  File m_file;
+  bool m_unnamed = false;
+};
+
+// File attributes, in the program's terms.
+inline constexpr std::uint32_t kAttributeReadOnly = 1;
+inline constexpr std::uint32_t kAttributeDirectory = 0x10;
+
+// The attributes of path, or nothing when it cannot be read (no such file).
+std::optional<std::uint32_t> fileAttributes(const std::string& path);
+
+// Sets path's attributes. Only the read-only bit can change: clearing it adds the
+// owner's write bit, setting it removes every write bit. False on failure.
+bool setFileAttributes(const std::string& path, std::uint32_t attributes);
+
+// True when path names an existing regular file.
+bool fileExists(const std::string& path);
+
+// True when path names an existing directory.
+bool directoryExists(const std::string& path);
+
+// Deletes the file path. Refuses a read-only file ("Access denied") and a file
+// that another open holds locked ("The file is in use by another program").
+// Raises "Cannot delete file "<path>". <reason>".
+void deleteFile(const std::string& path);
+
+// Creates one directory (mode 0777 less umask). False on failure.
+bool createDirectory(const std::string& path);
+
+// Renames from to to, replacing a file at to. Raises "Cannot create file "<to>"...".
+void renameFile(const std::string& from, const std::string& to);
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+#include "platform/path.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace platform {
+
+std::string directoryPart(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string fileNamePart(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string currentDirectory() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+    if (errno != ERANGE || buffer.size() >= (1u << 20)) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool setCurrentDirectory(const std::string& path) {
+  return !path.empty() && ::chdir(path.c_str()) == 0;
+}
+
+namespace {
+
+std::string normalise(std::string path) {
+  if (path.empty() || path.front() != '/') {
+    std::string base = currentDirectory();
+    if (base.empty()) base = "/";
+    path = base + "/" + path;
+  }
+  const bool trailingSlash = path.size() > 1 && path.back() == '/';
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(std::move(part));
+    }
+    start = end + 1;
+  }
+  std::string result;
+  for (const auto& part : parts) result += "/" + part;
+  if (result.empty()) return "/";
+  if (trailingSlash) result += "/";
+  return result;
+}
+
+}  // namespace
+
+std::string fullPath(const std::string& path) { return normalise(path); }
+
+std::string fullPathAnySeparator(const std::string& path) {
+  std::string slashes = path;
+  std::replace(slashes.begin(), slashes.end(), '\\', '/');
+  return normalise(slashes);
+}
+
+}  // namespace platform

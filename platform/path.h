@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+// Path helpers. Paths are byte strings as the file system gives them; nothing here
+// re-encodes them.
+namespace platform {
+
+// Everything up to and including the last "/" of path; empty when it holds none.
+std::string directoryPart(const std::string& path);
+
+// What follows the last "/" of path; all of it when it holds none.
+std::string fileNamePart(const std::string& path);
+
+// path taken against the current directory, with empty and "." components dropped
+// and ".." components resolved lexically (symbolic links are not followed, as the
+// user reads a path). A trailing "/" is kept. Used for the names in error texts.
+std::string fullPath(const std::string& path);
+
+// As fullPath, but "\" counts as a separator too: the result uses "/" only. Used
+// where a name from a file must not be able to reach another directory by either
+// spelling.
+std::string fullPathAnySeparator(const std::string& path);
+
+// The current directory; empty when it cannot be read.
+std::string currentDirectory();
+
+// Makes path the current directory; false when that fails.
+bool setCurrentDirectory(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+namespace splitset {
+
+// What splitting and joining need from whoever runs them: the window, the command
+// line or a test. Every call happens on the caller's thread, inside SplitFile or
+// JoinFile.
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Shows an error message and returns once the user has seen it.
+  virtual void errorMessage(const std::string& text) = 0;
+  // Shows an information message and returns once the user has seen it.
+  virtual void infoMessage(const std::string& text) = 0;
+
+  // The progress position, 0 to 100. The operations only ever set values in range.
+  virtual int progress() const = 0;
+  virtual void setProgress(int position) = 0;
+  // Redraws the progress display now, not later.
+  virtual void repaintProgress() = 0;
+
+  // Empties the file name the user typed (after a success).
+  virtual void clearFileName() = 0;
+};
+
+}  // namespace splitset
