@@ -43,6 +43,11 @@ bool lock(int fd, Share share) {
   }
 }
 
+void clearNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
 class Descriptor {  // closes on scope exit unless released
  public:
   explicit Descriptor(int fd) : m_fd(fd) {}
@@ -83,8 +88,7 @@ File File::openRead(const std::string& path, Share share) {
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) failErrno("open", path, errno);
   if (S_ISDIR(info.st_mode)) failErrno("open", path, EISDIR);
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  clearNonBlocking(fd.get());
   if (!lock(fd.get(), share)) fail("open", path, kInUse);
   return File(fd.release(), path);
 }
@@ -95,8 +99,10 @@ File File::create(const std::string& path) {
     if (S_ISDIR(info.st_mode)) failErrno("create", path, EISDIR);
     if (isReadOnlyMode(info.st_mode)) fail("create", path, kAccessDenied);
   }
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  // O_NONBLOCK: opening a FIFO for writing would otherwise wait for a reader forever.
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
   if (fd.get() < 0) failErrno("create", path, errno);
+  clearNonBlocking(fd.get());
   if (!lock(fd.get(), Share::None)) fail("create", path, kInUse);
   if (::ftruncate(fd.get(), 0) != 0) failErrno("create", path, errno);
   return File(fd.release(), path);
@@ -107,8 +113,9 @@ File File::openWrite(const std::string& path) {
   if (::stat(path.c_str(), &info) != 0) failErrno("open", path, errno);
   if (S_ISDIR(info.st_mode)) failErrno("open", path, EISDIR);
   if (isReadOnlyMode(info.st_mode)) fail("open", path, kAccessDenied);
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) failErrno("open", path, errno);
+  clearNonBlocking(fd.get());
   if (!lock(fd.get(), Share::None)) fail("open", path, kInUse);
   return File(fd.release(), path);
 }
@@ -212,7 +219,11 @@ std::string randomSuffix() {
 }
 
 std::string hiddenTempName(const std::string& target) {
-  return directoryPart(target) + "." + fileNamePart(target) + ".dezevira-" + randomSuffix();
+  // Only a prefix of the target's name: the whole name plus the additions could pass
+  // the file system's limit on a name (255 bytes) for a target that is just below it.
+  constexpr std::size_t kNamePrefix = 200;
+  return directoryPart(target) + "." + fileNamePart(target).substr(0, kNamePrefix) +
+         ".dezevira-" + randomSuffix();
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace splitset {
+
+// Converts text to a signed 32-bit integer, one byte at a time, by the rules of a
+// main file's segment count:
+//   any number of leading blanks (0x20 only), at most one "+" or "-", then either
+//   decimal digits whose value lies in the signed 32-bit range, or a hexadecimal
+//   prefix ("$", "x", "X", "0x", "0X") and at most eight significant hexadecimal
+//   digits (either case), taken as a 32-bit two's-complement value; a "-" before a
+//   hexadecimal number negates that value modulo 2^32.
+// The digits must run to the end: any other byte, a trailing blank, an empty text,
+// a sign or prefix without digits, or a decimal value out of range fails. Memory
+// stays constant however long the text is.
+class Int32Converter {
+ public:
+  // Takes the next byte. Once the text can no longer convert, failed() is true and
+  // further bytes change nothing.
+  void add(char byte);
+  void add(std::string_view text);
+
+  bool failed() const { return m_state == State::Failed; }
+
+  // The value of the text so far, or nothing when it does not convert.
+  std::optional<std::int32_t> result() const;
+
+ private:
+  enum class State {
+    Blanks,       // only blanks so far (or nothing)
+    Sign,         // after the sign
+    Zero,         // a "0" that may start "0x" (and is a decimal 0 so far)
+    Decimal,      // decimal digits
+    HexPrefix,    // a prefix, no digit yet
+    Hex,          // hexadecimal digits
+    Failed,
+  };
+
+  State m_state = State::Blanks;
+  bool m_negative = false;
+  std::uint64_t m_magnitude = 0;  // decimal: capped just above 2^31; hex: 32 bits
+  int m_significantHexDigits = 0;
+};
+
+// The whole text converted at once.
+std::optional<std::int32_t> convertInt32(std::string_view text);
+
+}  // namespace splitset

@@ -1,0 +1,99 @@
+#include "splitset/main_file.h"
+
+#include <string>
+
+namespace splitset {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+bool isControlOrBlank(char byte) { return static_cast<unsigned char>(byte) <= 0x20; }
+
+bool isSignature(const std::string& line) {
+  constexpr std::string_view kUpperSignature = "DADO DEZEVIRA";
+  if (line.size() != kUpperSignature.size()) return false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char byte = line[i];
+    const char upper = byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+    if (upper != kUpperSignature[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string mainFileText(const std::string& fileName, std::int32_t segmentCount) {
+  std::string text;
+  for (const std::string_view line : {kSignature, std::string_view("Version 1.00"),
+                                      std::string_view("*Warning* Don't modify!")}) {
+    text += line;
+    text += kLineEnd;
+  }
+  text += fileName;
+  text += kLineEnd;
+  text += std::to_string(segmentCount);
+  text += kLineEnd;
+  return text;
+}
+
+void MainFileReader::Lines::lineText(std::string_view text) {
+  switch (m_line) {
+    case 0:
+      // One byte more than the signature is enough to know that it does not match.
+      m_signature.append(text.substr(0, kSignature.size() + 1 - m_signature.size()));
+      if (m_signature.size() > kSignature.size()) m_failed = true;
+      return;
+    case 3:
+      for (const char byte : text) {
+        if (isControlOrBlank(byte)) {
+          // Leading ones go; trailing ones are kept only while they fit, since only a
+          // later visible byte can make them part of the name.
+          if (!m_fileName.empty() && m_fileName.size() < kMaxFileNameLength) {
+            m_fileName += byte;
+          }
+          continue;
+        }
+        if (m_fileName.size() >= kMaxFileNameLength) {
+          m_failed = true;
+          return;
+        }
+        m_fileName += byte;
+        m_keptLength = m_fileName.size();
+      }
+      return;
+    case 4:
+      m_count.add(text);
+      if (m_count.failed()) m_failed = true;
+      return;
+    default:
+      return;  // lines 2 and 3 are not examined
+  }
+}
+
+void MainFileReader::Lines::lineEnd() {
+  if (m_line == 0 && !isSignature(m_signature)) m_failed = true;
+  if (m_line == 3) m_fileName.resize(m_keptLength);
+  ++m_line;
+}
+
+bool MainFileReader::feed(std::string_view piece) { return m_splitter.feed(piece, m_lines); }
+
+std::optional<MainFileInfo> MainFileReader::finish() {
+  m_splitter.finish(m_lines);
+  if (m_lines.m_failed || m_lines.m_line < 5) return std::nullopt;
+  const std::optional<std::int32_t> count = m_lines.m_count.result();
+  if (!count) return std::nullopt;
+  return MainFileInfo{m_lines.m_fileName, *count};
+}
+
+std::optional<MainFileInfo> parseMainFile(std::string_view bytes, std::size_t pieceSize) {
+  MainFileReader reader;
+  if (pieceSize == 0) pieceSize = bytes.size();
+  for (std::size_t offset = 0; offset < bytes.size(); offset += pieceSize) {
+    if (!reader.feed(bytes.substr(offset, pieceSize))) break;
+  }
+  return reader.finish();
+}
+
+}  // namespace splitset

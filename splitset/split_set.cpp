@@ -1,0 +1,161 @@
+#include "splitset/split_set.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "platform/replacing.h"
+#include "splitset/main_file.h"
+#include "splitset/progress.h"
+
+namespace splitset {
+
+namespace {
+
+constexpr const char* kCantRead = "Can't read file specified.  Try again.";
+constexpr const char* kCorrupted = "File is corrupted.";
+constexpr const char* kCantRecreate = " Can't recreate file.  Please try again.";
+
+// The first bytes of each segment pass through memory, the rest goes from file to
+// file inside the kernel. This is all the memory a split needs, whatever the size.
+constexpr std::int64_t kFirstPieceLimit = 128 * 1024;
+
+constexpr std::int64_t kUntilTheEnd = std::numeric_limits<std::int64_t>::max();
+
+// Whether the rebuilt file would lie outside the main file's own directory. Both
+// "/" and "\" count as separators, so that a name which would climb out on another
+// system is refused here too; and "/" alone is checked as well, since here "\" is
+// an ordinary byte and a main file named "sub\set.fsm" lies beside, not inside, a
+// directory "sub".
+bool leavesDirectory(const std::string& outputPath, const std::string& mainFilePath) {
+  using platform::directoryPart;
+  return directoryPart(platform::fullPathAnySeparator(outputPath)) !=
+             directoryPart(platform::fullPathAnySeparator(mainFilePath)) ||
+         directoryPart(platform::fullPath(outputPath)) !=
+             directoryPart(platform::fullPath(mainFilePath));
+}
+
+void advance(Host& host, std::int64_t part, std::int64_t whole) {
+  host.setProgress(advancedProgress(host.progress(), part, whole));
+  host.repaintProgress();
+}
+
+}  // namespace
+
+std::string MainFileName(const std::string& sourcePath) { return sourcePath + ".fsm"; }
+
+std::string SegmentFileName(const std::string& base, std::int32_t n) {
+  return base + "." + std::to_string(n) + ".fss";
+}
+
+void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& host) {
+  if (segmentSizeKB < 1 || segmentSizeKB > kMaxSegmentSizeKB) {
+    throw platform::Error("The segment size must be from 1 to " +
+                          std::to_string(kMaxSegmentSizeKB) + " KB");
+  }
+  const std::int64_t segmentSize = std::int64_t{segmentSizeKB} * 1024;
+  const std::string mainPath = MainFileName(sourcePath);
+  const std::string fileName = platform::fileNamePart(sourcePath);
+  {
+    platform::File source;
+    try {
+      source = platform::File::openRead(sourcePath, platform::Share::None);
+    } catch (const platform::Error&) {
+      host.errorMessage(kCantRead);
+      return;
+    }
+    const std::int64_t sourceSize = source.size();
+    host.setProgress(0);
+
+    // Line 4 is read back line by line: a name holding a line break (possible here,
+    // unlike on the systems the format comes from) would be read as other lines.
+    if (fileName.find_first_of("\r\n") != std::string::npos) {
+      throw platform::Error("Cannot create file \"" + platform::fullPath(mainPath) +
+                            "\". A main file cannot record a name holding a line break");
+    }
+    // An old main file must not survive a split that fails part-way: it would count
+    // a mix of old and new segments.
+    platform::removeForReplacement(mainPath);
+
+    const auto pieceSize = static_cast<std::size_t>(std::min(segmentSize, kFirstPieceLimit));
+    const auto buffer = std::make_unique<char[]>(pieceSize);
+    std::int32_t count = 0;
+    for (;;) {
+      auto got = static_cast<std::int64_t>(source.read(buffer.get(), pieceSize));
+      if (got == 0) break;
+      if (count == std::numeric_limits<std::int32_t>::max()) {
+        throw platform::Error("Cannot split file \"" + platform::fullPath(sourcePath) +
+                              "\". It would need more than " + std::to_string(count) +
+                              " segment files");
+      }
+      ++count;
+      platform::File segment = platform::File::create(SegmentFileName(sourcePath, count));
+      segment.write(buffer.get(), static_cast<std::size_t>(got));
+      // A short first piece means the source ended.
+      if (got == static_cast<std::int64_t>(pieceSize) && got < segmentSize) {
+        got += segment.copyFrom(source, segmentSize - got);
+      }
+      segment.close();
+      advance(host, got, sourceSize);
+    }
+    writeMainFile(mainPath, fileName, count);
+  }
+  host.infoMessage("Done!!");
+  host.clearFileName();
+  host.setProgress(0);
+}
+
+void JoinFile(const std::string& mainFilePath, Host& host) {
+  host.setProgress(0);
+  const std::optional<MainFileInfo> info = readMainFile(mainFilePath);
+  if (!info) {
+    host.errorMessage(kCorrupted);
+    return;
+  }
+  const std::string outputPath = platform::directoryPart(mainFilePath) + info->fileName;
+  if (outputPath.empty() || leavesDirectory(outputPath, mainFilePath)) {
+    host.errorMessage(kCorrupted);
+    return;
+  }
+  {
+    // The file at outputPath is checked the way emptying it would be (read-only, in
+    // use, a directory) but left as it is: the new file is written beside it and
+    // takes its name only when complete, so any failure leaves it intact. Holding
+    // it locked keeps others from writing to it meanwhile.
+    platform::File previous;
+    std::optional<platform::FileReplacement> output;
+    try {
+      if (platform::fileAttributes(outputPath)) previous = platform::File::openWrite(outputPath);
+      output.emplace(outputPath);
+    } catch (const platform::Error&) {
+      host.errorMessage(kCantRecreate);
+      return;
+    }
+
+    // Every segment must be there before anything is written. One is open at a time,
+    // whatever the count.
+    std::int64_t total = 0;
+    for (std::int32_t n = 1; n <= info->segmentCount; ++n) {
+      const platform::File segment =
+          platform::File::openRead(SegmentFileName(outputPath, n), platform::Share::None);
+      total += std::min(segment.size(), kUntilTheEnd - total);
+    }
+    for (std::int32_t n = 1; n <= info->segmentCount; ++n) {
+      platform::File segment =
+          platform::File::openRead(SegmentFileName(outputPath, n), platform::Share::None);
+      const std::int64_t appended = output->file().copyFrom(segment, kUntilTheEnd);
+      advance(host, appended, total);
+    }
+    if (previous.isOpen()) output->file().setMode(platform::permissionBits(previous));
+    output->commit();
+  }
+  host.infoMessage("Complete!");
+  host.clearFileName();
+  host.setProgress(0);
+}
+
+}  // namespace splitset
