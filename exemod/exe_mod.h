@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// ExeMod: the program's access to its own file. Byte strings are std::string of
+// raw bytes; zero bytes and bytes 0x80 to 0xFF pass through every operation
+// unchanged. Everything here runs on the user-interface thread.
+namespace exemod {
+
+// --- The program file ------------------------------------------------------
+
+// The full path of the program file: the running program's own, unless
+// setProgramFile pointed the module elsewhere.
+std::string programFile();
+
+// Makes the module treat path as the program file (tests, and tools that look
+// at another program's trailer); an empty path returns to the running program's
+// own file. Drops a loaded ExeImage, since it belongs to the previous file.
+void setProgramFile(const std::string& path);
+
+// The directory part of programFile(), with its final "/".
+std::string programDirectory();
+
+// --- The program image -----------------------------------------------------
+
+// The whole program file as bytes, trailer included; empty until loaded.
+const std::string& ExeImage();
+
+// Reads the whole program file into ExeImage, replacing what it held, also when
+// it was loaded already. Raises platform::Error when the file cannot be opened
+// or delivers fewer bytes than its size.
+void LoadExeImage();
+
+// Empties ExeImage (module shut-down).
+void releaseExeImage();
+
+// Writes data to the file name, creating or emptying it. Does nothing at all for
+// empty data. Otherwise it first makes the program directory the current
+// directory (a failure is ignored), so that a relative name lands there, and
+// leaves it so. Raises platform::Error naming the file's full path when it
+// cannot be created or written.
+void SaveTextToFile(const std::string& data, const std::string& name);
+
+// Writes the whole program image to path (loading it first when it is empty), as
+// SaveTextToFile does.
+void SaveExeImageAs(const std::string& path);
+
+// --- Marked blocks ---------------------------------------------------------
+
+// The markers around a tag's block: "so!#" + tag + 0xB6 and "eo!#" + tag,
+// upper-cased (only a-z change). They are assembled here at run time so that no
+// marker ever stands whole in the program's own bytes; the first occurrence in
+// the program file is then the one in its trailer.
+std::string startMarker(const std::string& tag);
+std::string endMarker(const std::string& tag);
+
+// The bytes between the first start marker of tag in image and the first end
+// marker anywhere in image; empty when either is missing or the end marker does
+// not lie after the start marker's end.
+std::string extractMarkedBlock(const std::string& image, const std::string& tag);
+
+// extractMarkedBlock over ExeImage, loading it first when it is empty. Raises
+// only when that load fails.
+std::string ExtractMarkedBlock(const std::string& tag);
+
+// --- Scrambling ------------------------------------------------------------
+
+// The build's scramble key (the DEZEVIRA_SCRAMBLE_KEY setting).
+unsigned char scrambleKey();
+
+// A copy of data with every byte XOR the scramble key; its own inverse.
+std::string ScrambleBytes(const std::string& data);
+
+// A growable byte buffer with a position, read and written like a file.
+class MemoryStream {
+ public:
+  std::int64_t size() const { return static_cast<std::int64_t>(m_data.size()); }
+  std::int64_t position() const { return static_cast<std::int64_t>(m_position); }
+  // Positions beyond the end are allowed; a later write fills the gap with zeros.
+  void seek(std::int64_t position);
+  // Writes at the position, growing the buffer as needed; moves the position on.
+  void write(const void* bytes, std::size_t count);
+  // Reads up to count bytes from the position on; returns how many it gave.
+  std::size_t read(void* bytes, std::size_t count);
+  const std::string& bytes() const { return m_data; }
+
+ private:
+  std::string m_data;
+  std::size_t m_position = 0;
+};
+
+// Writes data into stream from position 0 and leaves the stream at position 0.
+// Bytes of the stream beyond data's length stay.
+void TextToStream(const std::string& data, MemoryStream& stream);
+
+// --- Waiting ---------------------------------------------------------------
+
+// Returns once at least ms milliseconds have passed on the tick counter
+// (differences modulo 2^32, so a wrap of the counter does no harm), handing the
+// pending window messages to the message handler meanwhile (setMessageHandler in
+// exemod/startup.h; without one it sleeps). 0 returns at once without handling
+// any message. Message handlers may run during the wait.
+void WaitWithMessages(std::uint32_t ms);
+
+// Replaces the millisecond tick counter (tests); an empty function restores the
+// system's monotonic one.
+void setTickSource(std::function<std::uint32_t()> source);
+
+// The tick counter in use.
+std::uint32_t tickCount();
+
+// --- System facts ----------------------------------------------------------
+
+// Where a program started from read-only media puts its copy: the user's data
+// directory ($XDG_DATA_HOME, else $HOME/.local/share), without a final "/".
+// Empty when the environment names none.
+std::string RelocationRoot();
+
+// The byte at 1-based position of the program's own header as loaded in memory
+// (1 to 3: 0x7F 'E' 'L'); 0 outside the header.
+unsigned char ImageHeaderByte(std::int32_t position);
+
+}  // namespace exemod

@@ -1,0 +1,115 @@
+#include "exemod/jpeg_picture.h"
+
+// jpeglib.h needs FILE and size_t declared before it.
+#include <csetjmp>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include <jpeglib.h>
+
+#include "platform/error.h"
+
+namespace exemod {
+
+namespace {
+
+// libjpeg reports errors by calling error_exit, which must not return. Ours jumps
+// back to the decode call with the message number; a warning (emit_message at
+// level -1) does the same, since it means the picture data is damaged.
+struct ErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+  int code = 0;
+};
+
+[[noreturn]] void onError(j_common_ptr info) {
+  auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+  manager->code = info->err->msg_code;
+  std::longjmp(manager->jump, 1);
+}
+
+void onMessage(j_common_ptr info, int level) {
+  if (level < 0) onError(info);
+  // Trace messages are dropped.
+}
+
+void onOutput(j_common_ptr) {}
+
+struct Decoder {
+  Decoder() = default;
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+  ~Decoder() {
+    if (created) jpeg_destroy_decompress(&info);
+  }
+
+  jpeg_decompress_struct info{};
+  ErrorManager error;
+  bool created = false;
+  bool tooLarge = false;
+  Picture picture;
+};
+
+// Runs libjpeg over the bytes. Holds no object with a destructor in its frame, so
+// the jump back from an error skips nothing that needs cleaning up: all state
+// lives in *decoder, which the caller releases. False when the decoder gave up.
+bool runDecoder(Decoder* decoder, const unsigned char* bytes, unsigned long size) {
+  if (setjmp(decoder->error.jump) != 0) return false;
+  decoder->created = true;
+  jpeg_CreateDecompress(&decoder->info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
+  jpeg_mem_src(&decoder->info, bytes, size);
+  jpeg_read_header(&decoder->info, TRUE);
+  const auto pixels = static_cast<std::int64_t>(decoder->info.image_width) *
+                      static_cast<std::int64_t>(decoder->info.image_height);
+  if (pixels > kMaxPicturePixels) {
+    decoder->tooLarge = true;
+    return false;
+  }
+  decoder->info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&decoder->info);
+  const auto width = static_cast<std::size_t>(decoder->info.output_width);
+  const auto height = static_cast<std::size_t>(decoder->info.output_height);
+  const std::size_t stride = width * 3;
+  decoder->picture.width = static_cast<int>(width);
+  decoder->picture.height = static_cast<int>(height);
+  decoder->picture.rgb.assign(stride * height, 0);
+  while (decoder->info.output_scanline < decoder->info.output_height) {
+    JSAMPROW row = decoder->picture.rgb.data() + stride * decoder->info.output_scanline;
+    jpeg_read_scanlines(&decoder->info, &row, 1);
+  }
+  jpeg_finish_decompress(&decoder->info);
+  return true;
+}
+
+}  // namespace
+
+Picture decodeJpeg(const std::string& data) {
+  Decoder decoder;
+  decoder.info.err = jpeg_std_error(&decoder.error.base);
+  decoder.error.base.error_exit = onError;
+  decoder.error.base.emit_message = onMessage;
+  decoder.error.base.output_message = onOutput;
+  const bool decoded =
+      runDecoder(&decoder, reinterpret_cast<const unsigned char*>(data.data()),
+                 static_cast<unsigned long>(data.size()));
+  if (decoder.tooLarge) {
+    throw platform::Error("JPEG picture too large (" + std::to_string(decoder.info.image_width) +
+                          " x " + std::to_string(decoder.info.image_height) + " pixels)");
+  }
+  if (!decoded) throw platform::Error("JPEG error #" + std::to_string(decoder.error.code));
+  return std::move(decoder.picture);
+}
+
+std::string jpegMessageText(int code) {
+  jpeg_error_mgr manager{};
+  jpeg_std_error(&manager);
+  jpeg_decompress_struct info{};
+  info.err = &manager;
+  manager.msg_code = code;
+  char text[JMSG_LENGTH_MAX] = {};
+  manager.format_message(reinterpret_cast<j_common_ptr>(&info), text);
+  return text;
+}
+
+}  // namespace exemod

@@ -1,0 +1,240 @@
+#include "exemod/startup.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "exemod/exe_mod.h"
+#include "exemod/startup_steps.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/file_access.h"
+#include "platform/path.h"
+#include "platform/process.h"
+
+namespace exemod {
+
+namespace {
+
+constexpr unsigned kOwnerWrite = 0200;
+constexpr unsigned kDefaultProgramMode = 0755;
+constexpr std::size_t kCompareChunk = 1u << 20;
+
+struct StartupState {
+  std::function<void()> quitRequest;
+  std::uint32_t deleteWaitLimitMs = kDefaultDeleteWaitLimitMs;
+  bool ran = false;
+  // Held from start-up to shut-down: while this process runs from its program
+  // file, nobody who honours the lock may delete that file.
+  std::optional<platform::File> ownFileLock;
+};
+
+StartupState& state() {
+  static StartupState instance;
+  return instance;
+}
+
+bool isReadOnly(const std::optional<std::uint32_t>& attributes) {
+  return attributes && (*attributes & platform::kAttributeReadOnly) != 0;
+}
+
+// Clears the read-only bit of path when it is set; failures are ignored.
+void clearReadOnly(const std::string& path) {
+  const auto attributes = platform::fileAttributes(path);
+  if (isReadOnly(attributes)) {
+    platform::setFileAttributes(path, *attributes & ~platform::kAttributeReadOnly);
+  }
+}
+
+std::string upperCasedAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string inProgramDirectory(const std::string& name) {
+  if (!name.empty() && name.front() == '/') return name;
+  return programDirectory() + name;
+}
+
+std::string durationText(std::uint32_t ms) {
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " seconds";
+  return std::to_string(ms) + " ms";
+}
+
+// The run bits a program file we write gets: those of mode, writable by its
+// owner (a copy on writable media is not read-only).
+unsigned programMode(std::optional<unsigned> mode) {
+  return (mode ? *mode & 0777 : kDefaultProgramMode) | kOwnerWrite;
+}
+
+// True when the file at path holds exactly the bytes of image. Anything that
+// keeps us from reading it counts as different.
+bool holdsImage(const std::string& path, const std::string& image) {
+  try {
+    platform::File file = platform::File::openRead(path, platform::Share::Read);
+    if (file.size() != static_cast<std::int64_t>(image.size())) return false;
+    auto chunk = std::make_unique<char[]>(kCompareChunk);
+    std::size_t offset = 0;
+    while (offset < image.size()) {
+      const std::size_t want = std::min(kCompareChunk, image.size() - offset);
+      if (file.read(chunk.get(), want) != want) return false;
+      if (!std::equal(chunk.get(), chunk.get() + want, image.begin() + static_cast<std::ptrdiff_t>(offset))) {
+        return false;
+      }
+      offset += want;
+    }
+    return file.read(chunk.get(), 1) == 0;
+  } catch (const platform::Error&) {
+    return false;
+  }
+}
+
+// Creates directory and any missing parents; failures are left to the write
+// that follows to report.
+void createDirectories(const std::string& directory) {
+  for (std::size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
+    const std::string prefix = directory.substr(0, slash);
+    if (!platform::directoryExists(prefix)) platform::createDirectory(prefix);
+    if (slash == std::string::npos) break;
+  }
+}
+
+// Deletes path, retrying every 10 ms while that fails and clearing its read-only
+// bit when it has one. When path does not exist (any more), it returns when
+// missingIsDone and raises otherwise. Raises once limitMs have passed.
+void deleteWithRetries(const std::string& path, bool missingIsDone, std::uint32_t limitMs) {
+  const std::uint32_t start = tickCount();
+  for (;;) {
+    std::string reason;
+    try {
+      platform::deleteFile(path);
+      return;
+    } catch (const platform::Error& error) {
+      reason = error.what();
+    }
+    if (!platform::fileExists(path) && !platform::directoryExists(path)) {
+      if (missingIsDone) return;
+      throw platform::Error(reason);
+    }
+    clearReadOnly(path);
+    if (static_cast<std::uint32_t>(tickCount() - start) >= limitMs) {
+      throw platform::Error(reason + ". Gave up after waiting " + durationText(limitMs));
+    }
+    WaitWithMessages(kRetryPauseMs);
+  }
+}
+
+// Writes image as a program file at path: under a temporary name beside it,
+// renamed into place when complete, so that nobody ever finds (or starts) a
+// half-written program there.
+void writeProgramFile(const std::string& path, const std::string& image, unsigned mode) {
+  platform::FileReplacement replacement(path);
+  replacement.file().write(image.data(), image.size());
+  replacement.file().setMode(mode);
+  replacement.file().sync();
+  replacement.commit();
+}
+
+// Copies the program to the relocation folder, unless an identical copy is there,
+// and starts the copy. A copy that differs from our image is never started as
+// it is: anybody could have put it there.
+void relocate(const StartupEnvironment& environment, const std::string& self) {
+  if (environment.relocationRoot.empty()) return;  // nowhere to go: run from here
+  const std::string name = platform::fileNamePart(self);
+  const std::string folder = environment.relocationRoot + "/" + name;
+  const std::string copy = folder + "/" + name;
+  if (ExeImage().empty()) LoadExeImage();
+  if (!platform::fileExists(copy) || !holdsImage(copy, ExeImage())) {
+    createDirectories(folder);
+    writeProgramFile(copy, ExeImage(), programMode(platform::fileMode(self)));
+  }
+  if (environment.start) environment.start(copy, {});
+  if (environment.quitRequest) environment.quitRequest();
+}
+
+void replaceTarget(const StartupEnvironment& environment, const std::string& self) {
+  LoadExeImage();
+  if (environment.arguments.empty() || environment.arguments.front().empty()) {
+    throw platform::Error("Cannot replace a program file: started as \"" +
+                          platform::fileNamePart(self) +
+                          "\" without the path of the program to replace");
+  }
+  const std::string target = inProgramDirectory(environment.arguments.front());
+  // The new file is complete on disk, under no name yet, before the old one is
+  // deleted: a failed write leaves the old program in place.
+  platform::FileReplacement replacement(target);
+  replacement.file().write(ExeImage().data(), ExeImage().size());
+  std::optional<unsigned> mode = platform::fileMode(target);
+  deleteWithRetries(target, false, environment.deleteWaitLimitMs);
+  replacement.file().setMode(programMode(mode ? mode : platform::fileMode(self)));
+  replacement.file().sync();
+  replacement.commit();
+  if (environment.start) environment.start(target, {kCleanUpWord});
+  if (environment.quitRequest) environment.quitRequest();
+}
+
+}  // namespace
+
+void setQuitRequest(std::function<void()> request) { state().quitRequest = std::move(request); }
+
+void setDeleteWaitLimitMs(std::uint32_t ms) { state().deleteWaitLimitMs = ms; }
+
+StartupEnvironment systemStartupEnvironment() {
+  StartupEnvironment environment;
+  environment.arguments = platform::commandLineArguments();
+  environment.relocationSwitch = [] { return ImageHeaderByte(3); };
+  environment.relocationRoot = RelocationRoot();
+  environment.start = [](const std::string& program, const std::vector<std::string>& arguments) {
+    platform::startDetached(program, arguments);  // the result is not looked at
+  };
+  environment.quitRequest = [] {
+    if (state().quitRequest) state().quitRequest();
+  };
+  environment.deleteWaitLimitMs = state().deleteWaitLimitMs;
+  return environment;
+}
+
+void runStartupSteps(const StartupEnvironment& environment) {
+  const std::string self = programFile();
+  platform::setCurrentDirectory(programDirectory());
+
+  const auto attributes = platform::fileAttributes(self);
+  if (isReadOnly(attributes)) {
+    if (environment.relocationSwitch && environment.relocationSwitch() == 0) return;
+    platform::setFileAttributes(self, *attributes & ~platform::kAttributeReadOnly);
+    // Still read-only: the medium cannot be written.
+    if (isReadOnly(platform::fileAttributes(self))) relocate(environment, self);
+  }
+
+  if (!environment.arguments.empty() && environment.arguments.front() == kCleanUpWord) {
+    // Nothing to clean up is as good as cleaned up: waiting for a file that is
+    // not there would never end.
+    deleteWithRetries(inProgramDirectory(kTemporaryCopy), true, environment.deleteWaitLimitMs);
+  }
+
+  if (upperCasedAscii(platform::fileNamePart(self)) == kReplacementName) {
+    replaceTarget(environment, self);
+  }
+}
+
+void ExeModStartup() {
+  auto& startup = state();
+  if (startup.ran) return;
+  startup.ran = true;
+  try {
+    startup.ownFileLock = platform::openOwnProgramFile();
+  } catch (const platform::Error&) {
+    // Someone holds it exclusively right now; we run unprotected rather than not at all.
+  }
+  runStartupSteps(systemStartupEnvironment());
+}
+
+void ExeModShutdown() {
+  state().ownFileLock.reset();
+  releaseExeImage();
+}
+
+}  // namespace exemod

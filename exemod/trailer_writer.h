@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Writing a program file's trailer: the banner block (start marker, scrambled
+// JPEG file, end marker) and the text record (quoted fields separated by '|',
+// CR LF, the record's length plus 4 as a 32-bit little-endian word), in that
+// order. The program reads them back with ExtractMarkedBlock and
+// ReadTrailerText.
+namespace exemod {
+
+struct TrailerContent {
+  std::optional<std::string> title;
+  std::optional<std::string> linkCaption;
+  std::optional<std::string> linkAddress;
+  std::optional<std::string> banner;  // the bytes of a JPEG file
+};
+
+// Where the ELF image in image ends: the furthest of the ELF header, the
+// program and section header tables, every segment's file bytes and every
+// section that occupies file bytes. What follows is a trailer. Raises
+// platform::Error when image is not an ELF file or its headers point outside
+// it.
+std::uint64_t elfImageEnd(const std::string& image);
+
+// The text record for fields as the writer's rule writes it, length word
+// included: "f0"|"f1"|... CR LF, with each double quote doubled.
+std::string trailerRecord(const std::vector<std::string>& fields);
+
+// image with its trailer (everything after the ELF image) replaced by one that
+// carries content: the banner block when a banner is given, then the record
+// when any text is given, its fields in order up to the last one given (an
+// earlier one missing is written empty). Refuses, raising platform::Error with
+// the reason: a text field with a zero byte, a line break or a marker; a banner
+// that does not decode whole as a JPEG picture; a banner whose scrambled bytes
+// hold the end marker; a program that holds a marker before its trailer.
+std::string brandedImage(const std::string& image, const TrailerContent& content);
+
+}  // namespace exemod

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+
+// The running process and the programs it starts: our own program file, the
+// command line, a millisecond tick counter, the user's data directory and
+// detached program starts.
+namespace platform {
+
+// The full path of the running program's file, as the kernel reports it; empty
+// when it cannot be read.
+std::string ownProgramPath();
+
+// Opens the file the running program was started from (the very file, even when
+// its name has since been replaced), for reading, letting others read but not
+// write. Keeping the returned File holds a shared lock on it, which the layer's
+// deleteFile honours. Raises "Cannot open file ..." when that fails (for
+// instance while another open holds the file exclusively).
+File openOwnProgramFile();
+
+// The command-line arguments the process was started with, without the program
+// name (argv[1] onwards), byte for byte.
+std::vector<std::string> commandLineArguments();
+
+// Starts program with the given arguments, detached from this process: it runs in
+// a session of its own, is not our child (nothing is left to reap) and keeps our
+// environment. Each argument is one argv item; no shell takes part. A program
+// name without "/" is looked up on PATH. True when the program was executed,
+// false when it could not be found or started.
+bool startDetached(const std::string& program, const std::vector<std::string>& arguments);
+
+// A millisecond tick counter that never goes back (the monotonic clock),
+// truncated to 32 bits: differences are meaningful modulo 2^32.
+std::uint32_t tickCountMs();
+
+// The user's data directory: $XDG_DATA_HOME when it is an absolute path, else
+// $HOME/.local/share when $HOME is absolute; empty when neither is usable. No
+// trailing "/".
+std::string userDataDirectory();
+
+// The byte at 1-based position of the main program's ELF header as it lies loaded
+// in memory (positions 1 to 3 are 0x7F, 'E', 'L'). 0 for a position outside the
+// header.
+unsigned char loadedHeaderByte(std::int32_t position);
+
+}  // namespace platform

@@ -1,0 +1,194 @@
+// POSIX implementation of the process services.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/error.h"
+#include "platform/process.h"
+
+// The ELF header of the main program as mapped by the loader; GNU ld and lld
+// define this symbol whenever the header lies in a loaded segment.
+extern "C" {
+extern const unsigned char __ehdr_start[] __attribute__((visibility("hidden")));
+}
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kOwnExe = "/proc/self/exe";
+constexpr const char* kOwnCommandLine = "/proc/self/cmdline";
+constexpr std::size_t kMaxCommandLine = 16u << 20;
+
+std::string withoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+// The file execve should run for program: itself when it names a path, else the
+// first executable match on PATH, as a shell would find it. Empty when none.
+std::string resolveProgram(const std::string& program) {
+  if (program.empty()) return {};
+  if (program.find('/') != std::string::npos) return program;
+  const char* pathVariable = std::getenv("PATH");
+  const std::string searchPath =
+      pathVariable != nullptr ? pathVariable : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= searchPath.size()) {
+    std::size_t end = searchPath.find(':', start);
+    if (end == std::string::npos) end = searchPath.size();
+    std::string directory = searchPath.substr(start, end - start);
+    if (directory.empty()) directory = ".";
+    std::string candidate = directory + "/" + program;
+    if (isExecutableFile(candidate)) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+void writeErrorCode(int fd, int error) {
+  // The pipe is empty and the value is a few bytes, so the write is whole or fails.
+  [[maybe_unused]] const ssize_t ignored = ::write(fd, &error, sizeof error);
+}
+
+}  // namespace
+
+std::string ownProgramPath() {
+  std::string buffer(4096, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink(kOwnExe, buffer.data(), buffer.size());
+    if (length < 0) return {};
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(length));
+      return buffer;
+    }
+    if (buffer.size() >= (1u << 20)) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+File openOwnProgramFile() { return File::openRead(kOwnExe, Share::Read); }
+
+std::vector<std::string> commandLineArguments() {
+  std::vector<std::string> arguments;
+  std::string content;
+  try {
+    File file = File::openRead(kOwnCommandLine, Share::Any);
+    char chunk[4096];
+    for (;;) {
+      const std::size_t got = file.read(chunk, sizeof chunk);
+      content.append(chunk, got);
+      if (got < sizeof chunk || content.size() > kMaxCommandLine) break;
+    }
+  } catch (const Error&) {
+    return arguments;
+  }
+  // NUL-separated items, each one terminated; the first is the program name.
+  std::size_t start = 0;
+  bool first = true;
+  while (start < content.size()) {
+    std::size_t end = content.find('\0', start);
+    if (end == std::string::npos) end = content.size();
+    if (!first) arguments.push_back(content.substr(start, end - start));
+    first = false;
+    start = end + 1;
+  }
+  return arguments;
+}
+
+bool startDetached(const std::string& program, const std::vector<std::string>& arguments) {
+  const std::string path = resolveProgram(program);
+  if (path.empty()) return false;
+
+  // Everything the children need is prepared here: between fork and execve only
+  // async-signal-safe calls are allowed.
+  std::vector<std::string> items;
+  items.reserve(arguments.size() + 1);
+  items.push_back(program);
+  items.insert(items.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  argv.reserve(items.size() + 1);
+  for (auto& item : items) argv.push_back(item.data());
+  argv.push_back(nullptr);
+  char** environment = environ;
+
+  // The grandchild reports a failed execve through this pipe; a successful one
+  // closes it (close-on-exec), and so does the intermediate child's exit.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return false;
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    ::setsid();
+    const pid_t grandchild = ::fork();
+    if (grandchild == 0) {
+      sigset_t none;
+      ::sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      ::signal(SIGPIPE, SIG_DFL);
+      ::execve(path.c_str(), argv.data(), environment);
+      writeErrorCode(report[1], errno);
+      ::_exit(127);
+    }
+    if (grandchild < 0) writeErrorCode(report[1], errno);
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  if (child < 0) {
+    ::close(report[0]);
+    return false;
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  int error = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(report[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  return got == 0;
+}
+
+std::uint32_t tickCountMs() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  const auto ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                  static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+  return static_cast<std::uint32_t>(ms);
+}
+
+std::string userDataDirectory() {
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  if (dataHome != nullptr && dataHome[0] == '/') return withoutTrailingSlashes(dataHome);
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') {
+    std::string base = withoutTrailingSlashes(home);
+    if (base == "/") base.clear();
+    return base + "/.local/share";
+  }
+  return {};
+}
+
+unsigned char loadedHeaderByte(std::int32_t position) {
+  // e_ident[EI_CLASS] says which header layout is mapped: 64 bytes or 52.
+  const std::int32_t headerSize = __ehdr_start[4] == 2 ? 64 : 52;
+  if (position < 1 || position > headerSize) return 0;
+  return __ehdr_start[position - 1];
+}
+
+}  // namespace platform
