@@ -1,0 +1,94 @@
+#include "splitset/int_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+using splitset::convertInt32;
+
+struct Case {
+  std::string text;
+  std::optional<std::int32_t> value;
+};
+
+const Case kCases[] = {
+    // decimal
+    {"0", 0},
+    {"3", 3},
+    {"+5", 5},
+    {"-5", -5},
+    {"  7", 7},
+    {"007", 7},
+    {"-0", 0},
+    {"2147483647", 2147483647},
+    {"-2147483648", -2147483647 - 1},
+    {"0000000000002147483647", 2147483647},
+    {"2147483648", std::nullopt},
+    {"-2147483649", std::nullopt},
+    {"99999999999999999999", std::nullopt},
+    // hexadecimal, every prefix, either case
+    {"$A", 10},
+    {"$a", 10},
+    {"xff", 255},
+    {"XFF", 255},
+    {"0x10", 16},
+    {"0X1f", 31},
+    {"-$A", -10},
+    {"+0x10", 16},
+    {"  $7FFFFFFF", 2147483647},
+    {"$80000000", -2147483647 - 1},
+    {"$FFFFFFFF", -1},
+    {"-$FFFFFFFF", 1},
+    {"$000000001", 1},          // nine digits, one significant
+    {"$00000000FFFFFFFF", -1},  // leading zeros are not significant
+    {"$123456789", std::nullopt},
+    {"0x100000000", std::nullopt},
+    // failures
+    {"", std::nullopt},
+    {" ", std::nullopt},
+    {"7 ", std::nullopt},
+    {"7x", std::nullopt},
+    {"x", std::nullopt},
+    {"$", std::nullopt},
+    {"0x", std::nullopt},
+    {"-", std::nullopt},
+    {"+", std::nullopt},
+    {"+-5", std::nullopt},
+    {"- 5", std::nullopt},
+    {"\t7", std::nullopt},
+    {"$G", std::nullopt},
+    {"$+5", std::nullopt},
+    {"00x5", std::nullopt},
+    {"0$5", std::nullopt},
+    {"1e3", std::nullopt},
+    {"1,000", std::nullopt},
+    {"\xEF\xBC\x91", std::nullopt},  // a full-width digit is not a digit
+};
+
+TEST(Int32Conversion, FollowsTheSegmentCountRules) {
+  for (const Case& c : kCases) {
+    EXPECT_EQ(convertInt32(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
+TEST(Int32Conversion, LongTextsNeedNoMoreThanTheirMeaning) {
+  EXPECT_EQ(convertInt32(std::string(1'000'000, ' ') + "7"), 7);
+  EXPECT_EQ(convertInt32(std::string(1'000'000, '0') + "12"), 12);
+  EXPECT_EQ(convertInt32("$" + std::string(1'000'000, '0') + "fffffffe"), -2);
+  EXPECT_EQ(convertInt32(std::string(1'000'000, ' ')), std::nullopt);
+}
+
+TEST(Int32Conversion, FailureIsFinal) {
+  splitset::Int32Converter converter;
+  converter.add("12");
+  EXPECT_FALSE(converter.failed());
+  converter.add(" ");
+  EXPECT_TRUE(converter.failed());
+  converter.add("3");
+  EXPECT_EQ(converter.result(), std::nullopt);
+}
+
+}  // namespace

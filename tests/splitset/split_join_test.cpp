@@ -1,0 +1,620 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/path.h"
+#include "splitset/main_file.h"
+#include "splitset/split_set.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using splitset::JoinFile;
+using splitset::MainFileName;
+using splitset::SegmentFileName;
+using splitset::SplitFile;
+using splitset_test::patternBytes;
+using splitset_test::RecordingHost;
+
+const std::string kCantRead = "Can't read file specified.  Try again.";
+const std::string kCorrupted = "File is corrupted.";
+const std::string kCantRecreate = " Can't recreate file.  Please try again.";
+
+// The text of the error that f raises, or "" when it raises none.
+template <typename F>
+std::string errorOf(F&& f) {
+  try {
+    f();
+  } catch (const platform::Error& error) {
+    return error.what();
+  }
+  return "";
+}
+
+class SplitSetTest : public splitset_test::TempDirTest {
+ protected:
+  // Writes a set for `name` by hand: the main file and one segment per entry.
+  void writeSet(const std::string& name, const std::vector<std::string>& segments) {
+    writeFile(name + ".fsm", splitset::mainFileText(platform::fileNamePart(name),
+                                                    static_cast<std::int32_t>(segments.size())));
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      writeFile(SegmentFileName(name, static_cast<std::int32_t>(i + 1)), segments[i]);
+    }
+  }
+};
+
+// --- names --------------------------------------------------------------------
+
+TEST(SplitSetNames, AppendToTheWholePath) {
+  struct Case {
+    std::string path;
+    std::int32_t n;
+    std::string main;
+    std::string segment;
+  } const cases[] = {
+      {"movie.avi", 1, "movie.avi.fsm", "movie.avi.1.fss"},
+      {"/data/movie.avi", 9, "/data/movie.avi.fsm", "/data/movie.avi.9.fss"},
+      {"/data/movie.avi", 10, "/data/movie.avi.fsm", "/data/movie.avi.10.fss"},
+      {"noext", 2147483647, "noext.fsm", "noext.2147483647.fss"},
+      {" spaced name ", 3, " spaced name .fsm", " spaced name .3.fss"},
+      {"C:\\odd\\but legal", 1, "C:\\odd\\but legal.fsm", "C:\\odd\\but legal.1.fss"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MainFileName(c.path), c.main) << c.path;
+    EXPECT_EQ(SegmentFileName(c.path, c.n), c.segment) << c.path;
+  }
+}
+
+// --- round trips ----------------------------------------------------------------
+
+struct RoundTrip {
+  const char* name;
+  std::int32_t kb;
+  std::int64_t size;
+};
+
+constexpr std::int64_t kBig = 200 * 1024;  // S for 200 KB: above the first piece read
+
+const RoundTrip kRoundTrips[] = {
+    {"empty", 1, 0},
+    {"one byte", 1, 1},
+    {"S-1", 1, 1023},
+    {"S", 1, 1024},
+    {"S+1", 1, 1025},
+    {"2S", 1, 2048},
+    {"2S+1", 1, 2049},
+    {"more than 9 segments", 1, 11 * 1024 + 5},
+    {"large S, less than the first piece", 200, 1000},
+    {"large S, S-1", 200, kBig - 1},
+    {"large S, S", 200, kBig},
+    {"large S, S+1", 200, kBig + 1},
+    {"large S, 2S+1", 200, 2 * kBig + 1},
+};
+
+TEST_F(SplitSetTest, RoundTripsAtTheBoundaries) {
+  for (const RoundTrip& c : kRoundTrips) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("src") + std::to_string(c.kb) + "-" + std::to_string(c.size);
+    const std::string source = patternBytes(static_cast<std::size_t>(c.size), static_cast<std::uint32_t>(c.size));
+    writeFile(name, source);
+
+    RecordingHost splitHost;
+    SplitFile(path(name), c.kb, splitHost);
+    EXPECT_TRUE(splitHost.errors.empty());
+    EXPECT_EQ(splitHost.infos, std::vector<std::string>{"Done!!"});
+
+    const std::int64_t s = std::int64_t{c.kb} * 1024;
+    const std::int64_t count = (c.size + s - 1) / s;
+    EXPECT_EQ(readFile(name + ".fsm"), splitset::mainFileText(name, static_cast<std::int32_t>(count)));
+    for (std::int64_t n = 1; n <= count; ++n) {
+      const std::string segment = readFile(SegmentFileName(name, static_cast<std::int32_t>(n)));
+      EXPECT_EQ(segment, source.substr(static_cast<std::size_t>((n - 1) * s), static_cast<std::size_t>(s)))
+          << "segment " << n;
+    }
+    EXPECT_FALSE(exists(SegmentFileName(name, static_cast<std::int32_t>(count + 1))));
+
+    fs::remove(path(name));
+    RecordingHost joinHost;
+    JoinFile(path(name + ".fsm"), joinHost);
+    EXPECT_TRUE(joinHost.errors.empty());
+    EXPECT_EQ(joinHost.infos, std::vector<std::string>{"Complete!"});
+    EXPECT_EQ(readFile(name), source);
+  }
+}
+
+TEST_F(SplitSetTest, WorkedExample) {
+  writeFile("movie.avi", patternBytes(3'000'000));
+  RecordingHost host;
+  SplitFile(path("movie.avi"), 1400, host);
+  EXPECT_EQ(fs::file_size(path("movie.avi.1.fss")), 1'433'600u);
+  EXPECT_EQ(fs::file_size(path("movie.avi.2.fss")), 1'433'600u);
+  EXPECT_EQ(fs::file_size(path("movie.avi.3.fss")), 132'800u);
+  EXPECT_EQ(readFile("movie.avi.fsm"),
+            "Dado Dezevira\r\nVersion 1.00\r\n*Warning* Don't modify!\r\nmovie.avi\r\n3\r\n");
+  EXPECT_EQ(listing(), (std::set<std::string>{"movie.avi", "movie.avi.fsm", "movie.avi.1.fss",
+                                               "movie.avi.2.fss", "movie.avi.3.fss"}));
+  // 1433600 × 100 / 3000000 = 47, plus one, twice; then 4 + 1 clamps at 100.
+  EXPECT_EQ(host.progressSteps, (std::vector<int>{0, 48, 96, 100, 0}));
+}
+
+TEST_F(SplitSetTest, ProgressAndMessagesInOrder) {
+  struct Case {
+    const char* name;
+    std::int64_t size;
+    std::vector<std::string> events;
+  } const cases[] = {
+      {"three equal segments", 3 * 1024,
+       {"progress 0", "progress 34", "repaint", "progress 68", "repaint", "progress 100",
+        "repaint", "info Done!!", "clear", "progress 0"}},
+      {"one byte", 1, {"progress 0", "progress 100", "repaint", "info Done!!", "clear", "progress 0"}},
+      {"empty", 0, {"progress 0", "info Done!!", "clear", "progress 0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("f", patternBytes(static_cast<std::size_t>(c.size)));
+    RecordingHost split;
+    SplitFile(path("f"), 1, split);
+    EXPECT_EQ(split.events(), c.events);
+
+    // Joining advances the same way: by each segment's share of the total.
+    RecordingHost join;
+    JoinFile(path("f.fsm"), join);
+    std::vector<std::string> joinEvents = c.events;
+    for (auto& event : joinEvents) {
+      if (event == "info Done!!") event = "info Complete!";
+    }
+    EXPECT_EQ(join.events(), joinEvents);
+  }
+}
+
+TEST_F(SplitSetTest, OneHundredEqualSegmentsFillTheBarAtTheFiftieth) {
+  writeFile("f", patternBytes(100 * 1024));
+  RecordingHost host;
+  SplitFile(path("f"), 1, host);
+  ASSERT_EQ(host.progressSteps.size(), 102u);
+  EXPECT_EQ(host.progressSteps[1], 2);
+  EXPECT_EQ(host.progressSteps[49], 98);
+  EXPECT_EQ(host.progressSteps[50], 100);
+  EXPECT_EQ(host.progressSteps[100], 100);
+}
+
+// --- splitting: what it replaces, refuses and keeps ------------------------------
+
+TEST_F(SplitSetTest, ReplacesAnEarlierSetAndLeavesHigherSegmentsAlone) {
+  writeFile("f", patternBytes(5 * 1024, 1));
+  RecordingHost first;
+  SplitFile(path("f"), 1, first);
+  writeFile("f", patternBytes(2 * 1024 + 10, 2));
+  RecordingHost second;
+  SplitFile(path("f"), 2, second);
+
+  EXPECT_EQ(readFile("f.fsm"), splitset::mainFileText("f", 2));
+  EXPECT_EQ(readFile("f.2.fss"), patternBytes(2 * 1024 + 10, 2).substr(2048));
+  for (int n = 3; n <= 5; ++n) {  // from the first split, untouched
+    EXPECT_EQ(readFile(SegmentFileName("f", n)), patternBytes(5 * 1024, 1).substr(static_cast<std::size_t>(n - 1) * 1024, 1024));
+  }
+  fs::remove(path("f"));
+  RecordingHost join;
+  JoinFile(path("f.fsm"), join);
+  EXPECT_EQ(readFile("f"), patternBytes(2 * 1024 + 10, 2)) << "segments above the count are ignored";
+}
+
+TEST_F(SplitSetTest, SourceThatCannotBeOpenedIsRefusedAndNothingChanges) {
+  fs::create_directory(path("adir"));
+  writeFile("held", "data");
+  splitset_test::ForeignLock holder(path("held"));
+  ASSERT_TRUE(holder.holding());
+  for (const std::string name : {"missing", "adir", "held", "adir/"}) {
+    SCOPED_TRACE(name);
+    const auto before = listing();
+    RecordingHost host;
+    host.setProgress(42);
+    SplitFile(path(name), 1, host);
+    EXPECT_EQ(host.errors, std::vector<std::string>{kCantRead});
+    EXPECT_TRUE(host.infos.empty());
+    EXPECT_FALSE(host.cleared);
+    EXPECT_EQ(host.progress(), 42) << "the bar keeps what it showed";
+    EXPECT_EQ(listing(), before);
+  }
+}
+
+TEST_F(SplitSetTest, SourcePathIsUsedUntrimmed) {
+  writeFile(" f ", "abc");
+  RecordingHost host;
+  SplitFile(path(" f "), 1, host);
+  EXPECT_EQ(readFile(" f .1.fss"), "abc");
+  EXPECT_EQ(readFile(" f .fsm"), splitset::mainFileText(" f ", 1));
+  RecordingHost missing;
+  SplitFile(path("f"), 1, missing);  // the trimmed name names nothing
+  EXPECT_EQ(missing.errors, std::vector<std::string>{kCantRead});
+}
+
+TEST_F(SplitSetTest, ReadOnlySourceSplitsLikeAnyOther) {
+  writeFile("ro", patternBytes(3000));
+  splitset_test::setReadOnly(path("ro"), true);
+  RecordingHost host;
+  SplitFile(path("ro"), 1, host);
+  EXPECT_EQ(host.infos, std::vector<std::string>{"Done!!"});
+  EXPECT_EQ(readFile("ro.3.fss"), patternBytes(3000).substr(2048));
+}
+
+TEST_F(SplitSetTest, ReadOnlySegmentStopsTheSplitWithoutAMainFile) {
+  writeFile("f", patternBytes(4000));
+  writeFile("f.fsm", splitset::mainFileText("f", 4));  // an earlier set's
+  writeFile("f.2.fss", "old segment");
+  splitset_test::setReadOnly(path("f.2.fss"), true);
+  RecordingHost host;
+  EXPECT_EQ(errorOf([&] { SplitFile(path("f"), 1, host); }),
+            "Cannot create file \"" + path("f.2.fss") + "\". Access denied");
+  EXPECT_FALSE(exists("f.fsm")) << "the earlier main file is gone, no new one written";
+  EXPECT_EQ(readFile("f.2.fss"), "old segment");
+  EXPECT_TRUE(host.infos.empty());
+  EXPECT_FALSE(host.cleared);
+}
+
+TEST_F(SplitSetTest, MainFileThatCannotBeReplacedStopsTheSplitBeforeAnySegment) {
+  writeFile("f", patternBytes(3000));
+  writeFile("ro.fsm", "old");
+  fs::copy_file(path("f"), path("ro"));
+  splitset_test::setReadOnly(path("ro.fsm"), true);
+  writeFile("held.fsm", "old");
+  fs::copy_file(path("f"), path("held"));
+  splitset_test::ForeignLock holder(path("held.fsm"));
+  ASSERT_TRUE(holder.holding());
+  fs::create_directory(path("dir.fsm"));
+  fs::copy_file(path("f"), path("dir"));
+
+  const struct {
+    std::string source;
+    std::string reason;
+  } cases[] = {
+      {"ro", "Access denied"},
+      {"held", "The file is in use by another program"},
+      {"dir", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    RecordingHost host;
+    EXPECT_EQ(errorOf([&] { SplitFile(path(c.source), 1, host); }),
+              "Cannot create file \"" + path(c.source + ".fsm") + "\". " + c.reason);
+    EXPECT_FALSE(exists(c.source + ".1.fss"));
+  }
+  EXPECT_EQ(readFile("ro.fsm"), "old");
+  EXPECT_EQ(readFile("held.fsm"), "old");
+}
+
+TEST_F(SplitSetTest, NameWithALineBreakIsRefusedBeforeWritingAnything) {
+  // Read back, such a line 4 would become two lines and shift the count.
+  writeFile("a\nb", "data");
+  RecordingHost host;
+  EXPECT_EQ(errorOf([&] { SplitFile(path("a\nb"), 1, host); }),
+            "Cannot create file \"" + path("a\nb.fsm") +
+                "\". A main file cannot record a name holding a line break");
+  EXPECT_EQ(listing(), std::set<std::string>{"a\nb"});
+}
+
+TEST_F(SplitSetTest, FullDiskStopsTheSplitWithoutAMainFile) {
+  std::string why;
+  if (!mountTmpfs("small", "1m", &why)) GTEST_SKIP() << why;
+  writeFile("small/f", patternBytes(700 * 1024));
+  for (const std::int32_t kb : {1000, 1}) {  // one big segment; many small ones
+    SCOPED_TRACE(kb);
+    RecordingHost host;
+    const std::string error = errorOf([&] { SplitFile(path("small/f"), kb, host); });
+    EXPECT_EQ(error.rfind("Cannot write file \"" + path("small/f."), 0), 0u) << error;
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_FALSE(exists("small/f.fsm"));
+    EXPECT_TRUE(host.infos.empty());
+    for (const auto& name : listing(path("small"))) {
+      if (name != "f") fs::remove(path("small/" + name));
+    }
+  }
+}
+
+// --- joining ---------------------------------------------------------------------
+
+TEST_F(SplitSetTest, JoinReplacesAnExistingFileAndKeepsItsPermissions) {
+  writeSet("out", {"abc", "", "def"});  // an empty segment appends nothing
+  writeFile("out", "previous content, longer than the new one");
+  fs::permissions(path("out"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  RecordingHost host;
+  JoinFile(path("out.fsm"), host);
+  EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+  EXPECT_EQ(readFile("out"), "abcdef");
+  EXPECT_EQ(fs::status(path("out")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(listing(), (std::set<std::string>{"out", "out.fsm", "out.1.fss", "out.2.fss", "out.3.fss"}));
+}
+
+TEST_F(SplitSetTest, ZeroOrNegativeCountGivesAnEmptyFile) {
+  for (const std::string count : {"0", "-1", "$80000000"}) {
+    SCOPED_TRACE(count);
+    writeFile("e.fsm", "Dado Dezevira\r\nV\r\nW\r\ne\r\n" + count + "\r\n");
+    writeFile("e.1.fss", "ignored");
+    writeFile("e", "old");
+    RecordingHost host;
+    JoinFile(path("e.fsm"), host);
+    EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+    EXPECT_EQ(readFile("e"), "");
+  }
+}
+
+TEST_F(SplitSetTest, MovedSetAndRenamedMainFileStillJoin) {
+  writeFile("movie.avi", patternBytes(5000));
+  RecordingHost split;
+  SplitFile(path("movie.avi"), 2, split);
+  fs::create_directory(path("elsewhere"));
+  for (const std::string name : {"movie.avi.1.fss", "movie.avi.2.fss", "movie.avi.3.fss"}) {
+    fs::rename(path(name), path("elsewhere/" + name));
+  }
+  fs::rename(path("movie.avi.fsm"), path("elsewhere/any other name.txt"));
+  RecordingHost join;
+  JoinFile(path("elsewhere/any other name.txt"), join);
+  EXPECT_EQ(join.infos, std::vector<std::string>{"Complete!"});
+  EXPECT_EQ(readFile("elsewhere/movie.avi"), patternBytes(5000));
+}
+
+TEST_F(SplitSetTest, CorruptedMainFilesWriteNothing) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"four lines", "Dado Dezevira\r\nV\r\nW\r\nx\r\n"},
+      {"wrong signature", "Dado Dezeviro\r\nV\r\nW\r\nx\r\n1\r\n"},
+      {"count with a trailing blank", "Dado Dezevira\r\nV\r\nW\r\nx\r\n1 \r\n"},
+      {"count out of range", "Dado Dezevira\r\nV\r\nW\r\nx\r\n4294967296\r\n"},
+      {"empty file", ""},
+  };
+  writeFile("x.1.fss", "segment");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("c.fsm", c.text);
+    const auto before = listing();
+    RecordingHost host;
+    host.setProgress(50);
+    JoinFile(path("c.fsm"), host);
+    EXPECT_EQ(host.errors, std::vector<std::string>{kCorrupted});
+    EXPECT_EQ(host.progress(), 0);
+    EXPECT_FALSE(host.cleared);
+    EXPECT_EQ(listing(), before);
+  }
+}
+
+TEST_F(SplitSetTest, MissingMainFileRaisesCannotOpen) {
+  RecordingHost host;
+  host.setProgress(30);
+  EXPECT_EQ(errorOf([&] { JoinFile(path("none.fsm"), host); }),
+            "Cannot open file \"" + path("none.fsm") + "\". No such file or directory");
+  EXPECT_EQ(host.progress(), 0);
+  EXPECT_TRUE(host.errors.empty());
+}
+
+TEST_F(SplitSetTest, Line4MustNotLeadOutOfTheDirectory) {
+  fs::create_directory(path("sub"));
+  writeFile("sub/x.1.fss", "segment");
+  writeFile("x.1.fss", "segment");
+  const struct {
+    const char* line4;
+    std::string expectedError;  // "" for success
+  } cases[] = {
+      {"../x", kCorrupted},
+      {"sub/x", kCorrupted},
+      {"..\\x", kCorrupted},
+      {"sub\\x", kCorrupted},
+      {"/etc/x", kCorrupted},
+      {"x/", kCorrupted},
+      {"..", kCorrupted},
+      {".", kCorrupted},
+      {"../sub/x", ""},  // climbs out and back in: stays
+      {"./x", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line4);
+    writeFile("sub/m.fsm", "Dado Dezevira\r\nV\r\nW\r\n" + std::string(c.line4) + "\r\n1\r\n");
+    const auto before = listing(path("sub"));
+    const auto beforeTop = listing();
+    RecordingHost host;
+    JoinFile(path("sub/m.fsm"), host);
+    if (c.expectedError.empty()) {
+      EXPECT_TRUE(host.errors.empty());
+      EXPECT_EQ(readFile("sub/x"), "segment");
+      fs::remove(path("sub/x"));
+    } else {
+      EXPECT_EQ(host.errors, std::vector<std::string>{c.expectedError});
+      EXPECT_EQ(listing(path("sub")), before);
+      EXPECT_EQ(listing(), beforeTop);
+    }
+  }
+}
+
+TEST_F(SplitSetTest, BackslashInTheMainFileNameDoesNotOpenASubdirectory) {
+  // "sub\m.fsm" is a file beside the directory "sub", not in it.
+  fs::create_directory(path("sub"));
+  writeFile("sub/x.1.fss", "segment");
+  writeFile("sub\\m.fsm", "Dado Dezevira\r\nV\r\nW\r\nsub/x\r\n1\r\n");
+  RecordingHost host;
+  JoinFile(path("sub\\m.fsm"), host);
+  EXPECT_EQ(host.errors, std::vector<std::string>{kCorrupted});
+  EXPECT_FALSE(exists("sub/x"));
+}
+
+TEST_F(SplitSetTest, BlankLine4) {
+  const std::string main = "Dado Dezevira\r\nV\r\nW\r\n   \r\n1\r\n";
+  writeFile("m.fsm", main);
+  {
+    SCOPED_TRACE("main file with a directory part: the output would be the directory");
+    RecordingHost host;
+    JoinFile(path("m.fsm"), host);
+    EXPECT_EQ(host.errors, std::vector<std::string>{kCantRecreate});
+    EXPECT_EQ(host.progress(), 0);
+  }
+  {
+    SCOPED_TRACE("main file without a directory part: nothing to name");
+    const std::string previous = platform::currentDirectory();
+    ASSERT_TRUE(platform::setCurrentDirectory(dir()));
+    RecordingHost host;
+    JoinFile("m.fsm", host);
+    ASSERT_TRUE(platform::setCurrentDirectory(previous));
+    EXPECT_EQ(host.errors, std::vector<std::string>{kCorrupted});
+  }
+  EXPECT_EQ(listing(), std::set<std::string>{"m.fsm"});
+}
+
+TEST_F(SplitSetTest, MainFilePathIsUsedUntrimmed) {
+  fs::create_directory(path(" d "));
+  writeFile(" d /x.1.fss", "one");
+  writeFile(" d /x.fsm", splitset::mainFileText("x", 1));
+  RecordingHost host;
+  JoinFile(path(" d /x.fsm"), host);
+  EXPECT_EQ(readFile(" d /x"), "one");
+}
+
+TEST_F(SplitSetTest, OutputThatCannotBeRecreatedIsLeftAlone) {
+  writeSet("ro", {"new"});
+  writeFile("ro", "old");
+  splitset_test::setReadOnly(path("ro"), true);
+  writeSet("held", {"new"});
+  writeFile("held", "old");
+  splitset_test::ForeignLock holder(path("held"));
+  ASSERT_TRUE(holder.holding());
+  writeSet("adir", {"new"});
+  fs::create_directory(path("adir"));
+
+  for (const std::string name : {"ro", "held", "adir"}) {
+    SCOPED_TRACE(name);
+    const auto before = listing();
+    RecordingHost host;
+    JoinFile(path(name + ".fsm"), host);
+    EXPECT_EQ(host.errors, std::vector<std::string>{kCantRecreate});
+    EXPECT_TRUE(host.infos.empty());
+    EXPECT_EQ(host.progress(), 0);
+    EXPECT_EQ(listing(), before);
+  }
+  EXPECT_EQ(readFile("ro"), "old");
+  EXPECT_EQ(readFile("held"), "old");
+}
+
+TEST_F(SplitSetTest, DirectoryThatCannotBeWritten) {
+  // Root writes into any directory whatever its mode; a read-only mount stops it.
+  std::string why;
+  if (splitset_test::runningAsRoot()) {
+    if (!mountTmpfs("ro", "1m", &why)) GTEST_SKIP() << why;
+  } else {
+    fs::create_directory(path("ro"));
+  }
+  writeFile("ro/f", "0123456789");
+  writeSet("ro/out", {"new"});
+  writeFile("ro/out", "old");
+  if (splitset_test::runningAsRoot()) {
+    ASSERT_TRUE(remountReadOnly("ro"));
+  } else {
+    fs::permissions(path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  const auto before = listing(path("ro"));
+
+  RecordingHost join;
+  JoinFile(path("ro/out.fsm"), join);
+  EXPECT_EQ(join.errors, std::vector<std::string>{kCantRecreate});
+
+  RecordingHost split;
+  const std::string error = errorOf([&] { SplitFile(path("ro/f"), 1, split); });
+  EXPECT_EQ(error.rfind("Cannot create file \"" + path("ro/f.1.fss") + "\". ", 0), 0u) << error;
+  EXPECT_EQ(listing(path("ro")), before);
+  EXPECT_EQ(readFile("ro/out"), "old");
+}
+
+TEST_F(SplitSetTest, SegmentThatCannotBeOpenedStopsTheJoinBeforeWriting) {
+  writeSet("f", {"1", "2", "3", "4", "5"});
+  writeFile("f", "previous");
+  fs::remove(path("f.3.fss"));
+  {
+    SCOPED_TRACE("missing segment 3 of 5");
+    const auto before = listing();
+    RecordingHost host;
+    EXPECT_EQ(errorOf([&] { JoinFile(path("f.fsm"), host); }),
+              "Cannot open file \"" + path("f.3.fss") + "\". No such file or directory");
+    EXPECT_EQ(readFile("f"), "previous");
+    EXPECT_EQ(listing(), before) << "no temporary file";
+    EXPECT_EQ(host.progressSteps, std::vector<int>{0}) << "nothing was appended";
+  }
+  writeFile("f.3.fss", "3");
+  {
+    SCOPED_TRACE("segment 4 held by another program");
+    splitset_test::ForeignLock holder(path("f.4.fss"));
+    ASSERT_TRUE(holder.holding());
+    RecordingHost host;
+    EXPECT_EQ(errorOf([&] { JoinFile(path("f.fsm"), host); }),
+              "Cannot open file \"" + path("f.4.fss") + "\". The file is in use by another program");
+    EXPECT_EQ(readFile("f"), "previous");
+  }
+  RecordingHost host;
+  JoinFile(path("f.fsm"), host);
+  EXPECT_EQ(readFile("f"), "12345");
+}
+
+TEST_F(SplitSetTest, FullDiskDuringAJoinKeepsThePreviousOutput) {
+  std::string why;
+  if (!mountTmpfs("small", "1m", &why)) GTEST_SKIP() << why;
+  writeSet("small/f", {patternBytes(300 * 1024, 1), patternBytes(300 * 1024, 2)});
+  const std::string previous = patternBytes(300 * 1024, 3);
+  writeFile("small/f", previous);
+  const auto before = listing(path("small"));
+  RecordingHost host;
+  const std::string error = errorOf([&] { JoinFile(path("small/f.fsm"), host); });
+  EXPECT_EQ(error, "Cannot write file \"" + path("small/f") + "\". No space left on device");
+  EXPECT_TRUE(host.infos.empty());
+  EXPECT_EQ(readFile("small/f"), previous);
+  EXPECT_EQ(listing(path("small")), before) << "no temporary file";
+}
+
+// A host that kills its own process once the first segment has been appended.
+class KillingHost : public RecordingHost {
+ public:
+  void setProgress(int position) override {
+    RecordingHost::setProgress(position);
+    if (position > 0) ::raise(SIGKILL);
+  }
+};
+
+TEST_F(SplitSetTest, KilledJoinLeavesThePreviousOutputAndNoTemporaryFile) {
+  writeSet("f", {patternBytes(100'000, 1), patternBytes(100'000, 2), patternBytes(100'000, 3)});
+  writeFile("f", "previous");
+  const auto before = listing();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    KillingHost host;
+    try {
+      JoinFile(path("f.fsm"), host);
+    } catch (...) {
+    }
+    ::_exit(3);  // not reached when the kill works
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the join did not reach its first segment";
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+  EXPECT_EQ(readFile("f"), "previous");
+  EXPECT_EQ(listing(), before);
+}
+
+TEST_F(SplitSetTest, FailedJoinLeavesNoNewFileWhereThereWasNone) {
+  writeSet("f", {"1", "2"});
+  fs::remove(path("f.2.fss"));
+  RecordingHost host;
+  EXPECT_NE(errorOf([&] { JoinFile(path("f.fsm"), host); }), "");
+  EXPECT_FALSE(exists("f"));
+  EXPECT_EQ(listing(), (std::set<std::string>{"f.fsm", "f.1.fss"}));
+}
+
+}  // namespace
