@@ -1,0 +1,203 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "platform/replacing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::File;
+using platform::Share;
+
+template <typename F>
+std::string errorOf(F&& f) {
+  try {
+    f();
+  } catch (const platform::Error& error) {
+    return error.what();
+  }
+  return "";
+}
+
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = "/tmp/dezevira-platform-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    m_dir = pattern + "/";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(m_dir, ignored);
+  }
+  std::string path(const std::string& name) const { return m_dir + name; }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::set<std::string> listing() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_dir)) names.insert(entry.path().filename());
+    return names;
+  }
+  void makeReadOnly(const std::string& name) const {
+    fs::permissions(path(name), fs::perms::owner_read | fs::perms::group_read);
+  }
+
+  std::string m_dir;
+};
+
+TEST_F(FileTest, ErrorTextsNameTheFullPathAndTheReason) {
+  const std::string previous = platform::currentDirectory();
+  ASSERT_TRUE(platform::setCurrentDirectory(m_dir));
+  const std::string open = errorOf([] { File::openRead("sub/../missing", Share::Any); });
+  const std::string create = errorOf([] { File::create("nodir/new"); });
+  const std::string openWrite = errorOf([] { File::openWrite("./missing"); });
+  const std::string directory = errorOf([] { File::openRead(".", Share::Any); });
+  ASSERT_TRUE(platform::setCurrentDirectory(previous));
+
+  const std::string dir = platform::fullPath(m_dir);  // ends in "/"
+  EXPECT_EQ(open, "Cannot open file \"" + dir + "missing\". No such file or directory");
+  EXPECT_EQ(create, "Cannot create file \"" + dir + "nodir/new\". No such file or directory");
+  EXPECT_EQ(openWrite, "Cannot open file \"" + dir + "missing\". No such file or directory");
+  EXPECT_EQ(directory, "Cannot open file \"" + dir.substr(0, dir.size() - 1) + "\". Is a directory");
+}
+
+TEST_F(FileTest, ReadOnlyFilesAreRefusedEvenForRoot) {
+  write("ro", "keep me");
+  makeReadOnly("ro");
+  const std::string denied = "\"" + path("ro") + "\". Access denied";
+  EXPECT_EQ(errorOf([&] { File::create(path("ro")); }), "Cannot create file " + denied);
+  EXPECT_EQ(errorOf([&] { File::openWrite(path("ro")); }), "Cannot open file " + denied);
+  EXPECT_EQ(errorOf([&] { platform::deleteFile(path("ro")); }), "Cannot delete file " + denied);
+  EXPECT_EQ(errorOf([&] { platform::removeForReplacement(path("ro")); }),
+            "Cannot create file " + denied);
+  EXPECT_EQ(read("ro"), "keep me");
+  // Reading is fine.
+  File file = File::openRead(path("ro"), Share::None);
+  char buffer[16];
+  EXPECT_EQ(file.read(buffer, sizeof buffer), 7u);
+}
+
+TEST_F(FileTest, ReadOnlyAttribute) {
+  write("f", "x");
+  EXPECT_EQ(platform::fileAttributes(path("f")), 0u);
+  ASSERT_TRUE(platform::setFileAttributes(path("f"), platform::kAttributeReadOnly));
+  EXPECT_EQ(platform::fileAttributes(path("f")), platform::kAttributeReadOnly);
+  EXPECT_EQ(fs::status(path("f")).permissions() & fs::perms::all & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write), fs::perms::none);
+  ASSERT_TRUE(platform::setFileAttributes(path("f"), 0));
+  EXPECT_EQ(platform::fileAttributes(path("f")), 0u);
+  EXPECT_EQ(platform::fileAttributes(m_dir), platform::kAttributeDirectory);
+  EXPECT_EQ(platform::fileAttributes(path("none")), std::nullopt);
+}
+
+TEST_F(FileTest, LocksRefuseOtherOpens) {
+  write("f", "content");
+  const std::string inUse = "\"" + path("f") + "\". The file is in use by another program";
+  {
+    const File held = File::openRead(path("f"), Share::None);
+    EXPECT_EQ(errorOf([&] { File::openRead(path("f"), Share::Read); }), "Cannot open file " + inUse);
+    EXPECT_EQ(errorOf([&] { File::openRead(path("f"), Share::None); }), "Cannot open file " + inUse);
+    EXPECT_EQ(errorOf([&] { File::openWrite(path("f")); }), "Cannot open file " + inUse);
+    EXPECT_EQ(errorOf([&] { File::create(path("f")); }), "Cannot create file " + inUse);
+    EXPECT_EQ(errorOf([&] { platform::deleteFile(path("f")); }), "Cannot delete file " + inUse);
+    EXPECT_EQ(errorOf([&] { platform::removeForReplacement(path("f")); }),
+              "Cannot create file " + inUse);
+    EXPECT_EQ(errorOf([&] { File::openRead(path("f"), Share::Any); }), "");
+    EXPECT_EQ(read("f"), "content") << "a refused create must not empty the file";
+  }
+  {
+    const File reader = File::openRead(path("f"), Share::Read);
+    EXPECT_EQ(errorOf([&] { File::openRead(path("f"), Share::Read); }), "");
+    EXPECT_EQ(errorOf([&] { File::openRead(path("f"), Share::None); }), "Cannot open file " + inUse);
+  }
+  platform::removeForReplacement(path("f"));
+  EXPECT_FALSE(fs::exists(path("f")));
+  EXPECT_NO_THROW(platform::removeForReplacement(path("f"))) << "nothing to remove is fine";
+}
+
+TEST_F(FileTest, FifoIsRefusedWithoutWaitingForAReader) {
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0) << std::strerror(errno);
+  EXPECT_NE(errorOf([&] { File::create(path("fifo")); }), "");
+  EXPECT_NE(errorOf([&] { File::openWrite(path("fifo")); }), "");
+}
+
+TEST_F(FileTest, ReadAndWriteAndCopy) {
+  File out = File::create(path("out"));
+  out.write("0123456789", 10);
+  out.close();
+  EXPECT_EQ(read("out"), "0123456789");
+
+  write("src", "abcdefghij");
+  File source = File::openRead(path("src"), Share::None);
+  EXPECT_EQ(source.size(), 10);
+  char first[3];
+  ASSERT_EQ(source.read(first, 3), 3u);
+  File target = File::create(path("copy"));
+  EXPECT_EQ(target.copyFrom(source, 4), 4) << "copies from the current position";
+  EXPECT_EQ(target.copyFrom(source, 100), 3) << "less only at the end of the source";
+  EXPECT_EQ(target.copyFrom(source, 100), 0);
+  target.close();
+  EXPECT_EQ(read("copy"), "defghij");
+}
+
+TEST_F(FileTest, CreateEmptiesAnExistingFile) {
+  write("f", "long old content");
+  File file = File::create(path("f"));
+  file.write("new", 3);
+  file.close();
+  EXPECT_EQ(read("f"), "new");
+}
+
+TEST_F(FileTest, ReplacementIsInvisibleUntilCommitted) {
+  write("target", "old");
+  {
+    platform::FileReplacement replacement(path("target"));
+    replacement.file().write("new data", 8);
+    EXPECT_EQ(read("target"), "old");
+    EXPECT_EQ(listing(), std::set<std::string>{"target"});
+  }  // dropped without commit
+  EXPECT_EQ(read("target"), "old");
+  EXPECT_EQ(listing(), std::set<std::string>{"target"});
+  {
+    platform::FileReplacement replacement(path("target"));
+    replacement.file().write("new data", 8);
+    replacement.commit();
+  }
+  EXPECT_EQ(read("target"), "new data");
+  EXPECT_EQ(listing(), std::set<std::string>{"target"});
+}
+
+TEST_F(FileTest, ReplacementOfATargetWithTheLongestName) {
+  const std::string name(255, 'n');
+  platform::FileReplacement replacement(path(name));
+  replacement.file().write("x", 1);
+  replacement.commit();
+  EXPECT_EQ(read(name), "x");
+  EXPECT_EQ(listing(), std::set<std::string>{name});
+}
+
+TEST_F(FileTest, PermissionBitsOfAnOpenFile) {
+  write("f", "x");
+  fs::permissions(path("f"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  const File file = File::openRead(path("f"), Share::Any);
+  EXPECT_EQ(platform::permissionBits(file), 0604u);
+}
+
+}  // namespace
