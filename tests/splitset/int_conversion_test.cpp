@@ -29,6 +29,7 @@ const Case kCases[] = {
     {"2147483648", std::nullopt},
     {"-2147483649", std::nullopt},
     {"99999999999999999999", std::nullopt},
+    {"18446744073709551617", std::nullopt},  // 2^64 + 1: must not wrap around to 1
     // hexadecimal, every prefix, either case
     {"$A", 10},
     {"$a", 10},
