@@ -1,0 +1,206 @@
+#include "cli/brand.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <optional>
+
+#include "exemod/branding.h"
+#include "exemod/exe_mod.h"
+#include "exemod/jpeg_picture.h"
+#include "exemod/trailer.h"
+#include "exemod/trailer_writer.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/file_access.h"
+#include "platform/path.h"
+
+namespace cli {
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitError = 1;
+constexpr int kExitUsage = 2;
+
+// Program files and pictures are read whole; these bound what that may take.
+constexpr std::int64_t kMaxProgramBytes = 512LL << 20;
+constexpr std::int64_t kMaxBannerBytes = 64LL << 20;
+
+constexpr const char* kBrandUsage =
+    "Usage:\n"
+    "  dezevira-cli brand PROGRAM [--title T] [--link-caption C] [--url U]\n"
+    "                     [--banner FILE.jpg] [-o OUT]\n"
+    "  dezevira-cli brand --show PROGRAM\n"
+    "Writes PROGRAM with a branding trailer holding the given texts and banner\n"
+    "(replacing any trailer it had) to OUT, or to PROGRAM itself without -o.\n";
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "dezevira-cli brand: %s\n%s", message.c_str(), kBrandUsage);
+  return kExitUsage;
+}
+
+int failure(const std::string& message) {
+  std::fprintf(stderr, "dezevira-cli brand: %s\n", message.c_str());
+  return kExitError;
+}
+
+std::string readWholeFile(const std::string& path, std::int64_t limit) {
+  platform::File file = platform::File::openRead(path, platform::Share::Read);
+  const std::int64_t size = file.size();
+  if (size > limit) {
+    throw platform::Error("Cannot read file \"" + platform::fullPath(path) + "\". It is larger than " +
+                          std::to_string(limit >> 20) + " MiB");
+  }
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  if (file.read(bytes.data(), bytes.size()) != bytes.size()) {
+    throw platform::Error("Cannot read file \"" + platform::fullPath(path) +
+                          "\". The file ended before its size was read");
+  }
+  return bytes;
+}
+
+void printLine(const std::string& label, const std::string& value) {
+  std::fwrite(label.data(), 1, label.size(), stdout);
+  std::fwrite(value.data(), 1, value.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+int show(const std::string& path) {
+  try {
+    const std::string image = readWholeFile(path, kMaxProgramBytes);
+    const exemod::TrailerText record = exemod::ReadTrailerText(path);
+    printLine("Program: ", platform::fullPath(path));
+    if (record.found) {
+      static constexpr const char* kLabels[] = {"Title: ", "Link caption: ", "Link address: "};
+      const std::vector<std::string> fields = exemod::trailerFields(record.text);
+      if (fields.empty()) printLine("Text record: ", "no fields");
+      for (std::size_t i = 0; i < fields.size(); ++i) printLine(kLabels[i], fields[i]);
+    } else {
+      printLine("Text record: ", "none");
+    }
+    const std::string block = exemod::extractMarkedBlock(image, exemod::kBannerTag);
+    if (block.empty()) {
+      printLine("Banner: ", "none");
+    } else {
+      std::string description = std::to_string(block.size()) + " bytes, ";
+      try {
+        const exemod::Picture picture = exemod::decodeJpeg(exemod::ScrambleBytes(block));
+        description += std::to_string(picture.width) + " x " + std::to_string(picture.height) + " pixels";
+      } catch (const platform::Error& error) {
+        description += std::string("cannot be decoded (") + error.what() + ")";
+      }
+      printLine("Banner: ", description);
+    }
+    return std::fflush(stdout) == 0 ? kExitOk : kExitError;
+  } catch (const std::exception& error) {
+    return failure(error.what());
+  }
+}
+
+struct BrandRequest {
+  std::string program;
+  std::optional<std::string> output;
+  std::optional<std::string> bannerFile;
+  exemod::TrailerContent content;
+};
+
+int brand(const BrandRequest& request) {
+  try {
+    const std::string image = readWholeFile(request.program, kMaxProgramBytes);
+    exemod::TrailerContent content = request.content;
+    if (request.bannerFile) content.banner = readWholeFile(*request.bannerFile, kMaxBannerBytes);
+
+    std::string branded;
+    try {
+      branded = exemod::brandedImage(image, content);
+    } catch (const platform::Error& error) {
+      return failure(platform::fullPath(request.program) + ": " + error.what());
+    }
+
+    const std::string output = request.output.value_or(request.program);
+    // A read-only file is not replaced, as it would not be written.
+    const auto attributes = platform::fileAttributes(output);
+    if (attributes && (*attributes & platform::kAttributeReadOnly) != 0) {
+      return failure("Cannot create file \"" + platform::fullPath(output) + "\". Access denied");
+    }
+    const unsigned mode = platform::fileMode(request.program).value_or(0755);
+    platform::FileReplacement replacement(output);
+    replacement.file().write(branded.data(), branded.size());
+    replacement.file().setMode(mode);
+    replacement.file().sync();
+    replacement.commit();
+    std::printf("Wrote %s (%zu bytes)\n", platform::fullPath(output).c_str(), branded.size());
+    return std::fflush(stdout) == 0 ? kExitOk : kExitError;
+  } catch (const std::exception& error) {
+    return failure(error.what());
+  }
+}
+
+}  // namespace
+
+int runBrand(const std::vector<std::string>& args) {
+  bool showOnly = false;
+  BrandRequest request;
+  std::vector<std::string> programs;
+  auto takeValue = [&](std::size_t& i, const std::string& option, std::optional<std::string>& slot,
+                       std::string& problem) {
+    const std::string& word = args[i];
+    std::string value;
+    if (word.size() > option.size() && word.compare(0, option.size() + 1, option + "=") == 0) {
+      value = word.substr(option.size() + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      problem = option + " needs a value";
+      return;
+    }
+    if (slot) {
+      problem = option + " is given twice";
+      return;
+    }
+    slot = value;
+  };
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    auto is = [&](const std::string& option) {
+      return word == option || word.rfind(option + "=", 0) == 0;
+    };
+    std::string problem;
+    if (word == "--show") {
+      showOnly = true;
+    } else if (is("--title")) {
+      takeValue(i, "--title", request.content.title, problem);
+    } else if (is("--link-caption")) {
+      takeValue(i, "--link-caption", request.content.linkCaption, problem);
+    } else if (is("--url")) {
+      takeValue(i, "--url", request.content.linkAddress, problem);
+    } else if (is("--banner")) {
+      takeValue(i, "--banner", request.bannerFile, problem);
+    } else if (word == "-o" || is("--output")) {
+      takeValue(i, word == "-o" ? "-o" : "--output", request.output, problem);
+    } else if (word == "--") {
+      programs.insert(programs.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      break;
+    } else if (word.size() > 1 && word[0] == '-') {
+      problem = "unknown option \"" + word + "\"";
+    } else {
+      programs.push_back(word);
+    }
+    if (!problem.empty()) return usageError(problem);
+  }
+
+  if (programs.size() != 1) return usageError("brand takes exactly one PROGRAM");
+  request.program = programs.front();
+  if (showOnly) {
+    const auto& c = request.content;
+    if (c.title || c.linkCaption || c.linkAddress || request.bannerFile || request.output) {
+      return usageError("--show takes no other option");
+    }
+    return show(request.program);
+  }
+  return brand(request);
+}
+
+}  // namespace cli

@@ -1,0 +1,306 @@
+// Own-image access: the program image, marked blocks, scrambling, streams,
+// writing byte strings, waiting and the system facts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "exemod/exe_mod.h"
+#include "exemod/startup.h"
+#include "platform/error.h"
+#include "tests/exemod/process_harness.h"
+#include "tests/exemod/test_support.h"
+
+namespace exemod_test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+std::string allByteValues() {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  return bytes;
+}
+
+// Leaves the module as the program finds it.
+class ExeModTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    exemod::setProgramFile("");
+    exemod::setTickSource({});
+    exemod::setMessageHandler({});
+  }
+};
+
+// --- Marked blocks ----------------------------------------------------------
+
+TEST(MarkedBlock, MarkersAreTheTagInUpperCaseBetweenTheirPieces) {
+  EXPECT_EQ(exemod::startMarker("JPG2"), bannerStartMarker());
+  EXPECT_EQ(exemod::endMarker("JPG2"), bannerEndMarker());
+  EXPECT_EQ(exemod::startMarker("jpg2"), bannerStartMarker());
+  // Only a to z change: bytes from 0x80 up (and 0xB6) stay as they are.
+  EXPECT_EQ(exemod::startMarker("a\xe4z"), opaque("SO!#A\xe4Z\xb6"));
+}
+
+TEST(MarkedBlock, SearchTable) {
+  const std::string s = bannerStartMarker();
+  const std::string e = bannerEndMarker();
+  const std::string binary = "\0\x80\xff\0\xb6\x01"s;
+  const struct {
+    const char* name;
+    std::string image;
+    const char* tag;
+    std::string block;
+  } cases[] = {
+      {"present", "head" + s + "body" + e + "tail", "JPG2", "body"},
+      {"absent", "nothing marked here", "JPG2", ""},
+      {"empty image", "", "JPG2", ""},
+      {"start without end", "head" + s + "body", "JPG2", ""},
+      {"end before start", "head" + e + "x" + s + "body" + e, "JPG2", ""},
+      {"end right after start", "head" + s + e + "tail", "JPG2", ""},
+      {"zero and high bytes", "head" + s + binary + e, "JPG2", binary},
+      {"lower-case tag", "head" + s + "body" + e, "jpg2", "body"},
+      {"first block wins", s + "one" + e + s + "two" + e, "JPG2", "one"},
+      {"start marker without its last byte", s.substr(0, s.size() - 1) + "body" + e, "JPG2", ""},
+      {"other tag", "head" + s + "body" + e, "JPG3", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(exemod::extractMarkedBlock(c.image, c.tag), c.block) << c.name;
+  }
+}
+
+TEST_F(ExeModTest, ExtractMarkedBlockLoadsTheProgramImageOnFirstUse) {
+  TempDir dir;
+  const std::string block = "\0picture\xff"s;
+  writeFile(dir.file("prog"), "code" + bannerStartMarker() + block + bannerEndMarker());
+  exemod::setProgramFile(dir.file("prog"));
+  ASSERT_TRUE(exemod::ExeImage().empty());
+  EXPECT_EQ(exemod::ExtractMarkedBlock("JPG2"), block);
+  EXPECT_FALSE(exemod::ExeImage().empty());
+
+  exemod::setProgramFile(dir.file("missing"));
+  EXPECT_THROW(exemod::ExtractMarkedBlock("JPG2"), platform::Error);
+}
+
+// --- The program image -------------------------------------------------------
+
+TEST_F(ExeModTest, LoadExeImageReadsTheWholeFileByteForByte) {
+  TempDir dir;
+  const std::string image = allByteValues() + allByteValues();
+  writeFile(dir.file("prog"), image);
+  exemod::setProgramFile(dir.file("prog"));
+  exemod::LoadExeImage();
+  EXPECT_EQ(exemod::ExeImage(), image);
+
+  // It reads again even when the image is loaded.
+  writeFile(dir.file("prog"), "new");
+  exemod::LoadExeImage();
+  EXPECT_EQ(exemod::ExeImage(), "new");
+}
+
+TEST_F(ExeModTest, LoadExeImageOfAMissingFileRaisesWithItsName) {
+  TempDir dir;
+  exemod::setProgramFile(dir.file("gone"));
+  try {
+    exemod::LoadExeImage();
+    FAIL() << "no error";
+  } catch (const platform::Error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Cannot open file \"" + dir.file("gone") + "\". No such file or directory");
+  }
+}
+
+// The program directory and a second directory that is current at the start.
+class SaveTextToFileTest : public ExeModTest {
+ protected:
+  void SetUp() override {
+    fs::create_directory(m_dir.path() / "program");
+    fs::create_directory(m_dir.path() / "elsewhere");
+    m_programDir = m_dir.file("program");
+    writeFile(m_programDir + "/prog", "image");
+    exemod::setProgramFile(m_programDir + "/prog");
+    m_savedCwd = fs::current_path();
+    fs::current_path(m_dir.path() / "elsewhere");
+  }
+  void TearDown() override {
+    fs::current_path(m_savedCwd);
+    ExeModTest::TearDown();
+  }
+
+  TempDir m_dir;
+  std::string m_programDir;
+  fs::path m_savedCwd;
+};
+
+TEST_F(SaveTextToFileTest, EmptyDataTouchesNothing) {
+  writeFile(m_programDir + "/out.txt", "old");
+  exemod::SaveTextToFile("", "out.txt");
+  exemod::SaveTextToFile("", m_programDir + "/out.txt");
+  exemod::SaveTextToFile("", "new.txt");
+  EXPECT_EQ(readFile(m_programDir + "/out.txt"), "old");
+  EXPECT_FALSE(fs::exists(m_programDir + "/new.txt"));
+  EXPECT_FALSE(fs::exists(m_dir.file("elsewhere/new.txt")));
+  EXPECT_EQ(fs::current_path(), m_dir.path() / "elsewhere");
+}
+
+TEST_F(SaveTextToFileTest, RelativeNamesLandInTheProgramDirectory) {
+  const std::string data = "\0\r\n\x80\xff"s + allByteValues();
+  writeFile(m_programDir + "/out.bin", std::string(5000, 'x'));  // longer: must be emptied
+  exemod::SaveTextToFile(data, "out.bin");
+  EXPECT_EQ(readFile(m_programDir + "/out.bin"), data);
+  EXPECT_FALSE(fs::exists(m_dir.file("elsewhere/out.bin")));
+  EXPECT_EQ(fs::current_path(), fs::path(m_programDir));
+}
+
+TEST_F(SaveTextToFileTest, AFileThatCannotBeCreatedRaisesWithItsFullPath) {
+  try {
+    exemod::SaveTextToFile("data", "no-such-dir/out.txt");
+    FAIL() << "no error";
+  } catch (const platform::Error& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + m_programDir +
+                                             "/no-such-dir/out.txt\". No such file or directory");
+  }
+  // The directory had already changed.
+  EXPECT_EQ(fs::current_path(), fs::path(m_programDir));
+}
+
+TEST_F(SaveTextToFileTest, SaveExeImageAsCopiesTheWholeProgramFile) {
+  const std::string image = "ELF..." + bannerStartMarker() + "x" + bannerEndMarker() + "rec\0"s;
+  writeFile(m_programDir + "/prog", image);
+  exemod::setProgramFile(m_programDir + "/prog");
+  exemod::SaveExeImageAs("copy");
+  EXPECT_EQ(readFile(m_programDir + "/copy"), image);
+}
+
+// --- Scrambling and streams ---------------------------------------------------
+
+TEST(Scramble, IsItsOwnInverseAndKeepsTheLength) {
+  static const std::string cases[] = {"", "a", "\0"s, allByteValues(), std::string(100000, '\xb6')};
+  for (const auto& data : cases) {
+    const std::string once = exemod::ScrambleBytes(data);
+    EXPECT_EQ(once.size(), data.size());
+    EXPECT_EQ(exemod::ScrambleBytes(once), data);
+  }
+  // Every byte is changed by the same key.
+  const std::string scrambled = exemod::ScrambleBytes(allByteValues());
+  for (int i = 0; i < 256; ++i) {
+    EXPECT_EQ(static_cast<unsigned char>(scrambled[static_cast<std::size_t>(i)]),
+              static_cast<unsigned char>(i ^ exemod::scrambleKey()));
+  }
+}
+
+TEST(Stream, TextToStreamWritesFromTheStartAndRewinds) {
+  static const struct {
+    const char* name;
+    std::string before;  // stream content before
+    std::int64_t position;
+    std::string data;
+    std::string after;
+  } cases[] = {
+      {"fresh stream", "", 0, "\0ab\xff"s, "\0ab\xff"s},
+      {"empty data", "", 0, "", ""},
+      {"longer stream keeps its tail", "0123456789", 7, "ab", "ab23456789"},
+  };
+  for (const auto& c : cases) {
+    exemod::MemoryStream stream;
+    stream.write(c.before.data(), c.before.size());
+    stream.seek(c.position);
+    exemod::TextToStream(c.data, stream);
+    EXPECT_EQ(stream.bytes(), c.after) << c.name;
+    EXPECT_EQ(stream.size(), static_cast<std::int64_t>(c.after.size())) << c.name;
+    EXPECT_EQ(stream.position(), 0) << c.name;
+  }
+}
+
+// --- Waiting ----------------------------------------------------------------
+
+TEST_F(ExeModTest, WaitWithMessagesCountsTicksAcrossTheWrap) {
+  static const struct {
+    const char* name;
+    std::uint32_t startTick;
+    std::uint32_t ms;
+    std::uint32_t tickPerMessageRound;
+    std::vector<std::uint32_t> expectedMaxWaits;  // what each round was allowed to block
+  } cases[] = {
+      {"plain", 1000, 10, 3, {10, 7, 4, 1}},
+      {"wrap during the wait", 0xFFFFFFF8u, 10, 3, {10, 7, 4, 1}},
+      {"wrap to exactly 0", 0xFFFFFFF6u, 10, 5, {10, 5}},
+      {"one round is enough", 5, 10, 1000, {10}},
+      {"zero returns at once", 5, 0, 1, {}},
+  };
+  for (const auto& c : cases) {
+    std::uint32_t now = c.startTick;
+    std::vector<std::uint32_t> maxWaits;
+    exemod::setTickSource([&] { return now; });
+    exemod::setMessageHandler([&](std::uint32_t maxWaitMs) {
+      maxWaits.push_back(maxWaitMs);
+      now += c.tickPerMessageRound;
+    });
+    exemod::WaitWithMessages(c.ms);
+    EXPECT_EQ(maxWaits, c.expectedMaxWaits) << c.name;
+    EXPECT_GE(static_cast<std::uint32_t>(now - c.startTick), c.ms) << c.name;
+  }
+}
+
+TEST_F(ExeModTest, WaitWithMessagesTakesAtLeastTheTimeOnTheRealClock) {
+  int rounds = 0;
+  exemod::setMessageHandler([&](std::uint32_t maxWaitMs) {
+    ++rounds;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::uint32_t>(maxWaitMs, 3)));
+  });
+  const auto begin = std::chrono::steady_clock::now();
+  exemod::WaitWithMessages(30);
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(30));
+  EXPECT_GE(rounds, 1);
+
+  // Without a message handler it sleeps instead.
+  exemod::setMessageHandler({});
+  const auto again = std::chrono::steady_clock::now();
+  exemod::WaitWithMessages(20);
+  EXPECT_GE(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(20));
+}
+
+// --- System facts -------------------------------------------------------------
+
+TEST(SystemFacts, ImageHeaderByteReadsTheLoadedElfHeader) {
+  EXPECT_EQ(exemod::ImageHeaderByte(1), 0x7F);
+  EXPECT_EQ(exemod::ImageHeaderByte(2), 'E');
+  EXPECT_EQ(exemod::ImageHeaderByte(3), 'L');  // the relocation switch: never 0 here
+  EXPECT_EQ(exemod::ImageHeaderByte(4), 'F');
+  EXPECT_EQ(exemod::ImageHeaderByte(0), 0);
+  EXPECT_EQ(exemod::ImageHeaderByte(-5), 0);
+  EXPECT_EQ(exemod::ImageHeaderByte(100000), 0);
+}
+
+TEST(SystemFacts, RelocationRootFollowsTheDataDirectoryRules) {
+  const char* savedData = std::getenv("XDG_DATA_HOME");
+  const char* savedHome = std::getenv("HOME");
+  const std::string keepData = savedData ? savedData : "";
+  const std::string keepHome = savedHome ? savedHome : "";
+  static const struct {
+    const char* name;
+    const char* dataHome;
+    const char* home;
+    const char* root;
+  } cases[] = {
+      {"data home", "/data/share/", "/home/ann", "/data/share"},
+      {"relative data home is ignored", "share", "/home/ann", "/home/ann/.local/share"},
+      {"home only", "", "/home/ann/", "/home/ann/.local/share"},
+      {"home is the root", "", "/", "/.local/share"},
+      {"nothing usable", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    setEnvironmentVariable("XDG_DATA_HOME", c.dataHome);
+    setEnvironmentVariable("HOME", c.home);
+    EXPECT_EQ(exemod::RelocationRoot(), c.root) << c.name;
+  }
+  setEnvironmentVariable("XDG_DATA_HOME", keepData);
+  setEnvironmentVariable("HOME", keepHome);
+}
+
+}  // namespace
+}  // namespace exemod_test

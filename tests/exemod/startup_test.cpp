@@ -1,0 +1,464 @@
+// The start-up step: in this process with a fake outside world, and between
+// real processes running the probe program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "exemod/exe_mod.h"
+#include "exemod/startup_steps.h"
+#include "exemod/trailer_writer.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "tests/exemod/process_harness.h"
+#include "tests/exemod/test_support.h"
+
+namespace exemod_test {
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+constexpr auto kExecutable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+constexpr auto kReadOnlyExecutable = fs::perms::owner_read | fs::perms::owner_exec |
+                                     fs::perms::group_read | fs::perms::group_exec;
+
+bool ownerCanWrite(const std::string& path) {
+  return (fs::status(path).permissions() & fs::perms::owner_write) != fs::perms::none;
+}
+
+// --- In this process --------------------------------------------------------
+
+struct FakeWorld {
+  std::vector<std::pair<std::string, Args>> started;
+  int quitRequests = 0;
+
+  exemod::StartupEnvironment environment(Args arguments, unsigned char relocationSwitch,
+                                         const std::string& root) {
+    exemod::StartupEnvironment result;
+    result.arguments = std::move(arguments);
+    result.relocationSwitch = [relocationSwitch] { return relocationSwitch; };
+    result.relocationRoot = root;
+    result.start = [this](const std::string& program, const Args& args) { started.emplace_back(program, args); };
+    result.quitRequest = [this] { ++quitRequests; };
+    result.deleteWaitLimitMs = 2000;
+    return result;
+  }
+};
+
+class StartupStepsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { m_savedCwd = fs::current_path(); }
+  void TearDown() override {
+    fs::current_path(m_savedCwd);
+    exemod::setProgramFile("");
+  }
+
+  TempDir m_dir;
+  fs::path m_savedCwd;
+};
+
+TEST_F(StartupStepsTest, ARelocationSwitchOfZeroEndsTheStepForAReadOnlyProgram) {
+  static const struct {
+    const char* name;
+    unsigned char relocationSwitch;
+    bool stillReadOnly;
+    bool temporaryCopyLeft;
+  } cases[] = {
+      {"switch 0: nothing else happens", 0, true, true},
+      {"switch on: the bit is cleared and the clean-up runs", 'L', false, false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string self = dir.file("TEMP0A0.EXE");
+    writeFile(self, "program");
+    writeFile(dir.file("temp0a0.exe"), "left over");
+    fs::permissions(self, fs::perms::owner_read | fs::perms::owner_exec);
+    exemod::setProgramFile(self);
+    FakeWorld world;
+    // The first argument asks for the clean-up, and names a missing target for
+    // the replacement that the name asks for: with the switch on, that fails.
+    const auto environment = world.environment({"deltemp"}, c.relocationSwitch, dir.file("data"));
+    if (c.relocationSwitch == 0) {
+      EXPECT_NO_THROW(exemod::runStartupSteps(environment)) << c.name;
+    } else {
+      EXPECT_THROW(exemod::runStartupSteps(environment), platform::Error) << c.name;
+    }
+    EXPECT_EQ(fs::current_path(), dir.path()) << c.name;
+    EXPECT_EQ(!ownerCanWrite(self), c.stillReadOnly) << c.name;
+    EXPECT_EQ(fs::exists(dir.file("temp0a0.exe")), c.temporaryCopyLeft) << c.name;
+    EXPECT_TRUE(world.started.empty()) << c.name;
+    EXPECT_EQ(world.quitRequests, 0) << c.name;
+    EXPECT_FALSE(fs::exists(dir.file("data"))) << c.name;
+  }
+}
+
+TEST_F(StartupStepsTest, ReplacementCopyWritesTheTargetAndStartsIt) {
+  const std::string self = m_dir.file("Temp0a0.Exe");
+  writeFile(self, "new program\0\xff");
+  fs::permissions(self, kExecutable);
+  writeFile(m_dir.file("target"), "old program");
+  fs::permissions(m_dir.file("target"), kReadOnlyExecutable);
+  exemod::setProgramFile(self);
+  FakeWorld world;
+  exemod::runStartupSteps(world.environment({"target"}, 'L', ""));
+  EXPECT_EQ(readFile(m_dir.file("target")), readFile(self));
+  EXPECT_TRUE(ownerCanWrite(m_dir.file("target")));
+  EXPECT_NE(fs::status(m_dir.file("target")).permissions() & fs::perms::owner_exec, fs::perms::none);
+  ASSERT_EQ(world.started.size(), 1u);
+  EXPECT_EQ(world.started[0].first, m_dir.file("target"));
+  EXPECT_EQ(world.started[0].second, Args{"deltemp"});
+  EXPECT_EQ(world.quitRequests, 1);
+}
+
+TEST_F(StartupStepsTest, ReplacementCopyWithoutATargetFailsAtOnce) {
+  const std::string self = m_dir.file("temp0a0.exe");
+  writeFile(self, "new program");
+  exemod::setProgramFile(self);
+  static const struct {
+    const char* name;
+    Args arguments;
+    const char* message;
+  } cases[] = {
+      {"no argument", {}, "Cannot replace a program file: started as \"temp0a0.exe\" without"},
+      {"missing target", {"gone"}, "Cannot delete file \""},
+  };
+  for (const auto& c : cases) {
+    FakeWorld world;
+    const auto begin = std::chrono::steady_clock::now();
+    try {
+      exemod::runStartupSteps(world.environment(c.arguments, 'L', ""));
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const platform::Error& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << c.name << ": " << error.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1500)) << c.name;
+    EXPECT_TRUE(world.started.empty()) << c.name;
+    EXPECT_EQ(world.quitRequests, 0) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(m_dir.file("gone")));
+}
+
+// --- Between real processes ---------------------------------------------------
+
+struct Record {
+  std::map<std::string, std::string> values;
+  Args args;
+  const std::string& operator[](const std::string& key) const {
+    static const std::string none;
+    const auto found = values.find(key);
+    return found == values.end() ? none : found->second;
+  }
+};
+
+std::vector<Record> readRecords(const std::string& path) {
+  std::vector<Record> records;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    Record record;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+      std::size_t end = line.find('\t', start);
+      if (end == std::string::npos) end = line.size();
+      const std::string item = line.substr(start, end - start);
+      const std::size_t equals = item.find('=');
+      const std::string key = item.substr(0, equals);
+      const std::string value = equals == std::string::npos ? "" : item.substr(equals + 1);
+      if (key == "arg") {
+        record.args.push_back(value);
+      } else {
+        record.values[key] = value;
+      }
+      start = end + 1;
+    }
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+// Index of the first record with this event and program file, -1 when none.
+int find(const std::vector<Record>& records, const std::string& event, const std::string& self, int from = 0) {
+  for (int i = from; i < static_cast<int>(records.size()); ++i) {
+    if (records[static_cast<std::size_t>(i)]["event"] == event && records[static_cast<std::size_t>(i)]["self"] == self) return i;
+  }
+  return -1;
+}
+
+class RealStartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_probe = readFile(probeProgram());
+    fs::create_directory(m_dir.path() / "app");
+    m_app = m_dir.file("app");
+    m_record = m_dir.file("record");
+  }
+
+  // Copies the probe (or image) to path as a program file.
+  void install(const std::string& path, const std::string& image, fs::perms mode = kExecutable) {
+    writeFile(path, image);
+    fs::permissions(path, mode);
+  }
+
+  Environment environment(const std::string& extraName = {}, const std::string& extraValue = {}) {
+    Environment result{{"DEZEVIRA_PROBE_RECORD", m_record}, {"XDG_DATA_HOME", m_dir.file("data")}};
+    if (!extraName.empty()) result.emplace_back(extraName, extraValue);
+    return result;
+  }
+
+  // Waits until the record file holds count lines of event "exit" and every
+  // process has ended.
+  std::vector<Record> finish(int exits, int timeoutMs = 15000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::vector<Record> records;
+    for (;;) {
+      records = readRecords(m_record);
+      const auto done = std::count_if(records.begin(), records.end(),
+                                      [](const Record& r) { return r["event"] == "exit"; });
+      if (done >= exits || std::chrono::steady_clock::now() >= deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(m_processes.waitAll(timeoutMs)) << "processes had to be killed";
+    return records;
+  }
+
+  std::vector<std::string> listing(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  ProcessTree m_processes;
+  TempDir m_dir;
+  std::string m_probe;
+  std::string m_app;
+  std::string m_record;
+};
+
+TEST_F(RealStartupTest, ANormalStartOnlyChangesTheCurrentDirectory) {
+  static const struct {
+    const char* name;
+    fs::perms mode;
+  } cases[] = {
+      {"writable program", kExecutable},
+      {"read-only program on a writable disk", kReadOnlyExecutable},
+  };
+  for (const auto& c : cases) {
+    fs::remove(m_record);
+    const std::string prog = m_app + "/prog";
+    install(prog, m_probe, c.mode);
+    const int pid = m_processes.start(prog, {}, environment(), "/");
+    EXPECT_EQ(m_processes.wait(pid, 10000), 0) << c.name;
+    const auto records = finish(1);
+    ASSERT_EQ(records.size(), 2u) << c.name;
+    EXPECT_EQ(records[0]["cwd"], m_app) << c.name;
+    EXPECT_EQ(records[0]["quit"], "0") << c.name;
+    EXPECT_EQ(records[0]["error"], "") << c.name;
+    EXPECT_TRUE(ownerCanWrite(prog)) << c.name;  // the read-only bit is gone
+    EXPECT_EQ(listing(m_app), Args{"prog"}) << c.name;
+    EXPECT_FALSE(fs::exists(m_dir.file("data"))) << c.name;
+  }
+}
+
+TEST_F(RealStartupTest, TheCleanUpDeletesTheTemporaryCopyOnlyForTheExactWord) {
+  static const struct {
+    const char* name;
+    const char* argument;
+    bool present;
+    fs::perms mode;
+    bool deleted;
+  } cases[] = {
+      {"deltemp", "deltemp", true, fs::perms::owner_read | fs::perms::owner_write, true},
+      {"read-only temp0a0.exe", "deltemp", true, fs::perms::owner_read, true},
+      {"capital letter", "Deltemp", true, fs::perms::owner_read | fs::perms::owner_write, false},
+      {"all capitals", "DELTEMP", true, fs::perms::owner_read | fs::perms::owner_write, false},
+      {"nothing to delete", "deltemp", false, fs::perms::none, false},
+  };
+  const std::string prog = m_app + "/prog";
+  install(prog, m_probe);
+  for (const auto& c : cases) {
+    fs::remove(m_record);
+    const std::string temporary = m_app + "/temp0a0.exe";
+    if (c.present) install(temporary, "temporary copy", c.mode);
+    const int pid = m_processes.start(prog, {c.argument}, environment(), "/");
+    EXPECT_EQ(m_processes.wait(pid, 10000), 0) << c.name;
+    const auto records = finish(1);
+    ASSERT_FALSE(records.empty()) << c.name;
+    EXPECT_EQ(records[0]["quit"], "0") << c.name;
+    EXPECT_EQ(fs::exists(temporary), c.present && !c.deleted) << c.name;
+    fs::remove(temporary);
+  }
+}
+
+TEST_F(RealStartupTest, SelfReplacementEndToEnd) {
+  // The new program: the probe with a record appended, so that its bytes differ.
+  const std::string newProgram =
+      exemod::brandedImage(m_probe, {"New version", std::nullopt, std::nullopt, std::nullopt});
+  static const struct {
+    const char* name;
+    const char* copyName;
+    fs::perms targetMode;
+  } cases[] = {
+      {"temp0a0.exe", "temp0a0.exe", kExecutable},
+      {"read-only target", "temp0a0.exe", kReadOnlyExecutable},
+      {"TEMP0A0.EXE", "TEMP0A0.EXE", kExecutable},
+      {"Temp0a0.Exe", "Temp0a0.Exe", kExecutable},
+  };
+  for (const auto& c : cases) {
+    fs::remove(m_record);
+    const std::string target = m_app + "/prog";
+    const std::string copy = m_app + "/" + c.copyName;
+    install(target, m_probe, c.targetMode);
+    install(copy, newProgram);
+    const auto env = environment("DEZEVIRA_PROBE_LINGER_MS", "300");
+
+    // The running target holds its lock until it ends.
+    const int targetPid = m_processes.start(target, {}, env, "/");
+    for (int i = 0; i < 1000 && find(readRecords(m_record), "start", target) < 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const int copyPid = m_processes.start(copy, {target}, env, "/");
+    EXPECT_EQ(m_processes.wait(targetPid, 10000), 0) << c.name;
+    EXPECT_EQ(m_processes.wait(copyPid, 10000), 0) << c.name;
+    const auto records = finish(3);
+
+    const int targetExit = find(records, "exit", target);
+    const int copyStart = find(records, "start", copy);
+    const int copyExit = find(records, "exit", copy);
+    const int restart = find(records, "start", target, targetExit + 1);
+    ASSERT_GE(targetExit, 0) << c.name;
+    ASSERT_GE(copyStart, 0) << c.name;
+    ASSERT_GE(restart, 0) << c.name;
+    // The copy wrote only once the target had ended.
+    EXPECT_GT(copyStart, targetExit) << c.name;
+    EXPECT_EQ(records[static_cast<std::size_t>(copyStart)]["quit"], "1") << c.name;
+    EXPECT_EQ(records[static_cast<std::size_t>(copyStart)].args, Args{target}) << c.name;
+    EXPECT_EQ(records[static_cast<std::size_t>(restart)].args, Args{"deltemp"}) << c.name;
+    EXPECT_EQ(records[static_cast<std::size_t>(restart)]["quit"], "0") << c.name;
+    EXPECT_EQ(records[static_cast<std::size_t>(restart)]["error"], "") << c.name;
+    EXPECT_EQ(readFile(target), newProgram) << c.name;
+    EXPECT_TRUE(ownerCanWrite(target)) << c.name;
+    if (std::string(c.copyName) == "temp0a0.exe") {
+      // The restarted target deleted the copy, once the copy had ended.
+      EXPECT_GT(restart, copyExit) << c.name;
+      EXPECT_EQ(listing(m_app), Args{"prog"}) << c.name;
+    } else {
+      // Names are case-sensitive here: "temp0a0.exe" is another file, and the
+      // clean-up finds none to delete.
+      EXPECT_EQ(listing(m_app), (Args{c.copyName, "prog"})) << c.name;
+    }
+    fs::remove(copy);
+  }
+}
+
+TEST_F(RealStartupTest, DeletionRetriesGiveUpWithAClearMessage) {
+  const std::string target = m_app + "/prog";
+  const std::string copy = m_app + "/temp0a0.exe";
+  install(target, m_probe);
+  install(copy, m_probe + "x");
+
+  // A target whose process does not end in time.
+  const int targetPid = m_processes.start(target, {}, environment("DEZEVIRA_PROBE_LINGER_MS", "20000"), "/");
+  for (int i = 0; i < 1000 && find(readRecords(m_record), "start", target) < 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto begin = std::chrono::steady_clock::now();
+  const int copyPid = m_processes.start(copy, {target}, environment("DEZEVIRA_PROBE_WAIT_LIMIT_MS", "300"), "/");
+  EXPECT_EQ(m_processes.wait(copyPid, 10000), 1);
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(300));
+  auto records = readRecords(m_record);
+  const int copyStart = find(records, "start", copy);
+  ASSERT_GE(copyStart, 0);
+  EXPECT_EQ(records[static_cast<std::size_t>(copyStart)]["error"],
+            "Cannot delete file \"" + target +
+                "\". The file is in use by another program. Gave up after waiting 300 ms");
+  EXPECT_EQ(readFile(target), m_probe);
+  m_processes.killAll();
+  (void)targetPid;
+
+  // The clean-up gives up the same way on a temporary copy that stays in use.
+  fs::remove(m_record);
+  const platform::File holder = platform::File::openRead(copy, platform::Share::Read);
+  const int cleanUpPid =
+      m_processes.start(target, {"deltemp"}, environment("DEZEVIRA_PROBE_WAIT_LIMIT_MS", "300"), "/");
+  EXPECT_EQ(m_processes.wait(cleanUpPid, 10000), 1);
+  records = readRecords(m_record);
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records[0]["error"], "Cannot delete file \"" + copy +
+                                     "\". The file is in use by another program. Gave up after waiting 300 ms");
+  EXPECT_TRUE(fs::exists(copy));
+}
+
+// Relocation needs a read-only file system, which only root can mount.
+class RelocationTest : public RealStartupTest {
+ protected:
+  void SetUp() override {
+    RealStartupTest::SetUp();
+    if (!runningAsRoot()) GTEST_SKIP() << "mounting a read-only file system needs root";
+    m_media = m_dir.file("media");
+    fs::create_directory(m_media);
+    const std::string error = mountTmpfs(m_media, 256);
+    if (!error.empty()) GTEST_SKIP() << "cannot mount a tmpfs here: " << error;
+    m_mounted = true;
+    install(m_media + "/prog", m_probe, kReadOnlyExecutable);
+    const std::string readOnly = remountReadOnly(m_media);
+    ASSERT_EQ(readOnly, "") << "cannot make the tmpfs read-only";
+  }
+  void TearDown() override {
+    m_processes.killAll();
+    if (m_mounted) unmount(m_media);
+  }
+
+  // Starts the program on the read-only medium and waits for it and the copy.
+  std::vector<Record> startFromMedia() {
+    fs::remove(m_record);
+    const int pid = m_processes.start(m_media + "/prog", {}, environment(), "/");
+    EXPECT_EQ(m_processes.wait(pid, 10000), 0);
+    return finish(2);
+  }
+
+  std::string m_media;
+  bool m_mounted = false;
+};
+
+TEST_F(RelocationTest, CopiesItselfToTheDataDirectoryAndStartsTheCopy) {
+  const std::string copy = m_dir.file("data/prog/prog");
+
+  // First start: the copy is written and started, and the program ends.
+  auto records = startFromMedia();
+  int first = find(records, "start", m_media + "/prog");
+  int relocated = find(records, "start", copy);
+  ASSERT_GE(first, 0);
+  ASSERT_GE(relocated, 0);
+  EXPECT_EQ(records[static_cast<std::size_t>(first)]["quit"], "1");
+  EXPECT_EQ(records[static_cast<std::size_t>(relocated)]["quit"], "0");
+  EXPECT_EQ(records[static_cast<std::size_t>(relocated)]["cwd"], m_dir.file("data/prog"));
+  EXPECT_TRUE(records[static_cast<std::size_t>(relocated)].args.empty());
+  EXPECT_EQ(readFile(copy), m_probe);
+  EXPECT_NE(fs::status(copy).permissions() & fs::perms::owner_exec, fs::perms::none);
+
+  // Second start: the identical copy is started as it is, without writing.
+  fs::create_hard_link(copy, m_dir.file("same-file"));
+  records = startFromMedia();
+  EXPECT_GE(find(records, "start", copy), 0);
+  EXPECT_TRUE(fs::equivalent(copy, m_dir.file("same-file"))) << "the copy was written again";
+  fs::remove(m_dir.file("same-file"));
+
+  // A different file planted in its place is replaced before anything starts.
+  install(copy, "#!/bin/sh\ntouch '" + m_dir.file("planted-ran") + "'\n");
+  records = startFromMedia();
+  relocated = find(records, "start", copy);
+  ASSERT_GE(relocated, 0);
+  EXPECT_EQ(readFile(copy), m_probe);
+  EXPECT_FALSE(fs::exists(m_dir.file("planted-ran")));
+}
+
+}  // namespace
+}  // namespace exemod_test

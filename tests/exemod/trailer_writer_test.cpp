@@ -1,0 +1,211 @@
+// Writing trailers: where the ELF image ends, round trips through the reading
+// side, and every refusal.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "exemod/branding.h"
+#include "exemod/exe_mod.h"
+#include "exemod/jpeg_picture.h"
+#include "exemod/trailer.h"
+#include "exemod/trailer_writer.h"
+#include "platform/error.h"
+#include "tests/exemod/test_support.h"
+
+namespace exemod_test {
+namespace {
+
+using namespace std::string_literals;
+using Fields = std::vector<std::string>;
+
+// A minimal 32-bit ELF file: header, 16 bytes of section data, then a section
+// header table of a null section, a PROGBITS section over the data and a
+// NOBITS section (which occupies no file bytes) claiming far more.
+std::string tinyElf32(bool bigEndian) {
+  std::string image(52, '\0');
+  auto put = [&](std::size_t at, std::uint32_t value, int size) {
+    if (image.size() < at + static_cast<std::size_t>(size)) image.resize(at + static_cast<std::size_t>(size), '\0');
+    for (int i = 0; i < size; ++i) {
+      const int shift = 8 * (bigEndian ? size - 1 - i : i);
+      image[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> shift & 0xFF);
+    }
+  };
+  image[0] = '\x7f';
+  image[1] = 'E';
+  image[2] = 'L';
+  image[3] = 'F';
+  image[4] = 1;                       // ELFCLASS32
+  image[5] = bigEndian ? 2 : 1;       // byte order
+  image[6] = 1;                       // version
+  put(32, 52 + 16, 4);                // e_shoff
+  put(40, 52, 2);                     // e_ehsize
+  put(46, 40, 2);                     // e_shentsize
+  put(48, 3, 2);                      // e_shnum
+  image += std::string(16, 'D');      // section data at 52
+  image += std::string(40, '\0');     // section 0: null
+  const std::size_t progbits = image.size();
+  image += std::string(40, '\0');
+  put(progbits + 4, 1, 4);            // SHT_PROGBITS
+  put(progbits + 16, 52, 4);          // sh_offset
+  put(progbits + 20, 16, 4);          // sh_size
+  const std::size_t nobits = image.size();
+  image += std::string(40, '\0');
+  put(nobits + 4, 8, 4);              // SHT_NOBITS
+  put(nobits + 16, 180, 4);
+  put(nobits + 20, 100000, 4);
+  return image;
+}
+
+TEST(ElfImageEnd, FindsTheEndOfTheProgramBeforeAnyTrailer) {
+  const std::string probe = readFile(probeProgram());
+  EXPECT_EQ(exemod::elfImageEnd(probe), probe.size());
+  EXPECT_EQ(exemod::elfImageEnd(probe + "TRAILER\0\x01"s), probe.size());
+  for (const bool bigEndian : {false, true}) {
+    const std::string tiny = tinyElf32(bigEndian);
+    ASSERT_EQ(tiny.size(), 52u + 16u + 120u);
+    EXPECT_EQ(exemod::elfImageEnd(tiny + "trailer"), tiny.size()) << bigEndian;
+  }
+}
+
+TEST(ElfImageEnd, RefusesWhatIsNoWholeElfFile) {
+  const std::string probe = readFile(probeProgram());
+  const struct {
+    const char* name;
+    std::string image;
+    const char* message;
+  } cases[] = {
+      {"not an ELF file", "MZ\x90\0 a DOS program"s, "Not an ELF program file"},
+      {"empty", "", "Not an ELF program file"},
+      {"cut short", probe.substr(0, probe.size() / 2), "Damaged ELF program file"},
+      {"header only", probe.substr(0, 40), "Damaged ELF program file"},
+  };
+  for (const auto& c : cases) {
+    try {
+      exemod::elfImageEnd(c.image);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const platform::Error& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << c.name << ": " << error.what();
+    }
+  }
+}
+
+struct ReadBack {
+  bool recordFound = false;
+  Fields fields;
+  std::string banner;
+};
+
+ReadBack readBack(const std::string& image) {
+  TempDir dir;
+  writeFile(dir.file("prog"), image);
+  const exemod::TrailerText text = exemod::ReadTrailerText(dir.file("prog"));
+  ReadBack result;
+  result.recordFound = text.found;
+  exemod::SplitDelimited('|', text.text, result.fields);
+  result.banner = exemod::ScrambleBytes(exemod::extractMarkedBlock(image, exemod::kBannerTag));
+  return result;
+}
+
+TEST(TrailerWriter, RoundTripsThroughTheReadingSide) {
+  const std::string program = readFile(probeProgram());
+  const std::string banner = encodeJpeg(40, 12);
+  const std::optional<std::string> none;
+  const struct {
+    const char* name;
+    exemod::TrailerContent content;
+    bool recordFound;
+    Fields fields;
+  } cases[] = {
+      {"title only", {"Dado", none, none, none}, true, {"Dado"}},
+      {"title and caption", {"Dado", "Visit", none, none}, true, {"Dado", "Visit"}},
+      {"three fields with quotes, bars, blanks and high bytes",
+       {"Say \"hi\" | bye", " \xe4\xf6 ", "http://x/?q=\"1\"&r=|", none}, true,
+       {"Say \"hi\" | bye", " \xe4\xf6 ", "http://x/?q=\"1\"&r=|"}},
+      {"address only writes the earlier fields empty", {none, none, "http://x/", none}, true,
+       {"", "", "http://x/"}},
+      {"caption only", {none, "Visit", none, none}, true, {"", "Visit"}},
+      {"empty title", {"", none, none, none}, true, {""}},
+      {"banner only", {none, none, none, banner}, false, {}},
+      {"banner and texts", {"Dado", "Visit", "http://x/", banner}, true, {"Dado", "Visit", "http://x/"}},
+  };
+  for (const auto& c : cases) {
+    const std::string branded = exemod::brandedImage(program, c.content);
+    EXPECT_EQ(branded.compare(0, program.size(), program), 0) << c.name;
+    const ReadBack back = readBack(branded);
+    EXPECT_EQ(back.recordFound, c.recordFound) << c.name;
+    EXPECT_EQ(back.fields, c.fields) << c.name;
+    EXPECT_EQ(back.banner, c.content.banner.value_or("")) << c.name;
+  }
+}
+
+TEST(TrailerWriter, WritesExactlyTheRecordFormat) {
+  const std::string program = readFile(probeProgram());
+  const std::string branded = exemod::brandedImage(program, {"a\"b", std::nullopt, "u", std::nullopt});
+  EXPECT_EQ(branded.substr(program.size()), "\"a\"\"b\"|\"\"|\"u\"\r\n\x13\0\0\0"s);
+}
+
+TEST(TrailerWriter, ReplacesATrailerThatIsThere) {
+  const std::string program = readFile(probeProgram());
+  const std::string first =
+      exemod::brandedImage(program, {"Old", "Old caption", "http://old/", encodeJpeg(16, 16)});
+  const std::string second = exemod::brandedImage(first, {"New", std::nullopt, std::nullopt, std::nullopt});
+  EXPECT_EQ(second, program + exemod::trailerRecord({"New"}));
+  // Nothing given: the trailer is removed.
+  EXPECT_EQ(exemod::brandedImage(first, {}), program);
+}
+
+TEST(TrailerWriter, RefusesWhatTheProgramCouldNotReadBack) {
+  const std::string program = readFile(probeProgram());
+  const std::string banner = encodeJpeg(40, 12);
+  // A valid JPEG whose comment segment, once scrambled, is the end marker.
+  const std::string comment = exemod::ScrambleBytes(bannerEndMarker());
+  const std::string markedBanner = banner.substr(0, 2) + "\xff\xfe"s + '\0' +
+                                   static_cast<char>(comment.size() + 2) + comment + banner.substr(2);
+  ASSERT_NO_THROW(exemod::decodeJpeg(markedBanner));
+  std::string startInProgram = program;
+  startInProgram.replace(program.size() / 2, 9, bannerStartMarker());
+  std::string endInProgram = program;
+  endInProgram.replace(program.size() / 3, 8, bannerEndMarker());
+  const std::optional<std::string> none;
+
+  const struct {
+    const char* name;
+    std::string image;
+    exemod::TrailerContent content;
+    const char* message;
+  } cases[] = {
+      {"line feed in the title", program, {"a\nb", none, none, none}, "The title holds a line break"},
+      {"carriage return in the caption", program, {"t", "a\rb", none, none},
+       "The link caption holds a line break"},
+      {"zero byte in the address", program, {none, none, "a\0b"s, none},
+       "The link address holds a zero byte"},
+      {"marker in a text", program, {"x" + bannerStartMarker(), none, none, none},
+       "The title holds a banner marker"},
+      {"banner that is no JPEG", program, {none, none, none, "just text"},
+       "The banner is not a JPEG picture that can be shown (JPEG error #"},
+      {"truncated banner", program, {none, none, none, banner.substr(0, banner.size() / 2)},
+       "The banner is not a JPEG picture that can be shown (JPEG error #"},
+      {"empty banner", program, {"t", none, none, ""},
+       "The banner is not a JPEG picture that can be shown (JPEG error #"},
+      {"scrambled banner holding the end marker", program, {none, none, none, markedBanner},
+       "The banner's scrambled bytes hold the end marker"},
+      {"start marker in the program", startInProgram, {"t", none, none, none},
+       "The program already holds a banner marker at offset"},
+      {"end marker in the program", endInProgram, {none, none, none, banner},
+       "The program already holds a banner marker at offset"},
+      {"not a program", "#!/bin/sh\necho hi\n", {"t", none, none, none}, "Not an ELF program file"},
+  };
+  for (const auto& c : cases) {
+    try {
+      exemod::brandedImage(c.image, c.content);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const platform::Error& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << c.name << ": " << error.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace exemod_test
