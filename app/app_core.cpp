@@ -1,0 +1,108 @@
+#include "app/app_core.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <iostream>
+#include <limits>
+#include <memory>
+
+#include "exemod/startup.h"
+#include "ui/application.h"
+#include "ui/messages.h"
+#include "ui/unit1.h"
+#include "ui/unit2.h"
+#include "ui/unit3.h"
+
+namespace app {
+
+namespace {
+
+// Handles what is pending, then waits for at most maxWaitMs for more; the timer
+// guarantees that the wait ends.
+void handleMessages(std::uint32_t maxWaitMs) {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (maxWaitMs == 0) return;
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.start(static_cast<int>(
+      std::min<std::uint32_t>(maxWaitMs, static_cast<std::uint32_t>(std::numeric_limits<int>::max()))));
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+}  // namespace
+
+int runProgram(int argc, char** argv, const Hooks& hooks) {
+  const auto record = [&hooks](const std::string& step) {
+    if (hooks.record) hooks.record(step);
+  };
+  const auto exeModStartup = hooks.exeModStartup ? hooks.exeModStartup : exemod::ExeModStartup;
+  const auto exeModShutdown =
+      hooks.exeModShutdown ? hooks.exeModShutdown : exemod::ExeModShutdown;
+
+  ui::Application application(argc, argv);
+  record("application");
+
+  // The modules' start-up steps. Only ExeMod has work; it may pump messages and
+  // ask the program to end, but it runs before any window exists.
+  exemod::setMessageHandler(handleMessages);
+  exemod::setQuitRequest([&application] { application.requestQuit(); });
+  const auto releaseExeModHooks = [] {
+    exemod::setMessageHandler({});
+    exemod::setQuitRequest({});
+  };
+  try {
+    exeModStartup();
+  } catch (const std::exception& e) {
+    record("ExeMod startup failed");
+    std::cerr << "dezevira: " << e.what() << '\n';
+    ui::showMessageBox(QString::fromLatin1(kProgramTitle), ui::fromBytes(e.what()),
+                       QMessageBox::Critical);
+    exeModShutdown();
+    releaseExeModHooks();
+    return 1;
+  }
+  record("ExeMod startup");
+  record("Unit3 startup");
+  record("Unit2 startup");
+  record("Unit1 startup");
+
+  application.setTitle(kProgramTitle);
+  record("title");
+
+  // The windows, main window first; FormCreate runs inside its creation.
+  auto form1 = std::make_unique<ui::TForm1>();
+  record("Form1 created");
+  auto form2 = std::make_unique<ui::TForm2>();
+  record("Form2 created");
+  auto form3 = std::make_unique<ui::TForm3>();
+  record("Form3 created");
+
+  if (hooks.loopStarted) QTimer::singleShot(0, form1.get(), hooks.loopStarted);
+  record("loop");
+  const int exitCode = application.run(*form1);
+  record("loop ended");
+
+  form1.reset();
+  record("Form1 destroyed");
+  form2.reset();
+  record("Form2 destroyed");
+  form3.reset();
+  record("Form3 destroyed");
+
+  ui::Unit1Shutdown();
+  record("Unit1 shutdown");
+  record("Unit2 shutdown");
+  record("Unit3 shutdown");
+  exeModShutdown();
+  releaseExeModHooks();
+  record("ExeMod shutdown");
+  return exitCode;
+}
+
+}  // namespace app

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The program's start-up and shut-down sequence, kept out of main() so that a test
+// can run it in-process.
+namespace app {
+
+struct Hooks {
+  // Told each step of the sequence as it happens, e.g. "ExeMod startup",
+  // "Form1 created", "Form1 destroyed", "ExeMod shutdown".
+  std::function<void(const std::string& step)> record;
+  // The ExeMod module's steps; a test may stand in for them.
+  std::function<void()> exeModStartup;
+  std::function<void()> exeModShutdown;
+  // Runs once the message loop has started (the main window is shown).
+  std::function<void()> loopStarted;
+};
+
+// The program's title until the branding says otherwise.
+inline constexpr const char* kProgramTitle = "Dado Dezevira";
+
+// Runs the program: the application object, the modules' start-up steps (ExeMod,
+// Unit3, Unit2, Unit1), the title, the three windows, the message loop until the
+// main window closes or the quit request is read, then the windows' destruction
+// and the modules' shut-down steps in reverse order. Returns the exit code: 0, or
+// 1 when the ExeMod start-up step failed (reported on standard error and in a
+// message box; no window is created then). Empty hooks mean the real steps.
+int runProgram(int argc, char** argv, const Hooks& hooks = {});
+
+}  // namespace app

@@ -1,0 +1,61 @@
+#include "gui_test_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+
+namespace guitest {
+
+ModalAnswerer::ModalAnswerer() {
+  m_timer.setInterval(10);
+  QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+  m_timer.start();
+}
+
+ModalAnswerer::~ModalAnswerer() { m_timer.stop(); }
+
+void ModalAnswerer::poll() {
+  std::erase_if(m_handled, [](const QPointer<QWidget>& w) { return w.isNull() || !w->isVisible(); });
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr || !modal->isVisible()) return;
+  if (std::find(m_handled.begin(), m_handled.end(), modal) != m_handled.end()) return;
+  m_handled.emplace_back(modal);
+
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    SeenBox seen;
+    seen.caption = box->windowTitle();
+    seen.text = box->text();
+    seen.icon = box->icon();
+    seen.buttonCount = static_cast<int>(box->buttons().size());
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    seen.okIsDefault = ok != nullptr && box->defaultButton() == ok;
+    seen.okIsEscape = ok != nullptr && box->escapeButton() == ok;
+    boxes.push_back(seen);
+    if (onBox) onBox(seen);
+    if (closeKey != 0) {
+      QTest::keyClick(box, static_cast<Qt::Key>(closeKey));
+    } else if (ok != nullptr) {
+      ok->click();
+    } else {
+      box->close();
+    }
+    return;
+  }
+  if (onModal) {
+    onModal(modal);
+  } else {
+    modal->close();
+  }
+}
+
+int textWidth(const QWidget* widget, const QString& text) {
+  return QFontMetrics(widget->font()).horizontalAdvance(text);
+}
+
+void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+
+}  // namespace guitest

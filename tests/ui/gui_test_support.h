@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <ostream>
+#include <vector>
+
+// Helpers for tests that drive the real windows.
+namespace guitest {
+
+// A message box as the user saw it.
+struct SeenBox {
+  QString caption;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  int buttonCount = 0;
+  bool okIsDefault = false;
+  bool okIsEscape = false;
+};
+
+// Answers modal windows while a test waits in one. Arm it before the action that
+// opens a modal window: a timer polls QApplication::activeModalWidget(). A message
+// box is recorded and closed with its OK button (or the key set in closeKey); any
+// other modal window goes to onModal, which must close it. Each showing is handled
+// once. Stops polling when destroyed.
+class ModalAnswerer {
+ public:
+  ModalAnswerer();
+  ~ModalAnswerer();
+  ModalAnswerer(const ModalAnswerer&) = delete;
+  ModalAnswerer& operator=(const ModalAnswerer&) = delete;
+
+  std::vector<SeenBox> boxes;
+  // Runs for each message box just before it is closed (e.g. to look at the window
+  // behind it).
+  std::function<void(const SeenBox&)> onBox;
+  // Runs for each modal window that is not a message box.
+  std::function<void(QWidget*)> onModal;
+  // 0: click OK; otherwise this key is pressed in the box (Qt::Key_Return, Key_Escape).
+  int closeKey = 0;
+
+ private:
+  void poll();
+
+  QTimer m_timer;
+  std::vector<QPointer<QWidget>> m_handled;
+};
+
+// The rectangle a control's text needs, for the checks that every text is whole.
+int textWidth(const QWidget* widget, const QString& text);
+
+// Presses and releases the left button in the middle of widget, as a user does.
+void click(QWidget* widget);
+
+}  // namespace guitest
+
+// Readable failure output for Qt strings.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+  *os << '[' << list.join(QStringLiteral("|")).toStdString() << ']';
+}

@@ -1,0 +1,471 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include "gui_test_support.h"
+#include "ui/spin_edit.h"
+#include "ui/widgets.h"
+#include "windows_fixture.h"
+
+namespace {
+
+using guitest::click;
+using guitest::ModalAnswerer;
+
+class MainWindowTest : public WindowsTest {
+ protected:
+  // Presses "Go !" with a blank file name: step 1 stores the size, then the click
+  // ends with "No File Selected!".
+  void goWithoutFile() {
+    ModalAnswerer answerer;
+    form1->Edit1->setText(QStringLiteral(" "));
+    click(form1->Button1);
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("No File Selected!"));
+  }
+
+  void retypeSpin(const QString& text) {
+    // Focus moves, and leaving the spin edit is seen, only in the active window; a
+    // closed message box leaves the activation to the desktop.
+    form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form1.get()));
+    click(form1->SpinEdit1);
+    ASSERT_TRUE(form1->SpinEdit1->hasFocus());
+    form1->SpinEdit1->selectAll();
+    QTest::keyClick(form1->SpinEdit1, Qt::Key_Backspace);
+    QTest::keyClicks(form1->SpinEdit1, text);
+  }
+};
+
+TEST_F(MainWindowTest, StartsAsDescribed) {
+  ui::TForm1& f = *form1;
+  EXPECT_EQ(ui::Form1, &f);
+  EXPECT_EQ(f.windowTitle(), QStringLiteral("Dado Dezevira"));
+  EXPECT_EQ(f.size(), QSize(258, 357));
+  EXPECT_EQ(f.minimumSize(), f.maximumSize()) << "the window must not be resizable";
+  EXPECT_FALSE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(f.windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_EQ(f.SegmentSizeKB, 1400);
+  EXPECT_EQ(f.RadioGroup1->itemIndex(), 0);
+  EXPECT_EQ(f.RadioGroup1->button(0)->text(), QStringLiteral("Split Files"));
+  EXPECT_EQ(f.RadioGroup1->button(1)->text(), QStringLiteral("Join Files"));
+  EXPECT_TRUE(f.Edit1->text().isEmpty());
+  EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("1.4 MB - Floppy Disk"));
+  EXPECT_EQ(f.ComboBox1->count(), 4);
+  EXPECT_FALSE(f.CheckBox1->isChecked());
+  EXPECT_EQ(f.SpinEdit1->text(), QStringLiteral("1"));
+  EXPECT_EQ(f.ProgressBar1->value(), 0);
+  EXPECT_EQ(f.lblTextLink->text(), QStringLiteral("Visit my website"));
+  EXPECT_TRUE(f.imgSBIMG->image().isNull());
+  EXPECT_FALSE(form2->isVisible());
+  EXPECT_FALSE(form3->isVisible());
+  EXPECT_EQ(f.SpeedButton1->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(f.ProgressBar1->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(MainWindowTest, TabVisitsTheControlsInOrder) {
+  form1->RadioGroup1->button(0)->setFocus(Qt::TabFocusReason);
+  std::vector<QWidget*> seen;
+  for (int i = 0; i < 5; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    seen.push_back(QApplication::focusWidget());
+  }
+  // The unticked check box leaves the spin edit disabled, so the round ends at the
+  // check box and starts again at the radio group.
+  const std::vector<QWidget*> expected{form1->Edit1, form1->Button1, form1->Button2,
+                                       form1->ComboBox1->lineEdit(), form1->CheckBox1};
+  ASSERT_EQ(seen.size(), expected.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    const bool same = seen[i] == expected[i] || seen[i]->focusProxy() == expected[i] ||
+                      expected[i]->focusProxy() == seen[i] ||
+                      (expected[i] == form1->ComboBox1->lineEdit() && seen[i] == form1->ComboBox1);
+    EXPECT_TRUE(same) << "step " << i << ": " << seen[i]->metaObject()->className();
+  }
+}
+
+TEST_F(MainWindowTest, DropDownTextChoosesTheSize) {
+  const struct {
+    const char* text;
+    std::int32_t size;
+  } cases[] = {
+      {"1.4 MB - Floppy Disk", 1400},
+      {"2.8 MB - Common Email Size", 2800},
+      {"5 MB - Good Email Size", 5120},
+      {"10 MB - Good For Large Files", 10240},
+      // Near misses leave the size where the previous click put it.
+      {"5 mb - good email size", 10240},
+      {"5 MB - Good Email Size ", 10240},
+      {" 2.8 MB - Common Email Size", 10240},
+      {"5 MB", 10240},
+      {"", 10240},
+  };
+  for (const auto& c : cases) {
+    form1->ComboBox1->setEditText(QString::fromLatin1(c.text));
+    goWithoutFile();
+    EXPECT_EQ(form1->SegmentSizeKB, c.size) << '"' << c.text << '"';
+  }
+}
+
+TEST_F(MainWindowTest, NearMissAfterStartKeeps1400) {
+  form1->ComboBox1->setEditText(QStringLiteral("10 MB - Good for large files"));
+  goWithoutFile();
+  EXPECT_EQ(form1->SegmentSizeKB, 1400);
+}
+
+TEST_F(MainWindowTest, TypingCompletesToTheFirstItemIgnoringCase) {
+  QLineEdit* edit = form1->ComboBox1->lineEdit();
+  const struct {
+    const char* typed;
+    const char* text;
+  } cases[] = {
+      {"5", "5 MB - Good Email Size"},
+      {"10 mb", "10 MB - Good For Large Files"},
+      {"1", "1.4 MB - Floppy Disk"},  // the first of "1.4 ..." and "10 ..."
+      {"2.8 MB - COMMON", "2.8 MB - Common Email Size"},
+      {"7", "7"},
+  };
+  for (const auto& c : cases) {
+    click(form1->ComboBox1);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+    EXPECT_EQ(form1->ComboBox1->currentText(), QString::fromLatin1(c.text)) << c.typed;
+  }
+  // Typing on replaces the completed part; a blank after a whole item is kept.
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QTest::keyClicks(edit, QStringLiteral("5 MB - Good Email Size "));
+  EXPECT_EQ(form1->ComboBox1->currentText(), QStringLiteral("5 MB - Good Email Size "));
+  goWithoutFile();
+  EXPECT_EQ(form1->SegmentSizeKB, 1400);
+  // Deleting does not complete again.
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QTest::keyClicks(edit, QStringLiteral("5 MB"));
+  QTest::keyClick(edit, Qt::Key_Delete);
+  EXPECT_EQ(form1->ComboBox1->currentText(), QStringLiteral("5 MB"));
+  // Enter adds nothing to the list.
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(form1->ComboBox1->count(), 4);
+}
+
+TEST_F(MainWindowTest, CustomSizeComesFromTheSpinEdit) {
+  const struct {
+    const char* typed;
+    std::int32_t size;
+    const char* textAfter;
+  } cases[] = {
+      {"2000", 2000, "2000"}, {"3.5", 1, "3.5"}, {"", 1, ""}, {"0", 1, "1"}, {"-5", 1, "1"},
+  };
+  click(form1->CheckBox1);
+  ASSERT_TRUE(form1->CheckBox1->isChecked());
+  form1->ComboBox1->setEditText(QStringLiteral("10 MB - Good For Large Files"));
+  for (const auto& c : cases) {
+    form1->SegmentSizeKB = 777;
+    retypeSpin(QString::fromLatin1(c.typed));
+    goWithoutFile();  // the click on "Go !" takes the focus from the spin edit
+    EXPECT_EQ(form1->SegmentSizeKB, c.size) << '"' << c.typed << '"';
+    EXPECT_EQ(form1->SpinEdit1->text(), QString::fromLatin1(c.textAfter)) << '"' << c.typed << '"';
+  }
+}
+
+TEST_F(MainWindowTest, BlankFileNameIsRefused) {
+  const char* names[] = {"", " ", "\t  \t", "   "};
+  for (const char* name : names) {
+    ModalAnswerer answerer;
+    form1->Edit1->setText(QString::fromLatin1(name));
+    click(form1->Button1);
+    ASSERT_EQ(answerer.boxes.size(), 1u) << '"' << name << '"';
+    const guitest::SeenBox& box = answerer.boxes[0];
+    EXPECT_EQ(box.caption, QStringLiteral("Error"));
+    EXPECT_EQ(box.text, QStringLiteral("No File Selected!"));
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.buttonCount, 1);
+    EXPECT_TRUE(box.okIsDefault);
+    EXPECT_TRUE(box.okIsEscape);
+    EXPECT_EQ(form1->Edit1->text(), QString::fromLatin1(name));
+  }
+}
+
+TEST_F(MainWindowTest, JoinModeStillStoresTheSize) {
+  click(form1->RadioGroup1->button(1));
+  ASSERT_EQ(form1->RadioGroup1->itemIndex(), 1);
+  form1->ComboBox1->setEditText(QStringLiteral("2.8 MB - Common Email Size"));
+  goWithoutFile();
+  EXPECT_EQ(form1->SegmentSizeKB, 2800);
+}
+
+TEST_F(MainWindowTest, MessageBoxAnswersEnterAndEsc) {
+  for (int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
+    ModalAnswerer answerer;
+    answerer.closeKey = key;
+    form1->Edit1->clear();
+    click(form1->Button1);
+    EXPECT_EQ(answerer.boxes.size(), 1u) << key;  // returning at all means the key closed it
+  }
+}
+
+TEST_F(MainWindowTest, CheckBoxSwitchesTheEnabledStates) {
+  ui::TForm1& f = *form1;
+  const auto expectCustom = [&f](bool custom) {
+    EXPECT_EQ(f.CheckBox1->isChecked(), custom);
+    EXPECT_EQ(f.Label2->isEnabled(), !custom);
+    EXPECT_EQ(f.ComboBox1->isEnabled(), !custom);
+    EXPECT_EQ(f.Label3->isEnabled(), custom);
+    EXPECT_EQ(f.SpinEdit1->isEnabled(), custom);
+    EXPECT_EQ(f.Label4->isEnabled(), custom);
+  };
+  expectCustom(false);
+  click(f.CheckBox1);
+  expectCustom(true);
+  click(f.CheckBox1);
+  expectCustom(false);
+  f.CheckBox1->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(f.CheckBox1, Qt::Key_Space);
+  expectCustom(true);
+}
+
+// The file dialog, driven as a user would: read its filter list, type a name and
+// press Enter, or cancel.
+struct DialogVisit {
+  QStringList filters;
+  QString filter;     // the entry selected when it opened
+  QString fileName;   // the name in its edit when it opened
+  QStringList listed; // the names its list showed (when waited for)
+};
+
+class FileDialogTest : public MainWindowTest {
+ protected:
+  // Opens the dialog with "..." and answers it: types `typed` and presses Enter, or
+  // cancels when typed is null. waitFor: a name to wait for in the list first.
+  DialogVisit useDialog(const QString& typed, const QString& waitFor = {}, int chooseFilter = -1) {
+    DialogVisit visit;
+    ModalAnswerer answerer;
+    answerer.onModal = [&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(types, nullptr);
+      ASSERT_NE(name, nullptr);
+      for (int i = 0; i < types->count(); ++i) visit.filters << types->itemText(i);
+      visit.filter = types->currentText();
+      visit.fileName = name->text();
+      if (chooseFilter >= 0) {
+        types->setCurrentIndex(chooseFilter);
+        emit types->activated(chooseFilter);
+      }
+      if (!waitFor.isEmpty()) {
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(list, nullptr);
+        const auto names = [list] {
+          QStringList all;
+          const QAbstractItemModel* m = list->model();
+          for (int r = 0; r < m->rowCount(list->rootIndex()); ++r) {
+            all << m->index(r, 0, list->rootIndex()).data().toString();
+          }
+          return all;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return names().contains(waitFor); }, 3000));
+        visit.listed = names();
+      }
+      if (typed.isNull()) {
+        dialog->reject();
+        return;
+      }
+      name->setFocus();
+      name->selectAll();
+      QTest::keyClicks(name, typed);
+      QTest::keyClick(name, Qt::Key_Return);
+      if (dialog->isVisible()) dialog->reject();  // not accepted: do not hang the test
+    };
+    click(form1->SpeedButton1);
+    return visit;
+  }
+};
+
+TEST_F(FileDialogTest, FiltersFollowTheMode) {
+  const DialogVisit split = useDialog(QString());
+  EXPECT_EQ(split.filters, (QStringList{QStringLiteral("All Files (*.*)"),
+                                        QStringLiteral("Programs (*.exe)"),
+                                        QStringLiteral("Zip Files (*.zip)")}));
+  EXPECT_EQ(split.filter, QStringLiteral("All Files (*.*)"));
+  click(form1->RadioGroup1->button(1));
+  const DialogVisit join = useDialog(QString());
+  EXPECT_EQ(join.filters, QStringList{QStringLiteral("File Split Main (*.fsm)")});
+}
+
+TEST_F(FileDialogTest, CancelLeavesTheName) {
+  form1->Edit1->setText(QStringLiteral("typed by hand"));
+  useDialog(QString());
+  EXPECT_EQ(form1->Edit1->text(), QStringLiteral("typed by hand"));
+}
+
+TEST_F(FileDialogTest, AcceptsANameThatDoesNotExistAndRemembersIt) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString wanted = dir.filePath(QStringLiteral("not there yet.bin"));
+  useDialog(wanted);
+  EXPECT_EQ(form1->Edit1->text(), wanted);
+  // The next use starts with that name; a cancelled use changes nothing.
+  form1->Edit1->clear();
+  const DialogVisit again = useDialog(QString());
+  EXPECT_EQ(QDir(dir.path()).filePath(again.fileName), wanted);
+  EXPECT_TRUE(form1->Edit1->text().isEmpty());
+}
+
+TEST_F(FileDialogTest, AllFilesShowsNamesWithoutADot) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* name : {"README", "movie.avi", "tool.exe"}) {
+    QFile f(dir.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const QString start = dir.filePath(QStringLiteral("movie.avi"));
+  useDialog(start);  // remember a name in that directory
+  const DialogVisit visit = useDialog(QString(), QStringLiteral("README"));
+  EXPECT_TRUE(visit.listed.contains(QStringLiteral("README"))) << visit.listed.join(',').toStdString();
+  EXPECT_TRUE(visit.listed.contains(QStringLiteral("movie.avi")));
+}
+
+TEST_F(FileDialogTest, RemembersTheFilterOfTheLastAcceptedUse) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString zip = dir.filePath(QStringLiteral("a.zip"));
+  useDialog(zip, {}, 2);
+  EXPECT_EQ(form1->Edit1->text(), zip);
+  EXPECT_EQ(useDialog(QString()).filter, QStringLiteral("Zip Files (*.zip)"));
+  // A cancelled use with another filter is forgotten.
+  useDialog(QString(), {}, 1);
+  EXPECT_EQ(useDialog(QString()).filter, QStringLiteral("Zip Files (*.zip)"));
+  // Join mode has one entry: it starts there.
+  click(form1->RadioGroup1->button(1));
+  EXPECT_EQ(useDialog(QString()).filter, QStringLiteral("File Split Main (*.fsm)"));
+}
+
+TEST_F(MainWindowTest, DroppedFileNamesTheFile) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/some dir/dropped file.txt"))});
+  QDragEnterEvent enter(QPoint(100, 190), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form1.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(100, 190), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form1.get(), &drop);
+  EXPECT_EQ(form1->Edit1->text(), QStringLiteral("/tmp/some dir/dropped file.txt"));
+
+  QMimeData web;
+  web.setUrls({QUrl(QStringLiteral("https://example.org/x"))});
+  QDragEnterEvent refused(QPoint(100, 190), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+  refused.ignore();
+  QApplication::sendEvent(form1.get(), &refused);
+  EXPECT_FALSE(refused.isAccepted());
+}
+
+// The right-click menu of the window offers the two secondary windows.
+TEST_F(MainWindowTest, ContextMenuOpensTheSecondaryWindows) {
+  const struct {
+    int entry;
+    ui::FormWindow* window;
+  } cases[] = {{0, form2.get()}, {1, form3.get()}};
+  for (const auto& c : cases) {
+    QStringList entries;
+    QWidget* shown = nullptr;
+    QTimer menuPoll;
+    menuPoll.setInterval(10);
+    QObject::connect(&menuPoll, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr || !entries.isEmpty()) return;
+      for (QAction* a : menu->actions()) entries << a->text();
+      QAction* chosen = menu->actions().at(c.entry);
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+    });
+    menuPoll.start();
+    ModalAnswerer answerer;
+    answerer.onModal = [&](QWidget* modal) {
+      shown = modal;
+      modal->close();
+    };
+    const QPoint at(200, 300);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, form1->mapToGlobal(at));
+    QApplication::sendEvent(form1.get(), &event);
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("About..."), QStringLiteral("Segment Size...")}));
+    EXPECT_EQ(shown, c.window) << c.entry;
+    EXPECT_TRUE(form1->isVisible());
+  }
+}
+
+TEST_F(MainWindowTest, F1ShowsAbout) {
+  QWidget* shown = nullptr;
+  bool mainHidden = false;
+  ModalAnswerer answerer;
+  answerer.onModal = [&](QWidget* modal) {
+    shown = modal;
+    mainHidden = !form1->isVisible();
+    click(form2->Button1);
+  };
+  QTest::keyClick(form1.get(), Qt::Key_F1);
+  EXPECT_EQ(shown, form2.get());
+  EXPECT_TRUE(mainHidden);
+  EXPECT_TRUE(form1->isVisible());
+}
+
+// Every caption is whole inside its control in the program's font.
+TEST_F(MainWindowTest, EveryTextFitsItsControl) {
+  const std::vector<QWidget*> windows{form1.get(), form2.get(), form3.get()};
+  for (QWidget* window : windows) {
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+      if (label->text().isEmpty()) continue;
+      EXPECT_LE(guitest::textWidth(label, label->text()), label->width())
+          << label->text().toStdString();
+      EXPECT_LE(label->fontMetrics().height(), label->height()) << label->text().toStdString();
+    }
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+      if (button->window() != window) continue;
+      EXPECT_LE(guitest::textWidth(button, button->text()) + 8, button->width())
+          << button->text().toStdString();
+    }
+    for (QAbstractButton* box : window->findChildren<QAbstractButton*>()) {
+      if (qobject_cast<QCheckBox*>(box) == nullptr && qobject_cast<QRadioButton*>(box) == nullptr) {
+        continue;
+      }
+      const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                            box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+      EXPECT_LE(guitest::textWidth(box, box->text()) + indicator, box->width())
+          << box->text().toStdString();
+    }
+    for (QGroupBox* group : window->findChildren<QGroupBox*>()) {
+      EXPECT_LE(guitest::textWidth(group, group->title()) + 16, group->width())
+          << group->title().toStdString();
+    }
+  }
+  // Labels beside other controls end before them.
+  EXPECT_LE(form1->Label3->geometry().right(), form1->SpinEdit1->x());
+  EXPECT_LE(form1->Label2->geometry().right(), form1->ComboBox1->x());
+  EXPECT_LE(form3->Label2->geometry().right(), form3->SpinEdit1->x());
+  EXPECT_EQ(form1->ComboBox1->currentText(), QStringLiteral("1.4 MB - Floppy Disk"));
+  EXPECT_LE(guitest::textWidth(form1->ComboBox1, form1->ComboBox1->currentText()),
+            form1->ComboBox1->lineEdit()->width());
+}
+
+}  // namespace

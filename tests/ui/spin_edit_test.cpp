@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "gui_test_support.h"
+#include "ui/spin_edit.h"
+
+namespace {
+
+// A window with the spin edit and a second edit to move the focus to.
+class SpinEditTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto* layout = new QVBoxLayout(&window);
+    spin = new ui::SpinEdit(&window);
+    other = new QLineEdit(&window);
+    layout->addWidget(spin);
+    layout->addWidget(other);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    spin->setFocus(Qt::OtherFocusReason);
+  }
+
+  void retype(const QString& text) {
+    spin->selectAll();
+    QTest::keyClick(spin, Qt::Key_Backspace);
+    QTest::keyClicks(spin, text);
+  }
+
+  QWidget window;
+  ui::SpinEdit* spin = nullptr;
+  QLineEdit* other = nullptr;
+};
+
+TEST_F(SpinEditTest, ReadsTheTextAsAWholeNumberWithoutClamping) {
+  const struct {
+    const char* text;
+    std::int32_t value;
+  } cases[] = {
+      {"2000", 2000},          {"3.5", 1},  {"", 1},   {"0", 0},
+      {"-5", -5},              {"+7", 7},   {"abc", 1}, {"1000000001", 1000000001},
+      {"2147483647", 2147483647}, {"2147483648", 1}, {"-2147483648", INT32_MIN},
+      {"12 ", 1},              {"-", 1},    {"0x10", 1},
+  };
+  for (const auto& c : cases) {
+    spin->setText(QString::fromLatin1(c.text));
+    EXPECT_EQ(spin->value(), c.value) << c.text;
+    EXPECT_EQ(spin->text(), QString::fromLatin1(c.text)) << c.text << ": reading changed the text";
+  }
+}
+
+TEST_F(SpinEditTest, TypingTakesOnlyDigitsSignsAndTheDecimalSeparator) {
+  retype(QStringLiteral("1a2 b-3+.x4"));
+  EXPECT_EQ(spin->text(), QStringLiteral("12-3+.4"));
+  // Control keys other than Enter still work: Backspace deletes.
+  QTest::keyClick(spin, Qt::Key_Backspace);
+  EXPECT_EQ(spin->text(), QStringLiteral("12-3+."));
+}
+
+TEST_F(SpinEditTest, EnterIsRefusedAndGoesNowhere) {
+  int returnsSeen = 0;
+  struct Counter : QObject {
+    int* seen;
+    explicit Counter(int* s) : seen(s) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::KeyPress) ++*seen;
+      return false;
+    }
+  } counter(&returnsSeen);
+  window.installEventFilter(&counter);
+  retype(QStringLiteral("42"));
+  QTest::keyClick(spin, Qt::Key_Return);
+  QTest::keyClick(spin, Qt::Key_Enter);
+  EXPECT_EQ(spin->text(), QStringLiteral("42"));
+  EXPECT_EQ(returnsSeen, 0) << "Enter reached the window";
+}
+
+TEST_F(SpinEditTest, LeavingClampsWholeNumbersOnly) {
+  const struct {
+    const char* typed;
+    const char* after;
+  } cases[] = {
+      {"0", "1"},   {"-5", "1"},    {"1000000001", "1000000000"}, {"1000000000", "1000000000"},
+      {"3.5", "3.5"}, {"", ""},     {"2147483648", "2147483648"}, {"+9", "+9"},
+      {"-", "-"},
+  };
+  for (const auto& c : cases) {
+    spin->setFocus(Qt::OtherFocusReason);
+    retype(QString::fromLatin1(c.typed));
+    QTest::keyClick(spin, Qt::Key_Tab);
+    ASSERT_TRUE(other->hasFocus()) << c.typed;
+    EXPECT_EQ(spin->text(), QString::fromLatin1(c.after)) << c.typed;
+  }
+}
+
+TEST_F(SpinEditTest, ArrowsAndButtonsStepWithinTheRange) {
+  const struct {
+    const char* start;
+    int key;  // Qt::Key_Up or Qt::Key_Down
+    const char* after;
+  } cases[] = {
+      {"1", Qt::Key_Up, "2"},
+      {"1", Qt::Key_Down, "1"},
+      {"1000000000", Qt::Key_Up, "1000000000"},
+      {"1000000000", Qt::Key_Down, "999999999"},
+      {"3.5", Qt::Key_Up, "2"},  // not a number: steps from the minimum
+      {"-5", Qt::Key_Up, "1"},
+      {"2147483647", Qt::Key_Up, "1000000000"},
+  };
+  for (const auto& c : cases) {
+    spin->setText(QString::fromLatin1(c.start));
+    QTest::keyClick(spin, static_cast<Qt::Key>(c.key));
+    EXPECT_EQ(spin->text(), QString::fromLatin1(c.after)) << c.start << " key " << c.key;
+  }
+  spin->setText(QStringLiteral("7"));
+  guitest::click(spin->upButton());
+  EXPECT_EQ(spin->text(), QStringLiteral("8"));
+  guitest::click(spin->downButton());
+  guitest::click(spin->downButton());
+  EXPECT_EQ(spin->text(), QStringLiteral("6"));
+}
+
+TEST_F(SpinEditTest, SettingTheValueClamps) {
+  const struct {
+    std::int64_t value;
+    const char* text;
+  } cases[] = {
+      {0, "1"}, {-5, "1"}, {1400, "1400"}, {1000000000, "1000000000"}, {5000000000, "1000000000"},
+  };
+  for (const auto& c : cases) {
+    spin->setValue(c.value);
+    EXPECT_EQ(spin->text(), QString::fromLatin1(c.text)) << c.value;
+  }
+}
+
+}  // namespace

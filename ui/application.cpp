@@ -1,0 +1,45 @@
+#include "ui/application.h"
+
+#include <QEventLoop>
+#include <QWidget>
+
+namespace ui {
+
+namespace {
+Application* g_instance = nullptr;
+}
+
+Application::Application(int& argc, char** argv) : m_app(argc, argv) {
+  // Only the main window ends the program; closing the About window or the
+  // segment-size dialog never does.
+  QApplication::setQuitOnLastWindowClosed(false);
+  g_instance = this;
+}
+
+Application::~Application() {
+  if (g_instance == this) g_instance = nullptr;
+}
+
+Application* Application::instance() { return g_instance; }
+
+void Application::requestQuit() {
+  m_quitRequested = true;
+  // Outside the loop the flag alone is enough; telling Qt to quit then would also
+  // end the next modal box's loop the moment it starts.
+  if (m_inLoop) QCoreApplication::exit(0);
+}
+
+int Application::run(QWidget& mainWindow) {
+  mainWindow.show();
+  if (m_quitRequested) {
+    // Show the window for a moment, as a normal start would, then end.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return 0;
+  }
+  m_inLoop = true;
+  QApplication::exec();
+  m_inLoop = false;
+  return 0;
+}
+
+}  // namespace ui

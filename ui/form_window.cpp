@@ -1,0 +1,115 @@
+#include "ui/form_window.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPalette>
+#include <QScreen>
+
+#include "ui/messages.h"
+
+// Q_INIT_RESOURCE must be used outside any namespace.
+static void initAssetsResource() { Q_INIT_RESOURCE(assets); }
+
+namespace ui {
+
+void initResources() {
+  static const bool done = [] {
+    initAssetsResource();
+    return true;
+  }();
+  (void)done;
+}
+
+QFont formFont() {
+  QFont font(QStringLiteral("Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
+  return font;
+}
+
+void placeLabel(QLabel* label, const QRect& rect, Qt::Alignment grow) {
+  const int textWidth = QFontMetrics(label->font()).horizontalAdvance(label->text());
+  QRect r = rect;
+  if (textWidth > r.width()) {
+    const int extra = textWidth - r.width();
+    if (grow & Qt::AlignHCenter) r.moveLeft(r.left() - extra / 2);
+    r.setWidth(textWidth);
+  }
+  label->setGeometry(r);
+}
+
+void fitLabelWidth(QLabel* label, int maxWidth) {
+  QFont font = label->font();
+  for (int tenths = 0; tenths <= 10; ++tenths) {
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.1 * tenths);
+    if (QFontMetrics(font).horizontalAdvance(label->text()) <= maxWidth) break;
+  }
+  label->setFont(font);
+}
+
+FormWindow::FormWindow(Qt::WindowType kind, QSize clientSize)
+    : QWidget(nullptr, kind | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+  initResources();
+  setFont(formFont());
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+  setPalette(pal);
+  setAutoFillBackground(true);
+  setFixedSize(clientSize);
+}
+
+FormWindow::~FormWindow() {
+  if (m_loop != nullptr) m_loop->exit(0);
+}
+
+FormWindow::ModalResult FormWindow::showModal() {
+  m_modalResult = ModalResult::None;
+  setWindowModality(Qt::ApplicationModal);
+  QEventLoop loop;
+  m_loop = &loop;
+  show();
+  if (isVisible()) loop.exec(QEventLoop::DialogExec);
+  m_loop = nullptr;
+  setWindowModality(Qt::NonModal);
+  return m_modalResult;
+}
+
+void FormWindow::setModalResult(ModalResult result) {
+  m_modalResult = result;
+  if (m_loop != nullptr && result != ModalResult::None) hide();
+}
+
+void FormWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous()) return;
+  centreOnScreen();
+  runHandler([this] { formShow(); });
+}
+
+void FormWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (!event->spontaneous() && m_loop != nullptr) m_loop->exit(0);
+}
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+  if (m_loop != nullptr && m_modalResult == ModalResult::None) {
+    m_modalResult = ModalResult::Cancel;
+  }
+  event->accept();
+}
+
+void FormWindow::centreOnScreen() {
+  const QScreen* scr = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  if (scr == nullptr) return;
+  const QRect area = scr->availableGeometry();
+  // The frame is not known before the first showing; centring the client area is
+  // close enough then and exact afterwards.
+  const QSize outer = frameGeometry().size().expandedTo(size());
+  move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
+}
+
+}  // namespace ui

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QFont>
+#include <QSize>
+#include <QWidget>
+
+class QEventLoop;
+class QLabel;
+
+namespace ui {
+
+// What every window of the program shares: a fixed client size, a title bar with
+// a system menu and a close box but no minimise or maximise box, the button-face
+// background, the program's font, centring on the screen at every showing, and a
+// modal showing with a result.
+//
+// The modal showing is our own rather than QDialog's: QDialog closes on Esc and
+// makes a button the default, and the segment-size dialog must do neither.
+class FormWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class ModalResult { None, Ok, Cancel };
+
+  // kind is Qt::Window for the main window and Qt::Dialog for the others.
+  FormWindow(Qt::WindowType kind, QSize clientSize);
+  ~FormWindow() override;
+
+  // Shows the window application-modal and returns once it has been hidden or
+  // closed. Closing it sets the result Cancel unless a result was set before.
+  ModalResult showModal();
+  // Sets the result; inside a modal showing a result other than None ends it.
+  void setModalResult(ModalResult result);
+  ModalResult modalResult() const { return m_modalResult; }
+  bool isShownModal() const { return m_loop != nullptr; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+  // Runs, inside the general error report, each time the window is about to
+  // appear.
+  virtual void formShow() {}
+
+ private:
+  void centreOnScreen();
+
+  ModalResult m_modalResult = ModalResult::None;
+  QEventLoop* m_loop = nullptr;
+};
+
+// The program's font: the system sans-serif at a pixel size of 11.
+QFont formFont();
+
+// Places a label whose width follows its text, as a label that sizes itself to its
+// caption does: rect is the label's place; when the text is wider than rect, the
+// label grows to the right (Qt::AlignLeft) or on both sides (Qt::AlignHCenter).
+void placeLabel(QLabel* label, const QRect& rect, Qt::Alignment grow = Qt::AlignLeft);
+
+// Brings the letters of a label's font slightly closer together, by at most one
+// pixel each, until its text fits maxWidth; for a caption whose place is a few
+// pixels short for this font.
+void fitLabelWidth(QLabel* label, int maxWidth);
+
+// Makes sure the compiled-in pictures are registered (a static library's resources
+// are only linked in when something refers to them).
+void initResources();
+
+}  // namespace ui

@@ -1,0 +1,124 @@
+#include "ui/spin_edit.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QToolButton>
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string>
+
+namespace ui {
+
+namespace {
+
+constexpr int kButtonWidth = 15;
+
+// The text as a whole decimal number with an optional sign, or nothing.
+std::optional<std::int32_t> wholeNumber(const QString& text) {
+  const std::string s = text.toStdString();
+  std::size_t start = 0;
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    start = 1;
+  }
+  if (start == s.size()) return std::nullopt;
+  std::int64_t magnitude = 0;
+  const char* first = s.data() + start;
+  const char* last = s.data() + s.size();
+  for (const char* p = first; p != last; ++p) {
+    if (*p < '0' || *p > '9') return std::nullopt;
+  }
+  auto [end, ec] = std::from_chars(first, last, magnitude);
+  if (ec != std::errc() || end != last) return std::nullopt;
+  const std::int64_t v = negative ? -magnitude : magnitude;
+  if (v < INT32_MIN || v > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(v);
+}
+
+std::int64_t clampToRange(std::int64_t v) {
+  return std::clamp<std::int64_t>(v, SpinEdit::kMinValue, SpinEdit::kMaxValue);
+}
+
+}  // namespace
+
+SpinEdit::SpinEdit(QWidget* parent)
+    : QLineEdit(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this)) {
+  m_up->setArrowType(Qt::UpArrow);
+  m_down->setArrowType(Qt::DownArrow);
+  for (QToolButton* b : {m_up, m_down}) {
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoRepeat(true);
+    b->setCursor(Qt::ArrowCursor);
+  }
+  connect(m_up, &QToolButton::clicked, this, [this] { stepBy(1); });
+  connect(m_down, &QToolButton::clicked, this, [this] { stepBy(-1); });
+  setTextMargins(0, 0, kButtonWidth, 0);
+  setValue(kMinValue);
+}
+
+std::int32_t SpinEdit::value() const { return wholeNumber(text()).value_or(kMinValue); }
+
+void SpinEdit::setValue(std::int64_t value) { setText(QString::number(clampToRange(value))); }
+
+void SpinEdit::stepBy(int delta) { setValue(std::int64_t{value()} + delta); }
+
+void SpinEdit::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Up:
+      stepBy(1);
+      return;
+    case Qt::Key_Down:
+      stepBy(-1);
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      QApplication::beep();
+      event->accept();
+      return;
+    default:
+      break;
+  }
+  const QString typed = event->text();
+  if (typed.size() == 1) {
+    const QChar c = typed.at(0);
+    const QString separator = QLocale::system().decimalPoint();
+    const bool control = c.unicode() < 0x20 || c.unicode() == 0x7f;
+    const bool enter = c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    const bool allowed = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                         c == QLatin1Char('+') || c == QLatin1Char('-') ||
+                         QString(c) == separator || (control && !enter);
+    if (!allowed) {
+      QApplication::beep();
+      event->accept();
+      return;
+    }
+  } else if (typed.size() > 1) {
+    // A composed or pasted-by-key sequence: the same rule for each character would
+    // mean a partial insert; refuse the lot.
+    QApplication::beep();
+    event->accept();
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+void SpinEdit::focusOutEvent(QFocusEvent* event) {
+  if (const auto v = wholeNumber(text()); v && clampToRange(*v) != *v) setValue(*v);
+  QLineEdit::focusOutEvent(event);
+}
+
+void SpinEdit::resizeEvent(QResizeEvent* event) {
+  QLineEdit::resizeEvent(event);
+  const int frame = 1;
+  const int inner = height() - 2 * frame;
+  const int upHeight = inner / 2;
+  m_up->setGeometry(width() - kButtonWidth - frame, frame, kButtonWidth, upHeight);
+  m_down->setGeometry(width() - kButtonWidth - frame, frame + upHeight, kButtonWidth,
+                      inner - upHeight);
+}
+
+}  // namespace ui

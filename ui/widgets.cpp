@@ -1,0 +1,136 @@
+#include "ui/widgets.h"
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadioButton>
+#include <qdrawutil.h>
+
+#include <algorithm>
+
+namespace ui {
+
+// ---- RadioGroup ----
+
+RadioGroup::RadioGroup(const QString& caption, const QStringList& items, int columns,
+                       QWidget* parent)
+    : QGroupBox(caption, parent), m_columns(std::max(1, columns)) {
+  for (const QString& item : items) {
+    auto* button = new QRadioButton(item, this);
+    m_buttons.push_back(button);
+  }
+}
+
+int RadioGroup::itemIndex() const {
+  for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+    if (m_buttons[i]->isChecked()) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void RadioGroup::setItemIndex(int index) {
+  if (index >= 0 && index < count()) button(index)->setChecked(true);
+}
+
+void RadioGroup::resizeEvent(QResizeEvent* event) {
+  QGroupBox::resizeEvent(event);
+  // The buttons share the area below the caption: equal columns, rows spread evenly.
+  const int captionHeight = fontMetrics().height();
+  const QRect area(8, captionHeight, width() - 16, height() - captionHeight - 4);
+  const int rows = (count() + m_columns - 1) / m_columns;
+  const int columnWidth = area.width() / m_columns;
+  const int rowHeight = rows > 0 ? area.height() / rows : area.height();
+  for (int i = 0; i < count(); ++i) {
+    QRadioButton* b = button(i);
+    const int column = i / std::max(1, rows);
+    const int row = i % std::max(1, rows);
+    const int h = b->sizeHint().height();
+    b->setGeometry(area.left() + column * columnWidth,
+                   area.top() + row * rowHeight + (rowHeight - h) / 2, columnWidth - 4, h);
+  }
+}
+
+// ---- CompletingComboBox ----
+
+CompletingComboBox::CompletingComboBox(QWidget* parent) : QComboBox(parent) {
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);
+  // Qt's own completer keeps the typed letter case; ours takes the item's text.
+  setCompleter(nullptr);
+  lineEdit()->installEventFilter(this);
+  connect(lineEdit(), &QLineEdit::textEdited, this, &CompletingComboBox::complete);
+  // A chosen item shows from its start, not scrolled to its end.
+  connect(this, &QComboBox::activated, this, [this] {
+    lineEdit()->end(false);
+    lineEdit()->home(true);
+  });
+}
+
+void CompletingComboBox::fitPopupToItems() {
+  const QFontMetrics fm(font());
+  int widest = 0;
+  for (int i = 0; i < count(); ++i) widest = std::max(widest, fm.horizontalAdvance(itemText(i)));
+  view()->setMinimumWidth(widest + 24);
+}
+
+bool CompletingComboBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    m_deleting = key == Qt::Key_Backspace || key == Qt::Key_Delete;
+  }
+  return QComboBox::eventFilter(watched, event);
+}
+
+void CompletingComboBox::complete(const QString& typed) {
+  QLineEdit* edit = lineEdit();
+  if (m_deleting || typed.isEmpty() || edit->cursorPosition() != typed.size()) return;
+  for (int i = 0; i < count(); ++i) {
+    const QString item = itemText(i);
+    if (item.startsWith(typed, Qt::CaseInsensitive)) {
+      const int itemLength = static_cast<int>(item.size());
+      const int typedLength = static_cast<int>(typed.size());
+      edit->setText(item);
+      edit->setSelection(itemLength, typedLength - itemLength);
+      return;
+    }
+  }
+}
+
+// ---- ImageView ----
+
+ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
+
+void ImageView::setImage(const QImage& image) {
+  m_image = image;
+  update();
+}
+
+void ImageView::paintEvent(QPaintEvent* /*event*/) {
+  if (m_image.isNull()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(rect(), m_image);
+}
+
+// ---- ClickableLabel ----
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    emit clicked();
+  }
+}
+
+// ---- BevelPanel ----
+
+void BevelPanel::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  qDrawShadePanel(&painter, rect(), palette(), false, 1);
+  qDrawShadePanel(&painter, rect().adjusted(1, 1, -1, -1), palette(), true, 1);
+}
+
+}  // namespace ui
