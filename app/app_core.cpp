@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "exemod/startup.h"
+#include "platform/error.h"
 #include "ui/application.h"
 #include "ui/messages.h"
 #include "ui/unit1.h"
@@ -60,8 +61,9 @@ int runProgram(int argc, char** argv, const Hooks& hooks) {
     exeModStartup();
   } catch (const std::exception& e) {
     record("ExeMod startup failed");
-    std::cerr << "dezevira: " << e.what() << '\n';
-    ui::showMessageBox(QString::fromLatin1(kProgramTitle), ui::fromBytes(e.what()),
+    const std::string text = platform::errorReportText(e.what());
+    std::cerr << "dezevira: " << text << '\n';
+    ui::showMessageBox(QString::fromLatin1(kProgramTitle), ui::fromBytes(text),
                        QMessageBox::Critical);
     exeModShutdown();
     releaseExeModHooks();

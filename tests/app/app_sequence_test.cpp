@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_core.h"
+#include "exemod/exe_mod.h"
+#include "exemod/startup_steps.h"
+#include "gui_test_support.h"
+#include "platform/error.h"
+#include "ui/application.h"
+#include "ui/unit1.h"
+#include "ui/unit2.h"
+#include "ui/unit3.h"
+
+namespace {
+
+using Steps = std::vector<std::string>;
+
+// Runs the whole program in this process. loopStarted runs once the loop runs and
+// must end it (or the test's timeout will).
+int runProgram(Steps& steps, std::function<void()> loopStarted,
+               std::function<void()> startup = {}, std::function<void()> shutdown = {}) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static char name[] = "dezevira";
+  char* argv[] = {name, nullptr};
+  app::Hooks hooks;
+  hooks.record = [&steps](const std::string& step) { steps.push_back(step); };
+  hooks.loopStarted = std::move(loopStarted);
+  hooks.exeModStartup = std::move(startup);
+  hooks.exeModShutdown = std::move(shutdown);
+  return app::runProgram(1, argv, hooks);
+}
+
+const Steps kFullRun{
+    "application",   "ExeMod startup", "Unit3 startup",   "Unit2 startup",   "Unit1 startup",
+    "title",         "Form1 created",  "Form2 created",   "Form3 created",   "loop",
+    "loop ended",    "Form1 destroyed", "Form2 destroyed", "Form3 destroyed", "Unit1 shutdown",
+    "Unit2 shutdown", "Unit3 shutdown", "ExeMod shutdown",
+};
+
+// The real start-up step, the windows as they start, and the order of everything.
+TEST(AppSequenceTest, StartsAndEndsInOrder) {
+  Steps steps;
+  bool checked = false;
+  const int code = runProgram(steps, [&] {
+    ui::TForm1* f = ui::Form1;
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(ui::Form2, nullptr);
+    ASSERT_NE(ui::Form3, nullptr);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(ui::Form2->isVisible());
+    EXPECT_FALSE(ui::Form3->isVisible());
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Dado Dezevira"));
+    EXPECT_EQ(ui::Application::instance()->title(), "Dado Dezevira");
+    EXPECT_EQ(f->SegmentSizeKB, 1400);
+    checked = true;
+    guitest::click(f->Button2);
+  });
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(steps, kFullRun);
+  EXPECT_EQ(ui::Form1, nullptr);
+  EXPECT_EQ(ui::Form2, nullptr);
+  EXPECT_EQ(ui::Form3, nullptr);
+  EXPECT_TRUE(ui::LinkURL.empty());
+}
+
+TEST(AppSequenceTest, EveryWayOfClosingTheMainWindowEndsWithZero) {
+  const struct {
+    const char* name;
+    std::function<void(ui::TForm1*)> close;
+  } cases[] = {
+      {"Close button", [](ui::TForm1* f) { guitest::click(f->Button2); }},
+      {"title-bar close box or system menu", [](ui::TForm1* f) { f->windowHandle()->close(); }},
+      {"keyboard on Close", [](ui::TForm1* f) {
+         f->Button2->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(f->Button2, Qt::Key_Space);
+       }},
+  };
+  for (const auto& c : cases) {
+    Steps steps;
+    const int code = runProgram(steps, [&] { c.close(ui::Form1); }, [] {}, [] {});
+    EXPECT_EQ(code, 0) << c.name;
+    EXPECT_EQ(steps, kFullRun) << c.name;
+  }
+}
+
+// The secondary windows come and go without ending the program.
+TEST(AppSequenceTest, ClosingTheOtherWindowsDoesNotEndTheProgram) {
+  Steps steps;
+  bool runningAfterThem = false;
+  const int code = runProgram(
+      steps,
+      [&] {
+        {
+          guitest::ModalAnswerer answerer;
+          answerer.onModal = [](QWidget* modal) { modal->windowHandle()->close(); };
+          ui::Form1->SegmentSize1Click(ui::Form1);
+          ui::Form1->About2Click(ui::Form1);
+        }
+        // Give a quit, had one been asked for, the chance to end the loop first.
+        QTimer::singleShot(50, [&] {
+          runningAfterThem = !ui::Application::instance()->quitRequested();
+          ui::Form1->windowHandle()->close();
+        });
+      },
+      [] {}, [] {});
+  EXPECT_TRUE(runningAfterThem);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(steps, kFullRun);
+}
+
+// The start-up step may pump messages and ask to end. The windows are still
+// created and the main window shown, then the program ends on its own.
+TEST(AppSequenceTest, QuitAskedDuringStartUpEndsRightAfterTheWindowShows) {
+  Steps steps;
+  bool pumped = false;
+  bool shown = false;
+  std::chrono::milliseconds waited{};
+  const int code = runProgram(
+      steps, [&] { shown = ui::Form1 != nullptr && ui::Form1->isVisible(); },
+      [&] {
+        QTimer::singleShot(0, [&] { pumped = true; });
+        exemod::systemStartupEnvironment().quitRequest();
+        const auto start = std::chrono::steady_clock::now();
+        exemod::WaitWithMessages(60);
+        waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+      },
+      [] {});
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(pumped) << "the message handler did not handle the pending event";
+  EXPECT_GE(waited.count(), 60);
+  EXPECT_LT(waited.count(), 2000);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(steps, kFullRun);
+}
+
+TEST(AppSequenceTest, StartUpErrorEndsBeforeAnyWindow) {
+  Steps steps;
+  std::unique_ptr<guitest::ModalAnswerer> answerer;
+  bool shutDown = false;
+  testing::internal::CaptureStderr();
+  const int code = runProgram(
+      steps, [] { ADD_FAILURE() << "the loop ran"; },
+      [&] {
+        answerer = std::make_unique<guitest::ModalAnswerer>();
+        throw platform::Error("Cannot create file \"/media/cd/dezevira\". Access denied");
+      },
+      [&] { shutDown = true; });
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(steps, (Steps{"application", "ExeMod startup failed"}));
+  EXPECT_TRUE(shutDown);
+  ASSERT_NE(answerer, nullptr);
+  ASSERT_EQ(answerer->boxes.size(), 1u);
+  EXPECT_EQ(answerer->boxes[0].caption, QStringLiteral("Dado Dezevira"));
+  EXPECT_EQ(answerer->boxes[0].text,
+            QStringLiteral("Cannot create file \"/media/cd/dezevira\". Access denied."));
+  EXPECT_EQ(answerer->boxes[0].icon, QMessageBox::Critical);
+  EXPECT_NE(err.find("Cannot create file \"/media/cd/dezevira\". Access denied."), std::string::npos)
+      << err;
+  EXPECT_EQ(ui::Form1, nullptr);
+}
+
+}  // namespace

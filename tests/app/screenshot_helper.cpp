@@ -1,0 +1,42 @@
+// Runs the program and saves a picture of each of its three windows, as they look
+// after start-up, to the directory given as the only argument:
+//   main-window.png, about-window.png, segment-size-dialog.png
+// Used by scripts/screenshots.sh under Xvfb.
+#include <QPixmap>
+#include <QString>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "app/app_core.h"
+#include "ui/unit1.h"
+#include "ui/unit2.h"
+#include "ui/unit3.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT-DIRECTORY\n", argv[0]);
+    return 2;
+  }
+  const QString out = QString::fromLocal8Bit(argv[1]);
+  bool saved = true;
+  app::Hooks hooks;
+  hooks.loopStarted = [&] {
+    // Let the window system map and paint the main window first.
+    QTimer::singleShot(300, [&] {
+      const auto save = [&](QWidget* window, const char* name) {
+        window->show();
+        window->repaint();
+        saved = window->grab().save(out + QLatin1Char('/') + QLatin1String(name)) && saved;
+        window->hide();
+      };
+      saved = ui::Form1->grab().save(out + QStringLiteral("/main-window.png")) && saved;
+      save(ui::Form2, "about-window.png");
+      save(ui::Form3, "segment-size-dialog.png");
+      ui::Form1->close();
+    });
+  };
+  const int code = app::runProgram(1, argv, hooks);
+  if (!saved) std::fprintf(stderr, "could not save the pictures to %s\n", argv[1]);
+  return code != 0 ? code : (saved ? 0 : 1);
+}
