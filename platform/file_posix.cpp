@@ -182,7 +182,8 @@ std::int64_t File::copyFrom(File& source, std::int64_t count) {
       // the buffered path below confirms the end with a plain read.
       kernelCopy = false;
     }
-    if (!buffer) buffer = std::make_unique<unsigned char[]>(kCopyBufferSize);
+    // Not zero-filled: most calls end here only to confirm the end of the source.
+    if (!buffer) buffer = std::make_unique_for_overwrite<unsigned char[]>(kCopyBufferSize);
     const std::size_t got = source.read(buffer.get(), std::min(want, kCopyBufferSize));
     if (got == 0) break;
     write(buffer.get(), got);
@@ -230,7 +231,7 @@ std::string hiddenTempName(const std::string& target) {
 
 FileReplacement::FileReplacement(const std::string& target) : m_target(target) {
   std::string directory = directoryPart(target);
-  if (directory.empty()) directory = ".";
+  if (directory.empty()) directory.push_back('.');  // not = ".": g++ 12 -O2 warns falsely
   int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd >= 0) {
     m_unnamed = true;

@@ -36,7 +36,7 @@ namespace {
 std::string normalise(std::string path) {
   if (path.empty() || path.front() != '/') {
     std::string base = currentDirectory();
-    if (base.empty()) base = "/";
+    if (base.empty()) base.push_back('/');  // not = "/": g++ 12 -O2 warns falsely
     path = base + "/" + path;
   }
   const bool trailingSlash = path.size() > 1 && path.back() == '/';
