@@ -146,6 +146,9 @@ void relocate(const StartupEnvironment& environment, const std::string& self) {
   const std::string name = platform::fileNamePart(self);
   const std::string folder = environment.relocationRoot + "/" + name;
   const std::string copy = folder + "/" + name;
+  // Already running from the copy (the data directory is read-only too): starting
+  // it again would only start the next one, for ever.
+  if (platform::fullPath(copy) == platform::fullPath(self)) return;
   if (ExeImage().empty()) LoadExeImage();
   if (!platform::fileExists(copy) || !holdsImage(copy, ExeImage())) {
     createDirectories(folder);

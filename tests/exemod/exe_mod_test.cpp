@@ -246,22 +246,24 @@ TEST_F(ExeModTest, WaitWithMessagesCountsTicksAcrossTheWrap) {
   }
 }
 
-TEST_F(ExeModTest, WaitWithMessagesTakesAtLeastTheTimeOnTheRealClock) {
+TEST_F(ExeModTest, WaitWithMessagesTakesAtLeastTheTimeOnTheRealTickCounter) {
   int rounds = 0;
   exemod::setMessageHandler([&](std::uint32_t maxWaitMs) {
     ++rounds;
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::uint32_t>(maxWaitMs, 3)));
   });
-  const auto begin = std::chrono::steady_clock::now();
+  // The counter counts whole milliseconds, so it is the measure (a clock of finer
+  // grain may see up to one millisecond less).
+  const std::uint32_t before = exemod::tickCount();
   exemod::WaitWithMessages(30);
-  EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(30));
-  EXPECT_GE(rounds, 1);
+  EXPECT_GE(static_cast<std::uint32_t>(exemod::tickCount() - before), 30u);
+  EXPECT_GE(rounds, 2);
 
   // Without a message handler it sleeps instead.
   exemod::setMessageHandler({});
-  const auto again = std::chrono::steady_clock::now();
+  const std::uint32_t again = exemod::tickCount();
   exemod::WaitWithMessages(20);
-  EXPECT_GE(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(20));
+  EXPECT_GE(static_cast<std::uint32_t>(exemod::tickCount() - again), 20u);
 }
 
 // --- System facts -------------------------------------------------------------

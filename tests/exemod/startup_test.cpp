@@ -408,6 +408,8 @@ class RelocationTest : public RealStartupTest {
     if (!error.empty()) GTEST_SKIP() << "cannot mount a tmpfs here: " << error;
     m_mounted = true;
     install(m_media + "/prog", m_probe, kReadOnlyExecutable);
+    fs::create_directories(m_media + "/share/app");
+    install(m_media + "/share/app/app", m_probe, kReadOnlyExecutable);
     const std::string readOnly = remountReadOnly(m_media);
     ASSERT_EQ(readOnly, "") << "cannot make the tmpfs read-only";
   }
@@ -458,6 +460,19 @@ TEST_F(RelocationTest, CopiesItselfToTheDataDirectoryAndStartsTheCopy) {
   ASSERT_GE(relocated, 0);
   EXPECT_EQ(readFile(copy), m_probe);
   EXPECT_FALSE(fs::exists(m_dir.file("planted-ran")));
+}
+
+TEST_F(RelocationTest, ACopyThatCannotBeMadeWritableEitherRunsWhereItIs) {
+  // The data directory lies on the read-only medium, and the program is its own
+  // relocation copy.
+  const std::string self = m_media + "/share/app/app";
+  const int pid = m_processes.start(self, {}, {{"DEZEVIRA_PROBE_RECORD", m_record},
+                                               {"XDG_DATA_HOME", m_media + "/share"}}, "/");
+  EXPECT_EQ(m_processes.wait(pid, 10000), 0);
+  const auto records = finish(1, 3000);
+  ASSERT_EQ(records.size(), 2u) << "the program started another copy";
+  EXPECT_EQ(records[0]["quit"], "0");
+  EXPECT_EQ(records[0]["error"], "");
 }
 
 }  // namespace
