@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <algorithm>
@@ -34,6 +35,7 @@ void ModalAnswerer::poll() {
     QAbstractButton* ok = box->button(QMessageBox::Ok);
     seen.okIsDefault = ok != nullptr && box->defaultButton() == ok;
     seen.okIsEscape = ok != nullptr && box->escapeButton() == ok;
+    seen.offCentre = distanceFromScreenCentre(box);
     boxes.push_back(seen);
     if (onBox) onBox(seen);
     if (closeKey != 0) {
@@ -50,6 +52,12 @@ void ModalAnswerer::poll() {
   } else {
     modal->close();
   }
+}
+
+int distanceFromScreenCentre(const QWidget* window) {
+  const QScreen* screen = window->screen();
+  if (screen == nullptr) return -1;
+  return (window->frameGeometry().center() - screen->availableGeometry().center()).manhattanLength();
 }
 
 int textWidth(const QWidget* widget, const QString& text) {

@@ -21,7 +21,12 @@ struct SeenBox {
   int buttonCount = 0;
   bool okIsDefault = false;
   bool okIsEscape = false;
+  // How far the box's centre lies from the centre of its screen, in pixels.
+  int offCentre = 0;
 };
+
+// How far window's centre lies from the centre of its screen's available area.
+int distanceFromScreenCentre(const QWidget* window);
 
 // Answers modal windows while a test waits in one. Arm it before the action that
 // opens a modal window: a timer polls QApplication::activeModalWidget(). A message

@@ -62,6 +62,7 @@ TEST_F(MainWindowTest, StartsAsDescribed) {
   EXPECT_EQ(ui::Form1, &f);
   EXPECT_EQ(f.windowTitle(), QStringLiteral("Dado Dezevira"));
   EXPECT_EQ(f.size(), QSize(258, 357));
+  EXPECT_LE(guitest::distanceFromScreenCentre(&f), 2);
   EXPECT_EQ(f.minimumSize(), f.maximumSize()) << "the window must not be resizable";
   EXPECT_FALSE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -204,6 +205,7 @@ TEST_F(MainWindowTest, BlankFileNameIsRefused) {
     EXPECT_EQ(box.buttonCount, 1);
     EXPECT_TRUE(box.okIsDefault);
     EXPECT_TRUE(box.okIsEscape);
+    EXPECT_LE(box.offCentre, 2);
     EXPECT_EQ(form1->Edit1->text(), QString::fromLatin1(name));
   }
 }

@@ -27,6 +27,7 @@ class SecondaryWindowsTest : public WindowsTest {
     answerer.onModal = [&](QWidget* modal) {
       ASSERT_EQ(modal, form3.get());
       shownText = form3->SpinEdit1->text();
+      EXPECT_LE(guitest::distanceFromScreenCentre(form3.get()), 2);
       mainWasVisible = form1->isVisible();
       answer();
     };
@@ -151,6 +152,7 @@ TEST_F(SecondaryWindowsTest, AboutHidesAndShowsTheMainWindow) {
   ModalAnswerer answerer;
   answerer.onModal = [&](QWidget* modal) {
     aboutShown = modal == form2.get();
+    EXPECT_LE(guitest::distanceFromScreenCentre(form2.get()), 2);
     mainHidden = !form1->isVisible();
     click(form2->Button1);
   };
