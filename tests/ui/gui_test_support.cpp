@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -62,6 +63,10 @@ int distanceFromScreenCentre(const QWidget* window) {
 
 int textWidth(const QWidget* widget, const QString& text) {
   return QFontMetrics(widget->font()).horizontalAdvance(text);
+}
+
+QString localDecimal(const char* text) {
+  return QString::fromLatin1(text).replace(QLatin1Char('.'), QLocale::system().decimalPoint());
 }
 
 void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }

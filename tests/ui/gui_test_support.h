@@ -59,6 +59,10 @@ class ModalAnswerer {
 // The rectangle a control's text needs, for the checks that every text is whole.
 int textWidth(const QWidget* widget, const QString& text);
 
+// text with each "." replaced by the decimal separator of the user's locale, for
+// typing into a spin edit (which takes that separator only).
+QString localDecimal(const char* text);
+
 // Presses and releases the left button in the middle of widget, as a user does.
 void click(QWidget* widget);
 

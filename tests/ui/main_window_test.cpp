@@ -184,10 +184,10 @@ TEST_F(MainWindowTest, CustomSizeComesFromTheSpinEdit) {
   form1->ComboBox1->setEditText(QStringLiteral("10 MB - Good For Large Files"));
   for (const auto& c : cases) {
     form1->SegmentSizeKB = 777;
-    retypeSpin(QString::fromLatin1(c.typed));
+    retypeSpin(guitest::localDecimal(c.typed));
     goWithoutFile();  // the click on "Go !" takes the focus from the spin edit
     EXPECT_EQ(form1->SegmentSizeKB, c.size) << '"' << c.typed << '"';
-    EXPECT_EQ(form1->SpinEdit1->text(), QString::fromLatin1(c.textAfter)) << '"' << c.typed << '"';
+    EXPECT_EQ(form1->SpinEdit1->text(), guitest::localDecimal(c.textAfter)) << '"' << c.typed << '"';
   }
 }
 

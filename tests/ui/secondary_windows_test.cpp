@@ -110,7 +110,7 @@ TEST_F(SecondaryWindowsTest, OkStoresCancelAndCloseBoxDoNot) {
   };
   for (const auto& c : cases) {
     withDialog([&] {
-      retype(QString::fromLatin1(c.typed));
+      retype(guitest::localDecimal(c.typed));
       switch (c.how) {
         case 0: click(form3->Button1); break;
         case 1: click(form3->Button2); break;

@@ -54,11 +54,11 @@ TEST_F(SpinEditTest, ReadsTheTextAsAWholeNumberWithoutClamping) {
 }
 
 TEST_F(SpinEditTest, TypingTakesOnlyDigitsSignsAndTheDecimalSeparator) {
-  retype(QStringLiteral("1a2 b-3+.x4"));
-  EXPECT_EQ(spin->text(), QStringLiteral("12-3+.4"));
+  retype(guitest::localDecimal("1a2 b-3+.x4"));
+  EXPECT_EQ(spin->text(), guitest::localDecimal("12-3+.4"));
   // Control keys other than Enter still work: Backspace deletes.
   QTest::keyClick(spin, Qt::Key_Backspace);
-  EXPECT_EQ(spin->text(), QStringLiteral("12-3+."));
+  EXPECT_EQ(spin->text(), guitest::localDecimal("12-3+."));
 }
 
 TEST_F(SpinEditTest, EnterIsRefusedAndGoesNowhere) {
@@ -90,10 +90,10 @@ TEST_F(SpinEditTest, LeavingClampsWholeNumbersOnly) {
   };
   for (const auto& c : cases) {
     spin->setFocus(Qt::OtherFocusReason);
-    retype(QString::fromLatin1(c.typed));
+    retype(guitest::localDecimal(c.typed));
     QTest::keyClick(spin, Qt::Key_Tab);
     ASSERT_TRUE(other->hasFocus()) << c.typed;
-    EXPECT_EQ(spin->text(), QString::fromLatin1(c.after)) << c.typed;
+    EXPECT_EQ(spin->text(), guitest::localDecimal(c.after)) << c.typed;
   }
 }
 
