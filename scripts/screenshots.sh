@@ -10,5 +10,5 @@ cmake -S . -B build-screenshots -G Ninja -DCMAKE_BUILD_TYPE=Release -DDEZEVIRA_T
 cmake --build build-screenshots --target dezevira_screenshots
 mkdir -p docs
 QT_QPA_PLATFORM=xcb xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
-  build-screenshots/bin/dezevira_screenshots docs
+  build-screenshots/bin/dezevira_screenshots "$PWD/docs"
 echo "Saved docs/main-window.png, docs/about-window.png and docs/segment-size-dialog.png"

@@ -2,6 +2,7 @@
 // after start-up, to the directory given as the only argument:
 //   main-window.png, about-window.png, segment-size-dialog.png
 // Used by scripts/screenshots.sh under Xvfb.
+#include <QDir>
 #include <QPixmap>
 #include <QString>
 #include <QTimer>
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s OUTPUT-DIRECTORY\n", argv[0]);
     return 2;
   }
-  const QString out = QString::fromLocal8Bit(argv[1]);
+  // Taken before start-up, which makes the program's directory the current one.
+  const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
   bool saved = true;
   app::Hooks hooks;
   hooks.loopStarted = [&] {

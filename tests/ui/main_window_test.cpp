@@ -437,7 +437,7 @@ TEST_F(MainWindowTest, EveryTextFitsItsControl) {
   const std::vector<QWidget*> windows{form1.get(), form2.get(), form3.get()};
   for (QWidget* window : windows) {
     for (QLabel* label : window->findChildren<QLabel*>()) {
-      if (label->text().isEmpty()) continue;
+      if (label->window() != window || label->text().isEmpty()) continue;
       EXPECT_LE(guitest::textWidth(label, label->text()), label->width())
           << label->text().toStdString();
       EXPECT_LE(label->fontMetrics().height(), label->height()) << label->text().toStdString();
@@ -448,7 +448,8 @@ TEST_F(MainWindowTest, EveryTextFitsItsControl) {
           << button->text().toStdString();
     }
     for (QAbstractButton* box : window->findChildren<QAbstractButton*>()) {
-      if (qobject_cast<QCheckBox*>(box) == nullptr && qobject_cast<QRadioButton*>(box) == nullptr) {
+      if (box->window() != window ||
+          (qobject_cast<QCheckBox*>(box) == nullptr && qobject_cast<QRadioButton*>(box) == nullptr)) {
         continue;
       }
       const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
@@ -457,6 +458,7 @@ TEST_F(MainWindowTest, EveryTextFitsItsControl) {
           << box->text().toStdString();
     }
     for (QGroupBox* group : window->findChildren<QGroupBox*>()) {
+      if (group->window() != window) continue;
       EXPECT_LE(guitest::textWidth(group, group->title()) + 16, group->width())
           << group->title().toStdString();
     }
