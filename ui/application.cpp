@@ -1,6 +1,9 @@
 #include "ui/application.h"
 
+#include "ui/form_window.h"
+
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QWidget>
 
 namespace ui {
@@ -13,6 +16,9 @@ Application::Application(int& argc, char** argv) : m_app(argc, argv) {
   // Only the main window ends the program; closing the About window or the
   // segment-size dialog never does.
   QApplication::setQuitOnLastWindowClosed(false);
+  // The desktop entry names the icon the desktop shows for our windows.
+  QGuiApplication::setDesktopFileName(QStringLiteral("dezevira"));
+  QApplication::setWindowIcon(programIcon());
   g_instance = this;
 }
 

@@ -23,6 +23,14 @@ void initResources() {
   (void)done;
 }
 
+QIcon programIcon() {
+  initResources();
+  QIcon icon;
+  icon.addFile(QStringLiteral(":/dezevira/dezevira.png"));
+  icon.addFile(QStringLiteral(":/dezevira/dezevira-256.png"));
+  return icon;
+}
+
 QFont formFont() {
   QFont font(QStringLiteral("Sans Serif"));
   font.setStyleHint(QFont::SansSerif);

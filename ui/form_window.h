@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QIcon>
 #include <QSize>
 #include <QWidget>
 
@@ -62,6 +63,9 @@ void placeLabel(QLabel* label, const QRect& rect, Qt::Alignment grow = Qt::Align
 // pixel each, until its text fits maxWidth; for a caption whose place is a few
 // pixels short for this font.
 void fitLabelWidth(QLabel* label, int maxWidth);
+
+// The program's icon, which the main window and message boxes show.
+QIcon programIcon();
 
 // Makes sure the compiled-in pictures are registered (a static library's resources
 // are only linked in when something refers to them).

@@ -118,7 +118,7 @@ TForm1::~TForm1() {
 
 void TForm1::buildLayout() {
   setWindowTitle(QStringLiteral("Dado Dezevira"));
-  setWindowIcon(QIcon(QStringLiteral(":/dezevira/dezevira.png")));
+  setWindowIcon(programIcon());
   setAcceptDrops(true);
 
   RadioGroup1 = new RadioGroup(QStringLiteral(" What do you want to do? "),
