@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,8 +24,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <optional>
 #include <utility>
+#include <vector>
 
+#include "exemod/branding.h"
 #include "splitset/split_set.h"
 #include "ui/application.h"
 #include "ui/messages.h"
@@ -98,6 +103,29 @@ int filterPosition(const QStringList& filters, const QString& selected) {
 bool isBlankByte(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 bool isBlank(const std::string& text) { return std::all_of(text.begin(), text.end(), isBlankByte); }
+
+// A window title as Qt must be given it to show text exactly: Qt takes "[*]" as
+// the place of the "modified" mark and hides it, and shows "[*][*]" as "[*]".
+QString literalWindowTitle(const QString& text) {
+  QString title = text;
+  return title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+}
+
+// A decoded banner as a picture of its own: the rows are copied, since Qt pads
+// each row of an RGB888 image to a multiple of four bytes.
+QImage bannerImage(const exemod::Picture& picture) {
+  const std::size_t rowBytes = static_cast<std::size_t>(std::max(picture.width, 0)) * 3;
+  if (picture.rgb.size() < rowBytes * static_cast<std::size_t>(std::max(picture.height, 0))) {
+    return QImage();
+  }
+  QImage image(picture.width, picture.height, QImage::Format_RGB888);
+  if (image.isNull()) return image;
+  for (int y = 0; y < picture.height; ++y) {
+    std::memcpy(image.scanLine(y), picture.rgb.data() + static_cast<std::size_t>(y) * rowBytes,
+                rowBytes);
+  }
+  return image;
+}
 
 template <typename Handler>
 auto handlerSlot(TForm1* form, Handler handler) {
@@ -233,8 +261,25 @@ void TForm1::FormCreate(QObject* /*sender*/) {
   applyBranding();
 }
 
-// The trailer of the program file brands the window here; not read yet.
-void TForm1::applyBranding() {}
+// The trailer of the program file brands the window. The texts come first and
+// never report anything; a banner that cannot be decoded raises, which ends
+// FormCreate in the general error report, captioned with the title just set.
+// The texts are the trailer's bytes, shown as plain text: a title or caption is
+// never read as markup.
+void TForm1::applyBranding() {
+  lblTextLink->setTextFormat(Qt::PlainText);
+  const std::vector<std::string> fields = exemod::brandingTexts();
+  if (!fields.empty()) {
+    if (Application* app = Application::instance()) app->setTitle(fields[0]);
+    setWindowTitle(literalWindowTitle(fromBytes(fields[0])));
+  }
+  if (fields.size() >= 2) lblTextLink->setText(fromBytes(fields[1]));
+  if (fields.size() >= 3) LinkURL = fields[2];
+
+  if (const std::optional<exemod::Picture> banner = exemod::brandingBanner()) {
+    imgSBIMG->setImage(bannerImage(*banner));
+  }
+}
 
 void TForm1::CheckBox1Click(QObject* /*sender*/) {
   const bool custom = CheckBox1->isChecked();
@@ -304,8 +349,10 @@ void TForm1::Button1Click(QObject* /*sender*/) {
 
 void TForm1::Button2Click(QObject* /*sender*/) { close(); }
 
-// Opens LinkURL; the opener is started here once the branding reads the trailer.
-void TForm1::lblTextLinkClick(QObject* /*sender*/) {}
+// Hands LinkURL to the desktop's URL opener as it is, also when it is empty (no
+// address in the trailer): what an empty address opens is the opener's choice,
+// and xdg-open just refuses it. Whether the opener starts is not looked at.
+void TForm1::lblTextLinkClick(QObject* /*sender*/) { exemod::openLink(LinkURL); }
 
 void TForm1::About2Click(QObject* /*sender*/) {
   hide();
