@@ -124,7 +124,9 @@ int brand(const BrandRequest& request) {
     if (attributes && (*attributes & platform::kAttributeReadOnly) != 0) {
       return failure("Cannot create file \"" + platform::fullPath(output) + "\". Access denied");
     }
-    const unsigned mode = platform::fileMode(request.program).value_or(0755);
+    // The run bits carry over; set-user-ID and the like do not pass to a file we
+    // made.
+    const unsigned mode = platform::fileMode(request.program).value_or(0755) & 0777;
     platform::FileReplacement replacement(output);
     replacement.file().write(branded.data(), branded.size());
     replacement.file().setMode(mode);
