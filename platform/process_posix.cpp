@@ -51,7 +51,7 @@ std::string resolveProgram(const std::string& program) {
     std::size_t end = searchPath.find(':', start);
     if (end == std::string::npos) end = searchPath.size();
     std::string directory = searchPath.substr(start, end - start);
-    if (directory.empty()) directory = ".";
+    if (directory.empty()) directory.push_back('.');
     std::string candidate = directory + "/" + program;
     if (isExecutableFile(candidate)) return candidate;
     start = end + 1;
