@@ -17,9 +17,11 @@ title="Hilltop Files - splitter"
 caption="Visit hilltop.example"
 url="https://hilltop.example/files"
 
-for tool in Xvfb import convert xwininfo xprop; do
+bash scripts/deps.sh
+for tool in import xwininfo twm; do
   command -v "$tool" >/dev/null ||
-    { echo "branded-screenshot: $tool is missing (apt-get install xvfb imagemagick x11-utils)" >&2; exit 1; }
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      imagemagick x11-utils twm >/dev/null
 done
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
