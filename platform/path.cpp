@@ -64,10 +64,5 @@ std::string normalise(std::string path) {
 
 std::string fullPath(const std::string& path) { return normalise(path); }
 
-std::string fullPathAnySeparator(const std::string& path) {
-  std::string slashes = path;
-  std::replace(slashes.begin(), slashes.end(), '\\', '/');
-  return normalise(slashes);
-}
 
 }  // namespace platform

@@ -17,11 +17,6 @@ std::string fileNamePart(const std::string& path);
 // user reads a path). A trailing "/" is kept. Used for the names in error texts.
 std::string fullPath(const std::string& path);
 
-// As fullPath, but "\" counts as a separator too: the result uses "/" only. Used
-// where a name from a file must not be able to reach another directory by either
-// spelling.
-std::string fullPathAnySeparator(const std::string& path);
-
 // The current directory; empty when it cannot be read.
 std::string currentDirectory();
 

@@ -26,17 +26,31 @@ constexpr std::int64_t kFirstPieceLimit = 128 * 1024;
 
 constexpr std::int64_t kUntilTheEnd = std::numeric_limits<std::int64_t>::max();
 
-// Whether the rebuilt file would lie outside the main file's own directory. Both
-// "/" and "\" count as separators, so that a name which would climb out on another
-// system is refused here too; and "/" alone is checked as well, since here "\" is
-// an ordinary byte and a main file named "sub\set.fsm" lies beside, not inside, a
-// directory "sub".
-bool leavesDirectory(const std::string& outputPath, const std::string& mainFilePath) {
+// Whether the rebuilt file would lie outside the main file's own directory. A
+// "\\" in the recorded name counts as a separator, as it does where the format comes
+// from, so any name holding one is refused: sets stay portable, and a name that
+// would climb out elsewhere cannot be used here either.
+bool leavesDirectory(const std::string& outputPath, const std::string& mainFilePath,
+                     const std::string& recordedName) {
   using platform::directoryPart;
-  return directoryPart(platform::fullPathAnySeparator(outputPath)) !=
-             directoryPart(platform::fullPathAnySeparator(mainFilePath)) ||
+  return recordedName.find('\\') != std::string::npos ||
          directoryPart(platform::fullPath(outputPath)) !=
              directoryPart(platform::fullPath(mainFilePath));
+}
+
+// Why a join could never find the file name recorded on line 4 again, or "" when it
+// can. Names like these are legal here but not where the format comes from: line 4
+// is read back line by line and trimmed of blanks and control bytes, and a "\\" in
+// it counts as a separator. Refusing them up front keeps a split from reporting
+// "Done!!" for a set that cannot be joined.
+std::string whyJoinCannotFind(const std::string& fileName) {
+  if (fileName.find_first_of("\r\n") != std::string::npos) return "holding a line break";
+  if (fileName.find('\\') != std::string::npos) return "holding a backslash";
+  const auto isBlankOrControl = [](char byte) { return static_cast<unsigned char>(byte) <= 0x20; };
+  if (!fileName.empty() && (isBlankOrControl(fileName.front()) || isBlankOrControl(fileName.back()))) {
+    return "that begins or ends with a blank or a control character";
+  }
+  return {};
 }
 
 void advance(Host& host, std::int64_t part, std::int64_t whole) {
@@ -71,11 +85,10 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
     const std::int64_t sourceSize = source.size();
     host.setProgress(0);
 
-    // Line 4 is read back line by line: a name holding a line break (possible here,
-    // unlike on the systems the format comes from) would be read as other lines.
-    if (fileName.find_first_of("\r\n") != std::string::npos) {
+    const std::string unjoinable = whyJoinCannotFind(fileName);
+    if (!unjoinable.empty()) {
       throw platform::Error("Cannot create file \"" + platform::fullPath(mainPath) +
-                            "\". A main file cannot record a name holding a line break");
+                            "\". A main file cannot record a name " + unjoinable);
     }
     // An old main file must not survive a split that fails part-way: it would count
     // a mix of old and new segments.
@@ -117,7 +130,7 @@ void JoinFile(const std::string& mainFilePath, Host& host) {
     return;
   }
   const std::string outputPath = platform::directoryPart(mainFilePath) + info->fileName;
-  if (outputPath.empty() || leavesDirectory(outputPath, mainFilePath)) {
+  if (outputPath.empty() || leavesDirectory(outputPath, mainFilePath, info->fileName)) {
     host.errorMessage(kCorrupted);
     return;
   }

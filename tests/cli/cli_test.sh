@@ -64,10 +64,16 @@ expect "join is byte-exact"  cmp -s data.bin data.orig
 check "max size accepted"    0 "Done!!" ""                   -- "$cli" split --size-kb=1000000000 data.orig
 expect "one segment"         cmp -s data.orig.1.fss data.orig
 
-# The path is used exactly as given, blanks included.
+# The path is used exactly as given, blanks included: "b " is split as "b " (and
+# refused, since its set could never be joined), and a main file "set.fsm " is read.
 printf 'blank' >"b "
-check "untrimmed path"       0 "Done!!" ""                   -- "$cli" split "b "
-expect "segment of 'b '"     test -f "b .1.fss" -a -f "b .fsm"
+check "untrimmed split path" 1 "" "Cannot create file \"$work/b .fsm\". A main file cannot record a name that begins or ends with a blank or a control character." \
+                                                             -- "$cli" split "b "
+expect "nothing written for 'b '" test ! -e "b .fsm" -a ! -e "b .1.fss"
+printf 'one' >one
+"$cli" split one >/dev/null && mv one.fsm "one.fsm " && rm one
+check "untrimmed join path"  0 "Complete!" ""                -- "$cli" join "one.fsm "
+expect "joined from 'one.fsm '" test "$(cat one)" = one
 
 # A path that begins with a dash, after "--".
 printf 'dash' >-d

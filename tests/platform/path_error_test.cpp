@@ -56,25 +56,21 @@ TEST(Paths, FullPathResolvesAgainstTheCurrentDirectory) {
   const struct {
     std::string path;
     std::string full;
-    std::string fullAnySeparator;
   } cases[] = {
-      {"x", "/usr/share/x", "/usr/share/x"},
-      {"./x", "/usr/share/x", "/usr/share/x"},
-      {"../x", "/usr/x", "/usr/x"},
-      {"../../../../x", "/x", "/x"},
-      {"a//b/./c", "/usr/share/a/b/c", "/usr/share/a/b/c"},
-      {"a/b/..", "/usr/share/a", "/usr/share/a"},
-      {"dir/", "/usr/share/dir/", "/usr/share/dir/"},
-      {"", "/usr/share/", "/usr/share/"},
-      {"/etc/../var/", "/var/", "/var/"},
-      {"..\\x", "/usr/share/..\\x", "/usr/x"},
-      {"a\\b\\..\\c", "/usr/share/a\\b\\..\\c", "/usr/share/a/c"},
-      {"/", "/", "/"},
+      {"x", "/usr/share/x"},
+      {"./x", "/usr/share/x"},
+      {"../x", "/usr/x"},
+      {"../../../../x", "/x"},
+      {"a//b/./c", "/usr/share/a/b/c"},
+      {"a/b/..", "/usr/share/a"},
+      {"dir/", "/usr/share/dir/"},
+      {"", "/usr/share/"},
+      {"/etc/../var/", "/var/"},
+      {"..\\x", "/usr/share/..\\x"},  // "\\" is an ordinary byte here
+      {"a\\b\\..\\c", "/usr/share/a\\b\\..\\c"},
+      {"/", "/"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(platform::fullPath(c.path), c.full) << c.path;
-    EXPECT_EQ(platform::fullPathAnySeparator(c.path), c.fullAnySeparator) << c.path;
-  }
+  for (const auto& c : cases) EXPECT_EQ(platform::fullPath(c.path), c.full) << c.path;
   ASSERT_TRUE(platform::setCurrentDirectory(previous));
 }
 

@@ -229,14 +229,22 @@ TEST_F(SplitSetTest, SourceThatCannotBeOpenedIsRefusedAndNothingChanges) {
 }
 
 TEST_F(SplitSetTest, SourcePathIsUsedUntrimmed) {
-  writeFile(" f ", "abc");
+  // " d/f" (relative, with a leading blank) and "d/f" both exist; only the first is
+  // split, and every name of its set keeps the blank.
+  fs::create_directory(path(" d"));
+  fs::create_directory(path("d"));
+  writeFile(" d/f", "abc");
+  writeFile("d/f", "other");
+  const std::string previous = platform::currentDirectory();
+  ASSERT_TRUE(platform::setCurrentDirectory(path("")));
   RecordingHost host;
-  SplitFile(path(" f "), 1, host);
-  EXPECT_EQ(readFile(" f .1.fss"), "abc");
-  EXPECT_EQ(readFile(" f .fsm"), splitset::mainFileText(" f ", 1));
-  RecordingHost missing;
-  SplitFile(path("f"), 1, missing);  // the trimmed name names nothing
-  EXPECT_EQ(missing.errors, std::vector<std::string>{kCantRead});
+  SplitFile(" d/f", 1, host);
+  ASSERT_TRUE(platform::setCurrentDirectory(previous));
+  EXPECT_EQ(host.infos, std::vector<std::string>{"Done!!"});
+  EXPECT_EQ(readFile(" d/f.1.fss"), "abc");
+  EXPECT_EQ(readFile(" d/f.fsm"), splitset::mainFileText("f", 1));
+  EXPECT_FALSE(exists("d/f.1.fss"));
+  EXPECT_FALSE(exists("d/f.fsm"));
 }
 
 TEST_F(SplitSetTest, ReadOnlySourceSplitsLikeAnyOther) {
@@ -293,14 +301,36 @@ TEST_F(SplitSetTest, MainFileThatCannotBeReplacedStopsTheSplitBeforeAnySegment) 
   EXPECT_EQ(readFile("held.fsm"), "old");
 }
 
-TEST_F(SplitSetTest, NameWithALineBreakIsRefusedBeforeWritingAnything) {
-  // Read back, such a line 4 would become two lines and shift the count.
-  writeFile("a\nb", "data");
+TEST_F(SplitSetTest, NameThatAJoinCouldNotFindIsRefusedBeforeWritingAnything) {
+  // Line 4 is read back line by line, trimmed, and "\\" counts as a separator there:
+  // a set made from such a name could never be joined, so no "Done!!" for it.
+  const struct {
+    std::string name;
+    std::string why;
+  } cases[] = {
+      {"a\nb", "holding a line break"},
+      {"a\rb", "holding a line break"},
+      {"a\\b", "holding a backslash"},
+      {" lead", "that begins or ends with a blank or a control character"},
+      {"trail ", "that begins or ends with a blank or a control character"},
+      {"tab\t", "that begins or ends with a blank or a control character"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(c.name, "data");
+    RecordingHost host;
+    EXPECT_EQ(errorOf([&] { SplitFile(path(c.name), 1, host); }),
+              "Cannot create file \"" + path(c.name + ".fsm") +
+                  "\". A main file cannot record a name " + c.why);
+    EXPECT_EQ(listing(), std::set<std::string>{c.name});
+    EXPECT_TRUE(host.infos.empty());
+    fs::remove(path(c.name));
+  }
+  // Blanks inside the name are fine.
+  writeFile("in side", "data");
   RecordingHost host;
-  EXPECT_EQ(errorOf([&] { SplitFile(path("a\nb"), 1, host); }),
-            "Cannot create file \"" + path("a\nb.fsm") +
-                "\". A main file cannot record a name holding a line break");
-  EXPECT_EQ(listing(), std::set<std::string>{"a\nb"});
+  SplitFile(path("in side"), 1, host);
+  EXPECT_EQ(host.infos, std::vector<std::string>{"Done!!"});
 }
 
 TEST_F(SplitSetTest, FullDiskStopsTheSplitWithoutAMainFile) {
@@ -411,6 +441,7 @@ TEST_F(SplitSetTest, Line4MustNotLeadOutOfTheDirectory) {
       {"sub/x", kCorrupted},
       {"..\\x", kCorrupted},
       {"sub\\x", kCorrupted},
+      {"x\\y", kCorrupted},  // stays inside, but "\\" is never accepted
       {"/etc/x", kCorrupted},
       {"x/", kCorrupted},
       {"..", kCorrupted},
@@ -438,14 +469,20 @@ TEST_F(SplitSetTest, Line4MustNotLeadOutOfTheDirectory) {
 }
 
 TEST_F(SplitSetTest, BackslashInTheMainFileNameDoesNotOpenASubdirectory) {
-  // "sub\m.fsm" is a file beside the directory "sub", not in it.
+  // "sub\\m.fsm" is a file beside the directory "sub", not in it; and a recorded name
+  // with a "\\" is refused even when the main file's own name has the same prefix.
   fs::create_directory(path("sub"));
   writeFile("sub/x.1.fss", "segment");
-  writeFile("sub\\m.fsm", "Dado Dezevira\r\nV\r\nW\r\nsub/x\r\n1\r\n");
-  RecordingHost host;
-  JoinFile(path("sub\\m.fsm"), host);
-  EXPECT_EQ(host.errors, std::vector<std::string>{kCorrupted});
-  EXPECT_FALSE(exists("sub/x"));
+  writeFile("sub\\x.1.fss", "segment");
+  for (const std::string line4 : {"sub/x", "sub\\x"}) {
+    SCOPED_TRACE(line4);
+    writeFile("sub\\m.fsm", "Dado Dezevira\r\nV\r\nW\r\n" + line4 + "\r\n1\r\n");
+    RecordingHost host;
+    JoinFile(path("sub\\m.fsm"), host);
+    EXPECT_EQ(host.errors, std::vector<std::string>{kCorrupted});
+    EXPECT_FALSE(exists("sub/x"));
+    EXPECT_FALSE(exists("sub\\x"));
+  }
 }
 
 TEST_F(SplitSetTest, BlankLine4) {

@@ -108,18 +108,36 @@ TEST_F(OperationsTest, SplitsAndJoinsThroughTheWindow) {
 }
 
 TEST_F(OperationsTest, TheNameReachesTheOperationUntrimmed) {
-  // Both "data" and "data " exist; only the one with the blank may be split.
+  // Both "data" and "data " exist; the split is given "data " and refuses it (its set
+  // could never be joined), naming the untrimmed main file.
   const QString plain = dir.filePath(QStringLiteral("data"));
   const QString blank = dir.filePath(QStringLiteral("data "));
   ASSERT_TRUE(writeFile(plain, "plain"));
   ASSERT_TRUE(writeFile(blank, "with a blank"));
   form1->Edit1->setText(blank);
-  const auto boxes = go();
+  auto boxes = go();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, QStringLiteral("Done!!"));
-  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("data .fsm"))));
-  EXPECT_EQ(readFile(dir.filePath(QStringLiteral("data .1.fss"))), QByteArray("with a blank"));
+  EXPECT_EQ(boxes[0].text,
+            QStringLiteral("Cannot create file \"%1.fsm\". A main file cannot record a name "
+                           "that begins or ends with a blank or a control character.")
+                .arg(QDir(dir.path()).absoluteFilePath(QStringLiteral("data "))));
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("data.fsm"))));
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("data .1.fss"))));
+  EXPECT_EQ(form1->Edit1->text(), blank);
+
+  // A join is given "set.fsm " as typed: only that main file names "from-blank".
+  ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("set.fsm")),
+                        "Dado Dezevira\r\nVersion 1.00\r\n*Warning* Don't modify!\r\nfrom-plain\r\n1\r\n"));
+  ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("set.fsm ")),
+                        "Dado Dezevira\r\nVersion 1.00\r\n*Warning* Don't modify!\r\nfrom-blank\r\n1\r\n"));
+  ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("from-blank.1.fss")), "joined"));
+  click(form1->RadioGroup1->button(1));
+  form1->Edit1->setText(dir.filePath(QStringLiteral("set.fsm ")));
+  boxes = go();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Complete!"));
+  EXPECT_EQ(readFile(dir.filePath(QStringLiteral("from-blank"))), QByteArray("joined"));
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("from-plain"))));
 }
 
 TEST_F(OperationsTest, AnErrorLeavingAHandlerIsReportedAndTheWindowGoesOn) {
