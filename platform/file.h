@@ -32,7 +32,8 @@ class File {
   ~File();
 
   // Opens an existing regular file for reading.
-  // Raises "Cannot open file "<path>". <reason>"; a directory is refused.
+  // Raises "Cannot open file "<path>". <reason>"; a directory, a device or a pipe
+  // is refused.
   static File openRead(const std::string& path, Share share);
 
   // Creates path, or empties and reuses an existing file of that name, for writing,

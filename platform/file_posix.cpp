@@ -88,6 +88,9 @@ File File::openRead(const std::string& path, Share share) {
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) failErrno("open", path, errno);
   if (S_ISDIR(info.st_mode)) failErrno("open", path, EISDIR);
+  // Devices and pipes have no end to reach or may never deliver: splitting
+  // /dev/zero would fill the disk, a pipe without a writer would split to nothing.
+  if (!S_ISREG(info.st_mode)) fail("open", path, "Not a regular file");
   clearNonBlocking(fd.get());
   if (!lock(fd.get(), share)) fail("open", path, kInUse);
   return File(fd.release(), path);

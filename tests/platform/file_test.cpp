@@ -136,6 +136,15 @@ TEST_F(FileTest, FifoIsRefusedWithoutWaitingForAReader) {
   ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0) << std::strerror(errno);
   EXPECT_NE(errorOf([&] { File::create(path("fifo")); }), "");
   EXPECT_NE(errorOf([&] { File::openWrite(path("fifo")); }), "");
+  EXPECT_EQ(errorOf([&] { File::openRead(path("fifo"), platform::Share::None); }),
+            "Cannot open file \"" + path("fifo") + "\". Not a regular file");
+}
+
+TEST_F(FileTest, DeviceIsNotReadAsAFile) {
+  // /dev/zero never ends: reading it as a source would write segments until the disk
+  // is full.
+  EXPECT_EQ(errorOf([&] { File::openRead("/dev/zero", platform::Share::Any); }),
+            "Cannot open file \"/dev/zero\". Not a regular file");
 }
 
 TEST_F(FileTest, ReadAndWriteAndCopy) {
