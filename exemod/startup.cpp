@@ -170,10 +170,12 @@ void replaceTarget(const StartupEnvironment& environment, const std::string& sel
   // deleted: a failed write leaves the old program in place.
   platform::FileReplacement replacement(target);
   replacement.file().write(ExeImage().data(), ExeImage().size());
-  std::optional<unsigned> mode = platform::fileMode(target);
-  deleteWithRetries(target, false, environment.deleteWaitLimitMs);
+  const std::optional<unsigned> mode = platform::fileMode(target);
   replacement.file().setMode(programMode(mode ? mode : platform::fileMode(self)));
+  // On the device before the old program goes: from the deletion on, this copy is
+  // the only one there is.
   replacement.file().sync();
+  deleteWithRetries(target, false, environment.deleteWaitLimitMs);
   replacement.commit();
   if (environment.start) environment.start(target, {kCleanUpWord});
   if (environment.quitRequest) environment.quitRequest();

@@ -19,6 +19,7 @@ void writeMainFile(const std::string& path, const std::string& fileName,
   const std::string text = mainFileText(fileName, segmentCount);
   platform::FileReplacement replacement(path);
   replacement.file().write(text.data(), text.size());
+  replacement.file().sync();
   replacement.commit();
 }
 
