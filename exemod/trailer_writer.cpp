@@ -178,12 +178,15 @@ std::string trailerRecord(const std::vector<std::string>& fields) {
 std::string brandedImage(const std::string& image, const TrailerContent& content) {
   const std::optional<std::string>* texts[] = {&content.title, &content.linkCaption,
                                                &content.linkAddress};
+  // A field left out before one that is given is written with the window's own
+  // text, so that giving only an address does not blank the title and the caption.
+  static constexpr const char* kBuiltIn[] = {"Dado Dezevira", "Visit my website", ""};
   std::vector<std::string> fields;
   for (std::size_t i = 0; i < std::size(texts); ++i) {
     if (!*texts[i]) continue;
     checkField(i, **texts[i]);
-    fields.resize(i + 1);
-    fields[i] = **texts[i];
+    while (fields.size() < i) fields.emplace_back(kBuiltIn[fields.size()]);
+    fields.push_back(**texts[i]);
   }
 
   const auto programEnd = static_cast<std::size_t>(elfImageEnd(image));

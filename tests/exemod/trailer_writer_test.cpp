@@ -123,9 +123,10 @@ TEST(TrailerWriter, RoundTripsThroughTheReadingSide) {
       {"three fields with quotes, bars, blanks and high bytes",
        {"Say \"hi\" | bye", " \xe4\xf6 ", "http://x/?q=\"1\"&r=|", none}, true,
        {"Say \"hi\" | bye", " \xe4\xf6 ", "http://x/?q=\"1\"&r=|"}},
-      {"address only writes the earlier fields empty", {none, none, "http://x/", none}, true,
-       {"", "", "http://x/"}},
-      {"caption only", {none, "Visit", none, none}, true, {"", "Visit"}},
+      {"address only keeps the built-in title and caption", {none, none, "http://x/", none}, true,
+       {"Dado Dezevira", "Visit my website", "http://x/"}},
+      {"caption only keeps the built-in title", {none, "Visit", none, none}, true,
+       {"Dado Dezevira", "Visit"}},
       {"empty title", {"", none, none, none}, true, {""}},
       {"banner only", {none, none, none, banner}, false, {}},
       {"banner and texts", {"Dado", "Visit", "http://x/", banner}, true, {"Dado", "Visit", "http://x/"}},
@@ -143,7 +144,7 @@ TEST(TrailerWriter, RoundTripsThroughTheReadingSide) {
 TEST(TrailerWriter, WritesExactlyTheRecordFormat) {
   const std::string program = readFile(probeProgram());
   const std::string branded = exemod::brandedImage(program, {"a\"b", std::nullopt, "u", std::nullopt});
-  EXPECT_EQ(branded.substr(program.size()), "\"a\"\"b\"|\"\"|\"u\"\r\n\x13\0\0\0"s);
+  EXPECT_EQ(branded.substr(program.size()), "\"a\"\"b\"|\"Visit my website\"|\"u\"\r\n\x23\0\0\0"s);
 }
 
 TEST(TrailerWriter, ReplacesATrailerThatIsThere) {
