@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-bench}
 work=${2:-bench-data}
 size_mib=${BENCH_SIZE_MIB:-2048}
-runs=${BENCH_RUNS:-3}
+runs=${BENCH_RUNS:-5}
 
 command -v /usr/bin/time >/dev/null || {
   bash scripts/deps.sh

@@ -19,7 +19,8 @@ void writeMainFile(const std::string& path, const std::string& fileName,
   const std::string text = mainFileText(fileName, segmentCount);
   platform::FileReplacement replacement(path);
   replacement.file().write(text.data(), text.size());
-  replacement.file().sync();
+  // No fsync: on ext4 it would wait for every segment just written to reach the disk
+  // (seconds for a large split), and a rename over an old file is flushed there anyway.
   replacement.commit();
 }
 
