@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../error_of.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,15 +24,7 @@ namespace fs = std::filesystem;
 using platform::File;
 using platform::Share;
 
-template <typename F>
-std::string errorOf(F&& f) {
-  try {
-    f();
-  } catch (const platform::Error& error) {
-    return error.what();
-  }
-  return "";
-}
+using testing_support::errorOf;
 
 class FileTest : public ::testing::Test {
  protected:

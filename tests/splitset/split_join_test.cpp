@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../error_of.h"
+
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -30,16 +32,7 @@ const std::string kCantRead = "Can't read file specified.  Try again.";
 const std::string kCorrupted = "File is corrupted.";
 const std::string kCantRecreate = " Can't recreate file.  Please try again.";
 
-// The text of the error that f raises, or "" when it raises none.
-template <typename F>
-std::string errorOf(F&& f) {
-  try {
-    f();
-  } catch (const platform::Error& error) {
-    return error.what();
-  }
-  return "";
-}
+using testing_support::errorOf;
 
 class SplitSetTest : public splitset_test::TempDirTest {
  protected:
