@@ -138,6 +138,13 @@ bool directoryExists(const std::string& path);
 // Raises "Cannot delete file "<path>". <reason>".
 void deleteFile(const std::string& path);
 
+// Removes the file at path, when there is one, so that a new file can take its name
+// later. Refuses what creating a file at path would refuse, with the same text:
+// "Cannot create file "<path>". <reason>" for a read-only file ("Access denied"), a
+// file that another open holds locked ("The file is in use by another program"), a
+// directory, or a removal that the system refuses. A missing file is not an error.
+void removeForReplacement(const std::string& path);
+
 // Creates one directory (mode 0777 less umask). False on failure.
 bool createDirectory(const std::string& path);
 

@@ -322,20 +322,33 @@ bool directoryExists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-void deleteFile(const std::string& path) {
+namespace {
+
+// Removes path as deleteFile promises; errors say "Cannot <verb> file ...". A file
+// that is already gone counts as removed when missingIsFine.
+void removeFile(const std::string& path, const char* verb, bool missingIsFine) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) failErrno("delete", path, errno);
-  if (S_ISDIR(info.st_mode)) failErrno("delete", path, EISDIR);
-  if (S_ISREG(info.st_mode)) {
-    if (isReadOnlyMode(info.st_mode)) fail("delete", path, kAccessDenied);
-    // A file that someone holds open under a lock is in use and stays.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() >= 0 && !lock(fd.get(), Share::None)) fail("delete", path, kInUse);
-    if (::unlink(path.c_str()) != 0) failErrno("delete", path, errno);
-    return;
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT && missingIsFine) return;
+    failErrno(verb, path, errno);
   }
-  if (::unlink(path.c_str()) != 0) failErrno("delete", path, errno);
+  if (S_ISDIR(info.st_mode)) failErrno(verb, path, EISDIR);
+  const bool regular = S_ISREG(info.st_mode);
+  if (regular && isReadOnlyMode(info.st_mode)) fail(verb, path, kAccessDenied);
+  // A file that someone holds open under a lock is in use and stays. Our lock is
+  // held across the unlink, so nobody can take the file between the check and it.
+  const Descriptor fd(regular ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1);
+  if (fd.get() >= 0 && !lock(fd.get(), Share::None)) fail(verb, path, kInUse);
+  if (::unlink(path.c_str()) != 0 && !(errno == ENOENT && missingIsFine)) {
+    failErrno(verb, path, errno);
+  }
 }
+
+}  // namespace
+
+void deleteFile(const std::string& path) { removeFile(path, "delete", false); }
+
+void removeForReplacement(const std::string& path) { removeFile(path, "create", true); }
 
 bool createDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
 

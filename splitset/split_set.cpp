@@ -8,7 +8,7 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/path.h"
-#include "platform/replacing.h"
+#include "platform/file_access.h"
 #include "splitset/main_file.h"
 #include "splitset/progress.h"
 
@@ -163,7 +163,9 @@ void JoinFile(const std::string& mainFilePath, Host& host) {
       const std::int64_t appended = output->file().copyFrom(segment, kUntilTheEnd);
       advance(host, appended, total);
     }
-    if (previous.isOpen()) output->file().setMode(platform::permissionBits(previous));
+    if (previous.isOpen()) {
+      if (const auto mode = platform::fileMode(outputPath)) output->file().setMode(*mode);
+    }
     output->commit();
   }
   host.infoMessage("Complete!");

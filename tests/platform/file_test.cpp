@@ -16,7 +16,7 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/path.h"
-#include "platform/replacing.h"
+#include "platform/file_access.h"
 
 namespace {
 
@@ -196,11 +196,11 @@ TEST_F(FileTest, ReplacementOfATargetWithTheLongestName) {
   EXPECT_EQ(listing(), std::set<std::string>{name});
 }
 
-TEST_F(FileTest, PermissionBitsOfAnOpenFile) {
+TEST_F(FileTest, PermissionBitsOfAFile) {
   write("f", "x");
   fs::permissions(path("f"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
-  const File file = File::openRead(path("f"), Share::Any);
-  EXPECT_EQ(platform::permissionBits(file), 0604u);
+  EXPECT_EQ(platform::fileMode(path("f")), 0604u);
+  EXPECT_EQ(platform::fileMode(path("missing")), std::nullopt);
 }
 
 }  // namespace
