@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 
+#include "cli/usage.h"
 #include "exemod/branding.h"
 #include "exemod/exe_mod.h"
 #include "exemod/jpeg_picture.h"
@@ -19,9 +20,6 @@ namespace cli {
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitError = 1;
-constexpr int kExitUsage = 2;
 
 // Program files and pictures are read whole; these bound what that may take.
 constexpr std::int64_t kMaxProgramBytes = 512LL << 20;
@@ -36,8 +34,7 @@ constexpr const char* kBrandUsage =
     "(replacing any trailer it had) to OUT, or to PROGRAM itself without -o.\n";
 
 int usageError(const std::string& message) {
-  std::fprintf(stderr, "dezevira-cli brand: %s\n%s", message.c_str(), kBrandUsage);
-  return kExitUsage;
+  return cli::usageError("dezevira-cli brand", message, kBrandUsage);
 }
 
 int failure(const std::string& message) {

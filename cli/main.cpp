@@ -7,14 +7,14 @@
 
 #include "cli/brand.h"
 #include "cli/console_host.h"
+#include "cli/usage.h"
 #include "platform/terminal.h"
 #include "splitset/split_set.h"
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitError = 1;
-constexpr int kExitUsage = 2;
+using cli::kExitError;
+using cli::kExitOk;
 constexpr std::int32_t kDefaultSizeKB = 1400;
 
 constexpr const char* kUsage =
@@ -31,8 +31,7 @@ constexpr const char* kUsage =
     "Exit status: 0 success, 1 error, 2 usage error.\n";
 
 int usageError(const std::string& message) {
-  std::fprintf(stderr, "dezevira-cli: %s\n%s", message.c_str(), kUsage);
-  return kExitUsage;
+  return cli::usageError("dezevira-cli", message, kUsage);
 }
 
 // A whole decimal number from 1 to the largest segment size; nothing else.
