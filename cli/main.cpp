@@ -30,6 +30,8 @@ constexpr const char* kUsage =
     "N is 1 to 1000000000 kilobytes of 1024 bytes. PATH is used exactly as given.\n"
     "Exit status: 0 success, 1 error, 2 usage error.\n";
 
+constexpr const char* kSizeKBRange = "--size-kb takes a whole number from 1 to 1000000000";
+
 int usageError(const std::string& message) {
   return cli::usageError("dezevira-cli", message, kUsage);
 }
@@ -65,14 +67,14 @@ int runSplit(const std::vector<std::string>& args) {
     if (args[i] == "--size-kb") {
       if (i + 1 >= args.size()) return usageError("--size-kb needs a value");
       if (!parseSizeKB(args[++i], sizeKB)) {
-        return usageError("--size-kb takes a whole number from 1 to 1000000000");
+        return usageError(kSizeKBRange);
       }
     } else if (args[i] == "--") {
       paths.insert(paths.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
       break;
     } else if (args[i].rfind("--size-kb=", 0) == 0) {
       if (!parseSizeKB(args[i].substr(10), sizeKB)) {
-        return usageError("--size-kb takes a whole number from 1 to 1000000000");
+        return usageError(kSizeKBRange);
       }
     } else {
       paths.push_back(args[i]);

@@ -115,7 +115,7 @@ void deleteWithRetries(const std::string& path, bool missingIsDone, std::uint32_
     } catch (const platform::Error& error) {
       reason = error.what();
     }
-    if (!platform::fileExists(path) && !platform::directoryExists(path)) {
+    if (!platform::fileAttributes(path)) {
       if (missingIsDone) return;
       throw platform::Error(reason);
     }
@@ -150,7 +150,7 @@ void relocate(const StartupEnvironment& environment, const std::string& self) {
   // it again would only start the next one, for ever.
   if (platform::fullPath(copy) == platform::fullPath(self)) return;
   if (ExeImage().empty()) LoadExeImage();
-  if (!platform::fileExists(copy) || !holdsImage(copy, ExeImage())) {
+  if (!holdsImage(copy, ExeImage())) {
     createDirectories(folder);
     writeProgramFile(copy, ExeImage(), programMode(platform::fileMode(self)));
   }

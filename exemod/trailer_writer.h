@@ -33,7 +33,7 @@ std::string trailerRecord(const std::vector<std::string>& fields);
 // image with its trailer (everything after the ELF image) replaced by one that
 // carries content: the banner block when a banner is given, then the record
 // when any text is given, its fields in order up to the last one given (an
-// earlier one missing is written empty). Refuses, raising platform::Error with
+// earlier one missing is written with the window's built-in text). Refuses, raising platform::Error with
 // the reason: a text field with a zero byte, a line break or a marker; a banner
 // that does not decode whole as a JPEG picture; a banner whose scrambled bytes
 // hold the end marker; a program that holds a marker before its trailer.

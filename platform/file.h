@@ -52,6 +52,9 @@ class File {
   // Size in bytes. Raises "Cannot read file ...".
   std::int64_t size() const;
 
+  // Permission bits (07777) of the open file. Raises "Cannot read file ...".
+  unsigned mode() const;
+
   // Reads until count bytes have arrived or the file ends; returns the number read,
   // which is less than count only at the end of the file. Raises on a read error.
   std::size_t read(void* buffer, std::size_t count);
@@ -147,8 +150,5 @@ void removeForReplacement(const std::string& path);
 
 // Creates one directory (mode 0777 less umask). False on failure.
 bool createDirectory(const std::string& path);
-
-// Renames from to to, replacing a file at to. Raises "Cannot create file "<to>"...".
-void renameFile(const std::string& from, const std::string& to);
 
 }  // namespace platform

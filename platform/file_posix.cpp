@@ -129,6 +129,12 @@ std::int64_t File::size() const {
   return static_cast<std::int64_t>(info.st_size);
 }
 
+unsigned File::mode() const {
+  struct stat info {};
+  if (::fstat(m_fd, &info) != 0) failErrno("read", m_path, errno);
+  return static_cast<unsigned>(info.st_mode & 07777);
+}
+
 std::size_t File::read(void* buffer, std::size_t count) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
@@ -351,9 +357,5 @@ void deleteFile(const std::string& path) { removeFile(path, "delete", false); }
 void removeForReplacement(const std::string& path) { removeFile(path, "create", true); }
 
 bool createDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
-
-void renameFile(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) failErrno("create", to, errno);
-}
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -31,9 +30,8 @@ bool setCurrentDirectory(const std::string& path) {
   return !path.empty() && ::chdir(path.c_str()) == 0;
 }
 
-namespace {
-
-std::string normalise(std::string path) {
+std::string fullPath(const std::string& given) {
+  std::string path = given;
   if (path.empty() || path.front() != '/') {
     std::string base = currentDirectory();
     if (base.empty()) base.push_back('/');  // not = "/": g++ 12 -O2 warns falsely
@@ -59,10 +57,5 @@ std::string normalise(std::string path) {
   if (trailingSlash) result += "/";
   return result;
 }
-
-}  // namespace
-
-std::string fullPath(const std::string& path) { return normalise(path); }
-
 
 }  // namespace platform

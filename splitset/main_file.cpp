@@ -8,8 +8,6 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-bool isControlOrBlank(char byte) { return static_cast<unsigned char>(byte) <= 0x20; }
-
 bool isSignature(const std::string& line) {
   constexpr std::string_view kUpperSignature = "DADO DEZEVIRA";
   if (line.size() != kUpperSignature.size()) return false;

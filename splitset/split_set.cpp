@@ -8,7 +8,6 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/path.h"
-#include "platform/file_access.h"
 #include "splitset/main_file.h"
 #include "splitset/progress.h"
 
@@ -46,8 +45,7 @@ bool leavesDirectory(const std::string& outputPath, const std::string& mainFileP
 std::string whyJoinCannotFind(const std::string& fileName) {
   if (fileName.find_first_of("\r\n") != std::string::npos) return "holding a line break";
   if (fileName.find('\\') != std::string::npos) return "holding a backslash";
-  const auto isBlankOrControl = [](char byte) { return static_cast<unsigned char>(byte) <= 0x20; };
-  if (!fileName.empty() && (isBlankOrControl(fileName.front()) || isBlankOrControl(fileName.back()))) {
+  if (!fileName.empty() && (isControlOrBlank(fileName.front()) || isControlOrBlank(fileName.back()))) {
     return "that begins or ends with a blank or a control character";
   }
   return {};
@@ -163,9 +161,7 @@ void JoinFile(const std::string& mainFilePath, Host& host) {
       const std::int64_t appended = output->file().copyFrom(segment, kUntilTheEnd);
       advance(host, appended, total);
     }
-    if (previous.isOpen()) {
-      if (const auto mode = platform::fileMode(outputPath)) output->file().setMode(*mode);
-    }
+    if (previous.isOpen()) output->file().setMode(previous.mode());
     output->commit();
   }
   host.infoMessage("Complete!");

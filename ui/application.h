@@ -41,8 +41,6 @@ class Application {
   // the window has been shown and painted once. Returns 0.
   int run(QWidget& mainWindow);
 
-  QApplication& qt() { return m_app; }
-
  private:
   QApplication m_app;
   std::string m_title;

@@ -33,7 +33,6 @@ class FormWindow : public QWidget {
   // Sets the result; inside a modal showing a result other than None ends it.
   void setModalResult(ModalResult result);
   ModalResult modalResult() const { return m_modalResult; }
-  bool isShownModal() const { return m_loop != nullptr; }
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "exemod/branding.h"
+#include "splitset/main_file.h"
 #include "splitset/split_set.h"
 #include "ui/application.h"
 #include "ui/messages.h"
@@ -100,9 +101,9 @@ int filterPosition(const QStringList& filters, const QString& selected) {
   return 0;
 }
 
-bool isBlankByte(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-bool isBlank(const std::string& text) { return std::all_of(text.begin(), text.end(), isBlankByte); }
+bool isBlank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), splitset::isControlOrBlank);
+}
 
 // A window title as Qt must be given it to show text exactly: Qt takes "[*]" as
 // the place of the "modified" mark and hides it, and shows "[*][*]" as "[*]".
@@ -370,7 +371,6 @@ int TForm1::progress() const { return ProgressBar1->value(); }
 void TForm1::setProgress(int position) {
   // QProgressBar ignores a value outside its range; the bar clamps instead.
   ProgressBar1->setValue(std::clamp(position, 0, 100));
-  ProgressBar1->repaint();
 }
 
 void TForm1::repaintProgress() {

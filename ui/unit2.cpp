@@ -72,8 +72,7 @@ TForm2::~TForm2() {
 }
 
 void TForm2::Button1Click(QObject* /*sender*/) {
-  close();
-  showMainWindow();
+  close();  // the close event shows the main window again
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {

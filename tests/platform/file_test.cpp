@@ -201,6 +201,7 @@ TEST_F(FileTest, PermissionBitsOfAFile) {
   fs::permissions(path("f"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
   EXPECT_EQ(platform::fileMode(path("f")), 0604u);
   EXPECT_EQ(platform::fileMode(path("missing")), std::nullopt);
+  EXPECT_EQ(File::openRead(path("f"), Share::Any).mode(), 0604u);
 }
 
 }  // namespace

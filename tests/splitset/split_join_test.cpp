@@ -501,12 +501,22 @@ TEST_F(SplitSetTest, BlankLine4) {
 }
 
 TEST_F(SplitSetTest, MainFilePathIsUsedUntrimmed) {
-  fs::create_directory(path(" d "));
-  writeFile(" d /x.1.fss", "one");
-  writeFile(" d /x.fsm", splitset::mainFileText("x", 1));
+  // " d/m.fsm " and its trimmed twin "d/m.fsm" both exist and name different files;
+  // only the one as given is joined, in its own directory " d".
+  fs::create_directory(path(" d"));
+  fs::create_directory(path("d"));
+  writeFile(" d/x.1.fss", "one");
+  writeFile(" d/m.fsm ", splitset::mainFileText("x", 1));
+  writeFile("d/y.1.fss", "decoy");
+  writeFile("d/m.fsm", splitset::mainFileText("y", 1));
+  const std::string previous = platform::currentDirectory();
+  ASSERT_TRUE(platform::setCurrentDirectory(path("")));
   RecordingHost host;
-  JoinFile(path(" d /x.fsm"), host);
-  EXPECT_EQ(readFile(" d /x"), "one");
+  JoinFile(" d/m.fsm ", host);
+  ASSERT_TRUE(platform::setCurrentDirectory(previous));
+  EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+  EXPECT_EQ(readFile(" d/x"), "one");
+  EXPECT_FALSE(exists("d/y"));
 }
 
 TEST_F(SplitSetTest, OutputThatCannotBeRecreatedIsLeftAlone) {
