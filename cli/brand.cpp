@@ -43,18 +43,7 @@ int failure(const std::string& message) {
 }
 
 std::string readWholeFile(const std::string& path, std::int64_t limit) {
-  platform::File file = platform::File::openRead(path, platform::Share::Read);
-  const std::int64_t size = file.size();
-  if (size > limit) {
-    throw platform::Error("Cannot read file \"" + platform::fullPath(path) + "\". It is larger than " +
-                          std::to_string(limit >> 20) + " MiB");
-  }
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  if (file.read(bytes.data(), bytes.size()) != bytes.size()) {
-    throw platform::Error("Cannot read file \"" + platform::fullPath(path) +
-                          "\". The file ended before its size was read");
-  }
-  return bytes;
+  return platform::readWholeFile(path, platform::Share::Read, limit);
 }
 
 void printLine(const std::string& label, const std::string& value) {
@@ -124,11 +113,7 @@ int brand(const BrandRequest& request) {
     // The run bits carry over; set-user-ID and the like do not pass to a file we
     // made.
     const unsigned mode = platform::fileMode(request.program).value_or(0755) & 0777;
-    platform::FileReplacement replacement(output);
-    replacement.file().write(branded.data(), branded.size());
-    replacement.file().setMode(mode);
-    replacement.file().sync();
-    replacement.commit();
+    exemod::writeProgramFile(output, branded, mode);
     std::printf("Wrote %s (%zu bytes)\n", platform::fullPath(output).c_str(), branded.size());
     return std::fflush(stdout) == 0 ? kExitOk : kExitError;
   } catch (const std::exception& error) {

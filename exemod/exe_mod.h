@@ -48,6 +48,11 @@ void SaveTextToFile(const std::string& data, const std::string& name);
 // SaveTextToFile does.
 void SaveExeImageAs(const std::string& path);
 
+// Writes image as a program file at path with the permission bits mode: under no
+// name beside it, flushed, and renamed into place when complete, so that nobody
+// ever finds (or starts) a half-written program there. Raises platform::Error.
+void writeProgramFile(const std::string& path, const std::string& image, unsigned mode);
+
 // --- Marked blocks ---------------------------------------------------------
 
 // The markers around a tag's block: "so!#" + tag + 0xB6 and "eo!#" + tag,

@@ -127,17 +127,6 @@ void deleteWithRetries(const std::string& path, bool missingIsDone, std::uint32_
   }
 }
 
-// Writes image as a program file at path: under a temporary name beside it,
-// renamed into place when complete, so that nobody ever finds (or starts) a
-// half-written program there.
-void writeProgramFile(const std::string& path, const std::string& image, unsigned mode) {
-  platform::FileReplacement replacement(path);
-  replacement.file().write(image.data(), image.size());
-  replacement.file().setMode(mode);
-  replacement.file().sync();
-  replacement.commit();
-}
-
 // Copies the program to the relocation folder, unless an identical copy is there,
 // and starts the copy. A copy that differs from our image is never started as
 // it is: anybody could have put it there.

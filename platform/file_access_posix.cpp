@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/error.h"
 #include "platform/file_access.h"
@@ -25,6 +26,20 @@ std::size_t readAt(File& file, std::int64_t offset, void* buffer, std::size_t co
     done += static_cast<std::size_t>(got);
   }
   return done;
+}
+
+std::string readWholeFile(const std::string& path, Share share, std::int64_t limit) {
+  File file = File::openRead(path, share);
+  const std::int64_t size = file.size();
+  if (size > limit) {
+    throw Error("Cannot read file \"" + fullPath(path) + "\". It is larger than " +
+                std::to_string(limit >> 20) + " MiB");
+  }
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  if (file.read(bytes.data(), bytes.size()) != bytes.size()) {
+    throw Error("Cannot read file \"" + fullPath(path) + "\". The file ended before its size was read");
+  }
+  return bytes;
 }
 
 std::optional<unsigned> fileMode(const std::string& path) {
