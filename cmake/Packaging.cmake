@@ -91,15 +91,16 @@ set(CPACK_PACKAGE_NAME dezevira)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${DEZEVIRA_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "split a file into numbered segments and join them again")
+# The summary is the first line of Description; CPack indents these lines below
+# it and turns the empty one into " .".
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- Dezevira cuts a file into numbered segment files of a chosen size and joins
- such a set back into the whole file, byte for byte. Each set carries a
- SHA-256 checksum list that sha256sum can check as well, and a join checks
- every segment before it replaces anything.
- .
- The package holds the Qt window (dezevira) and the command-line tool
- (dezevira-cli), with manual pages and bash completion.")
+  "Dezevira cuts a file into numbered segment files of a chosen size and joins
+such a set back into the whole file, byte for byte. Each set carries a
+SHA-256 checksum list that sha256sum can check as well, and a join checks
+every segment before it replaces anything.
+
+The package holds the Qt window (dezevira) and the command-line tool
+(dezevira-cli), with manual pages and bash completion.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -8,6 +8,8 @@ packages=(
   clang-14 libclang-rt-14-dev
   qt6-base-dev libjpeg62-turbo-dev
   fonts-dejavu-core xvfb xauth
+  scdoc groff-base bash-completion
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Dezevira and runs every test twice: in a normal build (warnings are errors)
 # and in an AddressSanitizer + UndefinedBehaviorSanitizer build made with clang.
+# Then builds the Debian package and checks it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,3 +21,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== Debian package =="
+bash tests/package/package_test.sh

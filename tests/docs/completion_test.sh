@@ -16,6 +16,7 @@ touch movie.mkv movie.mkv.1.fss movie.mkv.fsm "two words.fsm" -- -odd.fsm notes.
   banner.jpg photo.jpeg SHOUT.JPG
 printf '#!/bin/sh\n' >tool
 chmod +x tool
+export HOME=$work
 
 # The framework expects an interactive shell's settings.
 # shellcheck disable=SC1090
@@ -58,6 +59,7 @@ cases=(
   'dezevira-cli verify -|--,--quiet'
   'dezevira-cli brand |folder,tool'
   'dezevira-cli brand --show |folder,tool'
+  'dezevira-cli brand ~/|~/folder,~/tool'
   'dezevira-cli brand tool --banner |SHOUT.JPG,banner.jpg,folder,photo.jpeg'
   'dezevira-cli brand tool --banner=|SHOUT.JPG,banner.jpg,folder,photo.jpeg'
   'dezevira-cli brand tool --banner=b|banner.jpg'
