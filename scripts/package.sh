@@ -9,6 +9,10 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 build=${BUILD_DIR:-build-package}
 
+# The package's folders and files get the modes they are created with: the usual
+# 755 and 644 whatever the caller's umask (dpkg-buildpackage does the same).
+umask 022
+
 # Debian's hardening: fortified functions, stack protection, read-only
 # relocations bound at start-up.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
@@ -30,6 +34,11 @@ if [ "${#packages[@]}" -ne 1 ] || [ ! -f "${packages[0]}" ]; then
   echo "package: expected one .deb in $build/package, found: ${packages[*]}" >&2
   exit 1
 fi
+# Copied under a temporary name and renamed, so dist/ never holds half a package
+# (the build folder may be on another file system).
+name=$(basename "${packages[0]}")
 mkdir -p dist
-mv -f "${packages[0]}" dist/
-echo "dist/$(basename "${packages[0]}")"
+rm -f "dist/.$name.part"
+cp "${packages[0]}" "dist/.$name.part"
+mv -f "dist/.$name.part" "dist/$name"
+echo "dist/$name"
