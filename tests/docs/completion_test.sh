@@ -10,7 +10,7 @@ framework=/usr/share/bash-completion/bash_completion
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
+cd "$work" || exit 1
 mkdir folder
 touch movie.mkv movie.mkv.1.fss movie.mkv.fsm "two words.fsm" -- -odd.fsm notes.txt \
   banner.jpg photo.jpeg SHOUT.JPG

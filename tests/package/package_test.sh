@@ -5,7 +5,7 @@
 # the manual pages (groff), lintian (no errors), and, unpacked into a throw-away
 # root with dpkg-deb -x, the programs it holds.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 
 failures=0
 fail() {
