@@ -14,11 +14,11 @@
 
 #include "exemod/startup.h"
 #include "platform/error.h"
+#include "ui/about_window.h"
 #include "ui/application.h"
+#include "ui/main_window.h"
 #include "ui/messages.h"
-#include "ui/unit1.h"
-#include "ui/unit2.h"
-#include "ui/unit3.h"
+#include "ui/segment_size_dialog.h"
 
 namespace app {
 

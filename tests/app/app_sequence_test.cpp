@@ -16,10 +16,10 @@
 #include "exemod/startup_steps.h"
 #include "gui_test_support.h"
 #include "platform/error.h"
+#include "ui/about_window.h"
 #include "ui/application.h"
-#include "ui/unit1.h"
-#include "ui/unit2.h"
-#include "ui/unit3.h"
+#include "ui/main_window.h"
+#include "ui/segment_size_dialog.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <cstdio>
 
 #include "app/app_core.h"
-#include "ui/unit1.h"
-#include "ui/unit2.h"
-#include "ui/unit3.h"
+#include "ui/about_window.h"
+#include "ui/main_window.h"
+#include "ui/segment_size_dialog.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -32,7 +32,7 @@
 #include "gui_test_support.h"
 #include "tests/exemod/process_harness.h"
 #include "ui/application.h"
-#include "ui/unit1.h"
+#include "ui/main_window.h"
 #include "ui/widgets.h"
 
 namespace {

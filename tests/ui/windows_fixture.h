@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "ui/unit1.h"
-#include "ui/unit2.h"
-#include "ui/unit3.h"
+#include "ui/about_window.h"
+#include "ui/main_window.h"
+#include "ui/segment_size_dialog.h"
 
 // The three windows as the program creates them, with the main window shown and
 // active.

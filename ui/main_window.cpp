@@ -1,4 +1,4 @@
-#include "ui/unit1.h"
+#include "ui/main_window.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -32,11 +32,11 @@
 #include "exemod/branding.h"
 #include "splitset/main_file.h"
 #include "splitset/split_set.h"
+#include "ui/about_window.h"
 #include "ui/application.h"
 #include "ui/messages.h"
+#include "ui/segment_size_dialog.h"
 #include "ui/spin_edit.h"
-#include "ui/unit2.h"
-#include "ui/unit3.h"
 #include "ui/widgets.h"
 
 namespace ui {

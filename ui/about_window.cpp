@@ -1,4 +1,4 @@
-#include "ui/unit2.h"
+#include "ui/about_window.h"
 
 #include <QCloseEvent>
 #include <QIcon>
@@ -6,8 +6,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "ui/main_window.h"
 #include "ui/messages.h"
-#include "ui/unit1.h"
 #include "ui/widgets.h"
 
 namespace ui {

@@ -1,12 +1,12 @@
-#include "ui/unit3.h"
+#include "ui/segment_size_dialog.h"
 
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/main_window.h"
 #include "ui/messages.h"
 #include "ui/spin_edit.h"
-#include "ui/unit1.h"
 
 namespace ui {
 
