@@ -11,29 +11,31 @@ class BevelPanel;
 
 // The About window: a picture, credit lines and a button that closes it and
 // brings the main window back.
-class TForm2 : public FormWindow {
+class AboutWindow : public FormWindow {
   Q_OBJECT
 
  public:
-  // Sets Form2 to the new window.
-  TForm2();
-  ~TForm2() override;
+  // Sets aboutWindow to the new window.
+  AboutWindow();
+  ~AboutWindow() override;
 
-  BevelPanel* Panel1;
-  QLabel* Image1;
-  QLabel* Label1;
-  QLabel* Label2;
-  QLabel* Label3;
-  QPushButton* Button1;
-  QLabel* Label4;
+  // The controls, in their declared order, each with its layout name as its Qt
+  // object name.
+  BevelPanel* picturePanel;
+  QLabel* pictureLabel;
+  QLabel* titleLabel;
+  QLabel* yearLabel;
+  QLabel* taglineLabel;
+  QPushButton* closeButton;
+  QLabel* authorsLabel;
 
   // "Let me out of here!!!": closes this window, then shows the main window again.
-  void Button1Click(QObject* sender);
+  void onCloseClicked(QObject* sender);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 };
 
-extern TForm2* Form2;
+extern AboutWindow* aboutWindow;
 
 }  // namespace ui

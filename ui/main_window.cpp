@@ -41,10 +41,10 @@
 
 namespace ui {
 
-TForm1* Form1 = nullptr;
+MainWindow* mainWindow = nullptr;
 std::string LinkURL;
 
-void Unit1Shutdown() { std::string().swap(LinkURL); }
+void releaseLinkUrl() { std::string().swap(LinkURL); }
 
 namespace {
 
@@ -129,189 +129,211 @@ QImage bannerImage(const exemod::Picture& picture) {
 }
 
 template <typename Handler>
-auto handlerSlot(TForm1* form, Handler handler) {
-  return [form, handler] { runHandler([form, handler] { (form->*handler)(form); }); };
+auto handlerSlot(MainWindow* window, Handler handler) {
+  return [window, handler] { runHandler([window, handler] { (window->*handler)(window); }); };
 }
 
 }  // namespace
 
-TForm1::TForm1() : FormWindow(Qt::Window, QSize(258, 357)) {
-  Form1 = this;
+MainWindow::MainWindow() : FormWindow(Qt::Window, QSize(258, 357)) {
+  mainWindow = this;
   buildLayout();
-  runHandler([this] { FormCreate(this); });
+  runHandler([this] { onCreate(this); });
 }
 
-TForm1::~TForm1() {
-  if (Form1 == this) Form1 = nullptr;
+MainWindow::~MainWindow() {
+  if (mainWindow == this) mainWindow = nullptr;
 }
 
-void TForm1::buildLayout() {
+void MainWindow::buildLayout() {
   setWindowTitle(QStringLiteral("Dado Dezevira"));
   setWindowIcon(programIcon());
   setAcceptDrops(true);
 
-  RadioGroup1 = new RadioGroup(QStringLiteral(" What do you want to do? "),
-                               {QStringLiteral("Split Files"), QStringLiteral("Join Files")}, 2,
-                               this);
-  RadioGroup1->setGeometry(8, 0, 241, 49);
-  RadioGroup1->setItemIndex(0);
+  modeGroup =
+      new RadioGroup(QStringLiteral(" What do you want to do? "),
+                     {QStringLiteral("Split Files"), QStringLiteral("Join Files")}, 2, this);
+  modeGroup->setGeometry(8, 0, 241, 49);
+  modeGroup->setItemIndex(0);
 
-  Edit1 = new QLineEdit(this);
-  Edit1->setGeometry(8, 184, 213, 21);
-  Edit1->setAcceptDrops(false);  // a dropped file goes to the window, which takes its path
+  fileNameEdit = new QLineEdit(this);
+  fileNameEdit->setGeometry(8, 184, 213, 21);
+  fileNameEdit->setAcceptDrops(false);  // a dropped file goes to the window, which takes its path
 
-  Label1 = new QLabel(QStringLiteral("File Name:"), this);
-  placeLabel(Label1, QRect(8, 168, 50, 13));
+  fileNameLabel = new QLabel(QStringLiteral("File Name:"), this);
+  placeLabel(fileNameLabel, QRect(8, 168, 50, 13));
 
-  SpeedButton1 = new QToolButton(this);
-  SpeedButton1->setText(QStringLiteral("..."));
-  SpeedButton1->setFocusPolicy(Qt::NoFocus);
-  SpeedButton1->setGeometry(224, 184, 25, 21);
+  browseButton = new QToolButton(this);
+  browseButton->setText(QStringLiteral("..."));
+  browseButton->setFocusPolicy(Qt::NoFocus);
+  browseButton->setGeometry(224, 184, 25, 21);
 
-  Button1 = new QPushButton(QStringLiteral("Go !"), this);
-  Button1->setGeometry(8, 220, 113, 29);
-  Button1->setAutoDefault(true);  // Enter presses the button that has the focus
+  goButton = new QPushButton(QStringLiteral("Go !"), this);
+  goButton->setGeometry(8, 220, 113, 29);
+  goButton->setAutoDefault(true);  // Enter presses the button that has the focus
 
-  OpenDialog1 = new QFileDialog(this);
+  openDialog = new QFileDialog(this);
   // Qt's own dialog: it behaves the same on every desktop and honours the modes below.
-  OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-  OpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
-  OpenDialog1->setFileMode(QFileDialog::AnyFile);
-  OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-  OpenDialog1->setSizeGripEnabled(true);
+  openDialog->setOption(QFileDialog::DontUseNativeDialog);
+  openDialog->setOption(QFileDialog::HideNameFilterDetails);
+  openDialog->setFileMode(QFileDialog::AnyFile);
+  openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+  openDialog->setSizeGripEnabled(true);
 
-  ProgressBar1 = new QProgressBar(this);
-  ProgressBar1->setGeometry(8, 256, 241, 16);
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(0);
-  ProgressBar1->setTextVisible(false);
-  ProgressBar1->setFocusPolicy(Qt::NoFocus);
+  progressBar = new QProgressBar(this);
+  progressBar->setGeometry(8, 256, 241, 16);
+  progressBar->setRange(0, 100);
+  progressBar->setValue(0);
+  progressBar->setTextVisible(false);
+  progressBar->setFocusPolicy(Qt::NoFocus);
 
-  Button2 = new QPushButton(QStringLiteral("Close"), this);
-  Button2->setGeometry(136, 220, 113, 29);
-  Button2->setAutoDefault(true);
+  closeButton = new QPushButton(QStringLiteral("Close"), this);
+  closeButton->setGeometry(136, 220, 113, 29);
+  closeButton->setAutoDefault(true);
 
-  GroupBox1 = new QGroupBox(QStringLiteral("Segment Sizes"), this);
-  GroupBox1->setGeometry(8, 56, 241, 105);
+  segmentSizeGroup = new QGroupBox(QStringLiteral("Segment Sizes"), this);
+  segmentSizeGroup->setGeometry(8, 56, 241, 105);
 
-  ComboBox1 = new CompletingComboBox(GroupBox1);
+  predefinedSizeCombo = new CompletingComboBox(segmentSizeGroup);
   for (const PredefinedSize& size : kPredefinedSizes) {
-    ComboBox1->addItem(QString::fromLatin1(size.text));
+    predefinedSizeCombo->addItem(QString::fromLatin1(size.text));
   }
-  ComboBox1->setGeometry(80, 24, 153, 21);
-  ComboBox1->setEditText(QString::fromLatin1(kPredefinedSizes[0].text));
-  ComboBox1->lineEdit()->setCursorPosition(0);
-  ComboBox1->lineEdit()->setAcceptDrops(false);
-  ComboBox1->fitPopupToItems();
+  predefinedSizeCombo->setGeometry(80, 24, 153, 21);
+  predefinedSizeCombo->setEditText(QString::fromLatin1(kPredefinedSizes[0].text));
+  predefinedSizeCombo->lineEdit()->setCursorPosition(0);
+  predefinedSizeCombo->lineEdit()->setAcceptDrops(false);
+  predefinedSizeCombo->fitPopupToItems();
 
-  Label2 = new QLabel(QStringLiteral("Predefined"), GroupBox1);
-  placeLabel(Label2, QRect(8, 28, 51, 13));
+  predefinedLabel = new QLabel(QStringLiteral("Predefined"), segmentSizeGroup);
+  placeLabel(predefinedLabel, QRect(8, 28, 51, 13));
 
-  CheckBox1 = new QCheckBox(QStringLiteral("Custom Segment Size"), GroupBox1);
+  customSizeCheck = new QCheckBox(QStringLiteral("Custom Segment Size"), segmentSizeGroup);
   // As wide as its caption needs: nothing lies to its right.
-  CheckBox1->setGeometry(8, 50, std::max(129, CheckBox1->sizeHint().width()), 17);
+  customSizeCheck->setGeometry(8, 50, std::max(129, customSizeCheck->sizeHint().width()), 17);
 
-  Label3 = new QLabel(QStringLiteral("File Segment Size:"), GroupBox1);
-  placeLabel(Label3, QRect(8, 76, 87, 13));
-  Label3->setEnabled(false);
+  customSizeLabel = new QLabel(QStringLiteral("File Segment Size:"), segmentSizeGroup);
+  placeLabel(customSizeLabel, QRect(8, 76, 87, 13));
+  customSizeLabel->setEnabled(false);
 
-  SpinEdit1 = new SpinEdit(GroupBox1);
-  SpinEdit1->setGeometry(124, 72, 77, 22);
-  SpinEdit1->setAcceptDrops(false);
-  SpinEdit1->setEnabled(false);
+  customSizeSpin = new SpinEdit(segmentSizeGroup);
+  customSizeSpin->setGeometry(124, 72, 77, 22);
+  customSizeSpin->setAcceptDrops(false);
+  customSizeSpin->setEnabled(false);
 
-  Label4 = new QLabel(QStringLiteral("KB"), GroupBox1);
-  placeLabel(Label4, QRect(208, 76, 14, 13));
-  Label4->setEnabled(false);
+  customSizeUnitLabel = new QLabel(QStringLiteral("KB"), segmentSizeGroup);
+  placeLabel(customSizeUnitLabel, QRect(208, 76, 14, 13));
+  customSizeUnitLabel->setEnabled(false);
 
-  lblTextLink = new ClickableLabel(QStringLiteral("Visit my website"), this);
-  lblTextLink->setGeometry(9, 340, 240, 13);
-  lblTextLink->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  lblTextLink->setCursor(Qt::PointingHandCursor);
-  QPalette linkPalette = lblTextLink->palette();
+  linkLabel = new ClickableLabel(QStringLiteral("Visit my website"), this);
+  linkLabel->setGeometry(9, 340, 240, 13);
+  linkLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  linkLabel->setCursor(Qt::PointingHandCursor);
+  QPalette linkPalette = linkLabel->palette();
   linkPalette.setColor(QPalette::WindowText, Qt::blue);
-  lblTextLink->setPalette(linkPalette);
+  linkLabel->setPalette(linkPalette);
 
-  imgSBIMG = new ImageView(this);
-  imgSBIMG->setGeometry(8, 280, 241, 57);
+  bannerView = new ImageView(this);
+  bannerView->setGeometry(8, 280, 241, 57);
+
+  setLayoutNames({{modeGroup, "RadioGroup1"},
+                  {fileNameEdit, "Edit1"},
+                  {fileNameLabel, "Label1"},
+                  {browseButton, "SpeedButton1"},
+                  {goButton, "Button1"},
+                  {openDialog, "OpenDialog1"},
+                  {progressBar, "ProgressBar1"},
+                  {closeButton, "Button2"},
+                  {segmentSizeGroup, "GroupBox1"},
+                  {predefinedSizeCombo, "ComboBox1"},
+                  {predefinedLabel, "Label2"},
+                  {customSizeCheck, "CheckBox1"},
+                  {customSizeLabel, "Label3"},
+                  {customSizeSpin, "SpinEdit1"},
+                  {customSizeUnitLabel, "Label4"},
+                  {linkLabel, "lblTextLink"},
+                  {bannerView, "imgSBIMG"}});
 
   // Tab order: the radio group, the file name, "Go !", "Close", then inside the
   // group box the drop-down list, the check box and the spin edit.
-  setTabOrder(RadioGroup1->button(0), RadioGroup1->button(1));
-  setTabOrder(RadioGroup1->button(1), Edit1);
-  setTabOrder(Edit1, Button1);
-  setTabOrder(Button1, Button2);
-  setTabOrder(Button2, ComboBox1);
-  setTabOrder(ComboBox1, CheckBox1);
-  setTabOrder(CheckBox1, SpinEdit1);
+  setTabOrder(modeGroup->button(0), modeGroup->button(1));
+  setTabOrder(modeGroup->button(1), fileNameEdit);
+  setTabOrder(fileNameEdit, goButton);
+  setTabOrder(goButton, closeButton);
+  setTabOrder(closeButton, predefinedSizeCombo);
+  setTabOrder(predefinedSizeCombo, customSizeCheck);
+  setTabOrder(customSizeCheck, customSizeSpin);
 
-  connect(SpeedButton1, &QToolButton::clicked, this, handlerSlot(this, &TForm1::SpeedButton1Click));
-  connect(Button1, &QPushButton::clicked, this, handlerSlot(this, &TForm1::Button1Click));
-  connect(Button2, &QPushButton::clicked, this, handlerSlot(this, &TForm1::Button2Click));
-  connect(CheckBox1, &QCheckBox::toggled, this, handlerSlot(this, &TForm1::CheckBox1Click));
-  connect(lblTextLink, &ClickableLabel::clicked, this, handlerSlot(this, &TForm1::lblTextLinkClick));
+  connect(browseButton, &QToolButton::clicked, this,
+          handlerSlot(this, &MainWindow::onBrowseClicked));
+  connect(goButton, &QPushButton::clicked, this, handlerSlot(this, &MainWindow::onGoClicked));
+  connect(closeButton, &QPushButton::clicked, this,
+          handlerSlot(this, &MainWindow::onCloseClicked));
+  connect(customSizeCheck, &QCheckBox::toggled, this,
+          handlerSlot(this, &MainWindow::onCustomSizeToggled));
+  connect(linkLabel, &ClickableLabel::clicked, this,
+          handlerSlot(this, &MainWindow::onLinkClicked));
 
   // The two secondary windows are reached by F1 (About) and by the window's
   // right-click menu (contextMenuEvent).
   auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  connect(help, &QShortcut::activated, this, handlerSlot(this, &TForm1::About2Click));
+  connect(help, &QShortcut::activated, this, handlerSlot(this, &MainWindow::onAboutChosen));
 }
 
-void TForm1::FormCreate(QObject* /*sender*/) {
+void MainWindow::onCreate(QObject* /*sender*/) {
   SegmentSizeKB = kStartSegmentSizeKB;
   applyBranding();
 }
 
 // The trailer of the program file brands the window. The texts come first and
 // never report anything; a banner that cannot be decoded raises, which ends
-// FormCreate in the general error report, captioned with the title just set.
+// onCreate in the general error report, captioned with the title just set.
 // The texts are the trailer's bytes, shown as plain text: a title or caption is
 // never read as markup.
-void TForm1::applyBranding() {
-  lblTextLink->setTextFormat(Qt::PlainText);
+void MainWindow::applyBranding() {
+  linkLabel->setTextFormat(Qt::PlainText);
   const std::vector<std::string> fields = exemod::brandingTexts();
   if (!fields.empty()) {
     if (Application* app = Application::instance()) app->setTitle(fields[0]);
     setWindowTitle(literalWindowTitle(fromBytes(fields[0])));
   }
-  if (fields.size() >= 2) lblTextLink->setText(fromBytes(fields[1]));
+  if (fields.size() >= 2) linkLabel->setText(fromBytes(fields[1]));
   if (fields.size() >= 3) LinkURL = fields[2];
 
   if (const std::optional<exemod::Picture> banner = exemod::brandingBanner()) {
-    imgSBIMG->setImage(bannerImage(*banner));
+    bannerView->setImage(bannerImage(*banner));
   }
 }
 
-void TForm1::CheckBox1Click(QObject* /*sender*/) {
-  const bool custom = CheckBox1->isChecked();
-  Label2->setEnabled(!custom);
-  ComboBox1->setEnabled(!custom);
-  Label3->setEnabled(custom);
-  Label4->setEnabled(custom);
-  SpinEdit1->setEnabled(custom);
+void MainWindow::onCustomSizeToggled(QObject* /*sender*/) {
+  const bool custom = customSizeCheck->isChecked();
+  predefinedLabel->setEnabled(!custom);
+  predefinedSizeCombo->setEnabled(!custom);
+  customSizeLabel->setEnabled(custom);
+  customSizeUnitLabel->setEnabled(custom);
+  customSizeSpin->setEnabled(custom);
 }
 
-void TForm1::SpeedButton1Click(QObject* /*sender*/) {
+void MainWindow::onBrowseClicked(QObject* /*sender*/) {
   const QStringList filters =
-      RadioGroup1->itemIndex() == 0 ? qtFilters(kSplitFilters) : qtFilters(kJoinFilters);
-  OpenDialog1->setNameFilters(filters);
+      modeGroup->itemIndex() == 0 ? qtFilters(kSplitFilters) : qtFilters(kJoinFilters);
+  openDialog->setNameFilters(filters);
   const int filterIndex = m_lastFilterIndex < filters.size() ? m_lastFilterIndex : 0;
-  OpenDialog1->selectNameFilter(filters.at(filterIndex));
-  OpenDialog1->selectFile(m_lastFileName);
-  if (OpenDialog1->exec() != QDialog::Accepted) return;
-  const QStringList chosen = OpenDialog1->selectedFiles();
+  openDialog->selectNameFilter(filters.at(filterIndex));
+  openDialog->selectFile(m_lastFileName);
+  if (openDialog->exec() != QDialog::Accepted) return;
+  const QStringList chosen = openDialog->selectedFiles();
   if (chosen.isEmpty()) return;
   m_lastFileName = chosen.first();
-  m_lastFilterIndex = filterPosition(filters, OpenDialog1->selectedNameFilter());
-  Edit1->setText(m_lastFileName);
+  m_lastFilterIndex = filterPosition(filters, openDialog->selectedNameFilter());
+  fileNameEdit->setText(m_lastFileName);
 }
 
-void TForm1::Button1Click(QObject* /*sender*/) {
+void MainWindow::onGoClicked(QObject* /*sender*/) {
   // 1. The size is chosen on every click, whatever the mode and the file name.
-  if (CheckBox1->isChecked()) {
-    SegmentSizeKB = SpinEdit1->value();
+  if (customSizeCheck->isChecked()) {
+    SegmentSizeKB = customSizeSpin->value();
   } else {
-    const QString text = ComboBox1->currentText();
+    const QString text = predefinedSizeCombo->currentText();
     for (const PredefinedSize& size : kPredefinedSizes) {
       if (text == QLatin1String(size.text)) {
         SegmentSizeKB = size.kilobytes;
@@ -321,7 +343,7 @@ void TForm1::Button1Click(QObject* /*sender*/) {
   }
 
   // 2. The trimmed copy is only a test; the name goes on as typed.
-  const std::string fileName = toBytes(Edit1->text());
+  const std::string fileName = toBytes(fileNameEdit->text());
   if (isBlank(fileName)) {
     errorMessage("No File Selected!");
     return;
@@ -330,8 +352,8 @@ void TForm1::Button1Click(QObject* /*sender*/) {
   // 3. The operation runs to its end inside the click. A close asked for meanwhile
   // waits until it is over, as all other input does.
   struct BusyScope {
-    TForm1* form;
-    explicit BusyScope(TForm1* f) : form(f) { form->m_busy = true; }
+    MainWindow* form;
+    explicit BusyScope(MainWindow* f) : form(f) { form->m_busy = true; }
     ~BusyScope() {
       form->m_busy = false;
       if (std::exchange(form->m_closePending, false)) {
@@ -341,48 +363,48 @@ void TForm1::Button1Click(QObject* /*sender*/) {
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
   } busy(this);
-  if (RadioGroup1->itemIndex() == 0) {
+  if (modeGroup->itemIndex() == 0) {
     splitset::SplitFile(fileName, SegmentSizeKB, *this);
   } else {
     splitset::JoinFile(fileName, *this);
   }
 }
 
-void TForm1::Button2Click(QObject* /*sender*/) { close(); }
+void MainWindow::onCloseClicked(QObject* /*sender*/) { close(); }
 
 // Hands LinkURL to the desktop's URL opener as it is, also when it is empty (no
 // address in the trailer): what an empty address opens is the opener's choice,
 // and xdg-open just refuses it. Whether the opener starts is not looked at.
-void TForm1::lblTextLinkClick(QObject* /*sender*/) { exemod::openLink(LinkURL); }
+void MainWindow::onLinkClicked(QObject* /*sender*/) { exemod::openLink(LinkURL); }
 
-void TForm1::About2Click(QObject* /*sender*/) {
+void MainWindow::onAboutChosen(QObject* /*sender*/) {
   hide();
-  Form2->showModal();
+  aboutWindow->showModal();
 }
 
-void TForm1::SegmentSize1Click(QObject* /*sender*/) { Form3->showModal(); }
+void MainWindow::onSegmentSizeChosen(QObject* /*sender*/) { segmentSizeDialog->showModal(); }
 
-void TForm1::errorMessage(const std::string& text) { showErrorMessage(text); }
+void MainWindow::errorMessage(const std::string& text) { showErrorMessage(text); }
 
-void TForm1::infoMessage(const std::string& text) { showInfoMessage(text); }
+void MainWindow::infoMessage(const std::string& text) { showInfoMessage(text); }
 
-int TForm1::progress() const { return ProgressBar1->value(); }
+int MainWindow::progress() const { return progressBar->value(); }
 
-void TForm1::setProgress(int position) {
+void MainWindow::setProgress(int position) {
   // QProgressBar ignores a value outside its range; the bar clamps instead.
-  ProgressBar1->setValue(std::clamp(position, 0, 100));
+  progressBar->setValue(std::clamp(position, 0, 100));
 }
 
-void TForm1::repaintProgress() {
-  ProgressBar1->repaint();
+void MainWindow::repaintProgress() {
+  progressBar->repaint();
   // Keep the window painted and answering the desktop during a long operation,
   // without taking the user's input: that waits in the queue until the end.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TForm1::clearFileName() { Edit1->clear(); }
+void MainWindow::clearFileName() { fileNameEdit->clear(); }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   if (m_busy) {
     event->ignore();
     m_closePending = true;
@@ -392,30 +414,30 @@ void TForm1::closeEvent(QCloseEvent* event) {
   if (Application* app = Application::instance()) app->requestQuit();
 }
 
-void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   QAction* about = menu.addAction(QStringLiteral("About..."));
   about->setShortcut(QKeySequence(Qt::Key_F1));  // shown as a hint; the window's F1 does it
   QAction* segmentSize = menu.addAction(QStringLiteral("Segment Size..."));
   QAction* chosen = menu.exec(event->globalPos());
   if (chosen == about) {
-    runHandler([this] { About2Click(this); });
+    runHandler([this] { onAboutChosen(this); });
   } else if (chosen == segmentSize) {
-    runHandler([this] { SegmentSize1Click(this); });
+    runHandler([this] { onSegmentSizeChosen(this); });
   }
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   const QMimeData* mime = event->mimeData();
   if (mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().first().isLocalFile()) {
     event->acceptProposedAction();
   }
 }
 
-void TForm1::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
   if (urls.isEmpty() || !urls.first().isLocalFile()) return;
-  Edit1->setText(urls.first().toLocalFile());
+  fileNameEdit->setText(urls.first().toLocalFile());
   event->acceptProposedAction();
 }
 

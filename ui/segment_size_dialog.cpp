@@ -10,54 +10,62 @@
 
 namespace ui {
 
-TForm3* Form3 = nullptr;
+SegmentSizeDialog* segmentSizeDialog = nullptr;
 
-TForm3::TForm3() : FormWindow(Qt::Dialog, QSize(193, 81)) {
-  Form3 = this;
+SegmentSizeDialog::SegmentSizeDialog() : FormWindow(Qt::Dialog, QSize(193, 81)) {
+  segmentSizeDialog = this;
   setWindowTitle(QStringLiteral("File Segment Size"));
   setWindowIcon(QIcon(QStringLiteral(":/dezevira/dialog.png")));
 
-  SpinEdit1 = new SpinEdit(this);
-  SpinEdit1->setGeometry(100, 8, 65, 22);
+  sizeSpin = new SpinEdit(this);
+  sizeSpin->setGeometry(100, 8, 65, 22);
 
-  Label1 = new QLabel(QStringLiteral("KB"), this);
-  placeLabel(Label1, QRect(168, 12, 14, 13));
+  unitLabel = new QLabel(QStringLiteral("KB"), this);
+  placeLabel(unitLabel, QRect(168, 12, 14, 13));
 
-  Label2 = new QLabel(QStringLiteral("File Segment Size:"), this);
+  sizeLabel = new QLabel(QStringLiteral("File Segment Size:"), this);
   // The caption has 92 pixels before the spin edit; in this font it needs a
   // little more, so its letters sit a bit closer together.
-  fitLabelWidth(Label2, 90);
-  Label2->setGeometry(8, 12, 90, 13);
+  fitLabelWidth(sizeLabel, 90);
+  sizeLabel->setGeometry(8, 12, 90, 13);
 
-  Button1 = new QPushButton(QStringLiteral("OK"), this);
-  Button1->setGeometry(12, 48, 75, 25);
-  Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-  Button2->setGeometry(104, 48, 75, 25);
-  for (QPushButton* b : {Button1, Button2}) {
+  okButton = new QPushButton(QStringLiteral("OK"), this);
+  okButton->setGeometry(12, 48, 75, 25);
+  cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+  cancelButton->setGeometry(104, 48, 75, 25);
+  for (QPushButton* b : {okButton, cancelButton}) {
     // Enter presses the focused button; no button is the dialog's default.
     b->setAutoDefault(true);
     b->setDefault(false);
   }
 
-  setTabOrder(SpinEdit1, Button1);
-  setTabOrder(Button1, Button2);
+  setLayoutNames({{sizeSpin, "SpinEdit1"},
+                  {unitLabel, "Label1"},
+                  {sizeLabel, "Label2"},
+                  {okButton, "Button1"},
+                  {cancelButton, "Button2"}});
 
-  connect(Button1, &QPushButton::clicked, this,
-          [this] { runHandler([this] { Button1Click(this); }); });
-  connect(Button2, &QPushButton::clicked, this,
+  setTabOrder(sizeSpin, okButton);
+  setTabOrder(okButton, cancelButton);
+
+  connect(okButton, &QPushButton::clicked, this,
+          [this] { runHandler([this] { onOkClicked(this); }); });
+  connect(cancelButton, &QPushButton::clicked, this,
           [this] { setModalResult(ModalResult::Cancel); });
 }
 
-TForm3::~TForm3() {
-  if (Form3 == this) Form3 = nullptr;
+SegmentSizeDialog::~SegmentSizeDialog() {
+  if (segmentSizeDialog == this) segmentSizeDialog = nullptr;
 }
 
-void TForm3::formShow() { FormShow(this); }
+void SegmentSizeDialog::formShow() { onShow(this); }
 
-void TForm3::FormShow(QObject* /*sender*/) { SpinEdit1->setValue(Form1->SegmentSizeKB); }
+void SegmentSizeDialog::onShow(QObject* /*sender*/) {
+  sizeSpin->setValue(mainWindow->SegmentSizeKB);
+}
 
-void TForm3::Button1Click(QObject* /*sender*/) {
-  Form1->SegmentSizeKB = SpinEdit1->value();
+void SegmentSizeDialog::onOkClicked(QObject* /*sender*/) {
+  mainWindow->SegmentSizeKB = sizeSpin->value();
   close();
 }
 

@@ -12,29 +12,31 @@ class SpinEdit;
 // The segment-size dialog: shows the main window's SegmentSizeKB and stores a new
 // one with "OK". Neither button is a default or cancel button: Enter presses only
 // the button that has the focus, and Esc closes nothing.
-class TForm3 : public FormWindow {
+class SegmentSizeDialog : public FormWindow {
   Q_OBJECT
 
  public:
-  // Sets Form3 to the new window.
-  TForm3();
-  ~TForm3() override;
+  // Sets segmentSizeDialog to the new window.
+  SegmentSizeDialog();
+  ~SegmentSizeDialog() override;
 
-  SpinEdit* SpinEdit1;
-  QLabel* Label1;
-  QLabel* Label2;
-  QPushButton* Button1;
-  QPushButton* Button2;
+  // The controls, in their declared order, each with its layout name as its Qt
+  // object name.
+  SpinEdit* sizeSpin;
+  QLabel* unitLabel;
+  QLabel* sizeLabel;
+  QPushButton* okButton;
+  QPushButton* cancelButton;
 
-  // Runs each time the dialog is about to appear: loads Form1's SegmentSizeKB.
-  void FormShow(QObject* sender);
-  // "OK": stores the spin edit's value in Form1's SegmentSizeKB, then closes.
-  void Button1Click(QObject* sender);
+  // Runs each time the dialog is about to appear: loads the main window's SegmentSizeKB.
+  void onShow(QObject* sender);
+  // "OK": stores the spin edit's value in the main window's SegmentSizeKB, then closes.
+  void onOkClicked(QObject* sender);
 
  protected:
   void formShow() override;
 };
 
-extern TForm3* Form3;
+extern SegmentSizeDialog* segmentSizeDialog;
 
 }  // namespace ui
