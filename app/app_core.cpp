@@ -14,11 +14,11 @@
 
 #include "exemod/startup.h"
 #include "platform/error.h"
+#include "ui/about_window.h"
 #include "ui/application.h"
+#include "ui/main_window.h"
 #include "ui/messages.h"
-#include "ui/unit1.h"
-#include "ui/unit2.h"
-#include "ui/unit3.h"
+#include "ui/segment_size_dialog.h"
 
 namespace app {
 
@@ -77,27 +77,27 @@ int runProgram(int argc, char** argv, const Hooks& hooks) {
   application.setTitle(kProgramTitle);
   record("title");
 
-  // The windows, main window first; FormCreate runs inside its creation.
-  auto form1 = std::make_unique<ui::TForm1>();
+  // The windows, main window first; its onCreate runs inside its creation.
+  auto mainWindow = std::make_unique<ui::MainWindow>();
   record("Form1 created");
-  auto form2 = std::make_unique<ui::TForm2>();
+  auto aboutWindow = std::make_unique<ui::AboutWindow>();
   record("Form2 created");
-  auto form3 = std::make_unique<ui::TForm3>();
+  auto sizeDialog = std::make_unique<ui::SegmentSizeDialog>();
   record("Form3 created");
 
-  if (hooks.loopStarted) QTimer::singleShot(0, form1.get(), hooks.loopStarted);
+  if (hooks.loopStarted) QTimer::singleShot(0, mainWindow.get(), hooks.loopStarted);
   record("loop");
-  const int exitCode = application.run(*form1);
+  const int exitCode = application.run(*mainWindow);
   record("loop ended");
 
-  form1.reset();
+  mainWindow.reset();
   record("Form1 destroyed");
-  form2.reset();
+  aboutWindow.reset();
   record("Form2 destroyed");
-  form3.reset();
+  sizeDialog.reset();
   record("Form3 destroyed");
 
-  ui::Unit1Shutdown();
+  ui::releaseLinkUrl();
   record("Unit1 shutdown");
   record("Unit2 shutdown");
   record("Unit3 shutdown");

@@ -9,7 +9,10 @@ namespace app {
 
 struct Hooks {
   // Told each step of the sequence as it happens, e.g. "ExeMod startup",
-  // "Form1 created", "Form1 destroyed", "ExeMod shutdown".
+  // "Unit3 startup", "Form1 created", "Form1 destroyed", "ExeMod shutdown". The
+  // steps keep the original module and window names (Unit1/Form1 the main window,
+  // Unit2/Form2 the About window, Unit3/Form3 the segment-size dialog) because the
+  // start-up order is recorded, and checked, in those names.
   std::function<void(const std::string& step)> record;
   // The ExeMod module's steps; a test may stand in for them.
   std::function<void()> exeModStartup;
@@ -22,11 +25,12 @@ struct Hooks {
 inline constexpr const char* kProgramTitle = "Dado Dezevira";
 
 // Runs the program: the application object, the modules' start-up steps (ExeMod,
-// Unit3, Unit2, Unit1), the title, the three windows, the message loop until the
-// main window closes or the quit request is read, then the windows' destruction
-// and the modules' shut-down steps in reverse order. Returns the exit code: 0, or
-// 1 when the ExeMod start-up step failed (reported on standard error and in a
-// message box; no window is created then). Empty hooks mean the real steps.
+// then the segment-size dialog's, the About window's and the main window's), the
+// title, the three windows, the message loop until the main window closes or the
+// quit request is read, then the windows' destruction and the modules' shut-down
+// steps in reverse order. Returns the exit code: 0, or 1 when the ExeMod start-up
+// step failed (reported on standard error and in a message box; no window is
+// created then). Empty hooks mean the real steps.
 int runProgram(int argc, char** argv, const Hooks& hooks = {});
 
 }  // namespace app

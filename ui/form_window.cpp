@@ -23,6 +23,10 @@ void initResources() {
   (void)done;
 }
 
+void setLayoutNames(std::initializer_list<std::pair<QObject*, const char*>> names) {
+  for (const auto& [object, name] : names) object->setObjectName(QLatin1String(name));
+}
+
 QIcon programIcon() {
   initResources();
   QIcon icon;

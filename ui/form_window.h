@@ -5,6 +5,9 @@
 #include <QSize>
 #include <QWidget>
 
+#include <initializer_list>
+#include <utility>
+
 class QEventLoop;
 class QLabel;
 
@@ -62,6 +65,11 @@ void placeLabel(QLabel* label, const QRect& rect, Qt::Alignment grow = Qt::Align
 // pixel each, until its text fits maxWidth; for a caption whose place is a few
 // pixels short for this font.
 void fitLabelWidth(QLabel* label, int maxWidth);
+
+// Gives each control its layout name (Button1, Edit1, ...) as its Qt object name.
+// The members are named for what they hold; the layout name still ties a widget to
+// its place in the window's control list, and findChild finds it by that name.
+void setLayoutNames(std::initializer_list<std::pair<QObject*, const char*>> names);
 
 // The program's icon, which the main window and message boxes show.
 QIcon programIcon();

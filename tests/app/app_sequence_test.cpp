@@ -16,10 +16,10 @@
 #include "exemod/startup_steps.h"
 #include "gui_test_support.h"
 #include "platform/error.h"
+#include "ui/about_window.h"
 #include "ui/application.h"
-#include "ui/unit1.h"
-#include "ui/unit2.h"
-#include "ui/unit3.h"
+#include "ui/main_window.h"
+#include "ui/segment_size_dialog.h"
 
 namespace {
 
@@ -52,43 +52,43 @@ TEST(AppSequenceTest, StartsAndEndsInOrder) {
   Steps steps;
   bool checked = false;
   const int code = runProgram(steps, [&] {
-    ui::TForm1* f = ui::Form1;
+    ui::MainWindow* f = ui::mainWindow;
     ASSERT_NE(f, nullptr);
-    ASSERT_NE(ui::Form2, nullptr);
-    ASSERT_NE(ui::Form3, nullptr);
+    ASSERT_NE(ui::aboutWindow, nullptr);
+    ASSERT_NE(ui::segmentSizeDialog, nullptr);
     EXPECT_TRUE(f->isVisible());
-    EXPECT_FALSE(ui::Form2->isVisible());
-    EXPECT_FALSE(ui::Form3->isVisible());
+    EXPECT_FALSE(ui::aboutWindow->isVisible());
+    EXPECT_FALSE(ui::segmentSizeDialog->isVisible());
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Dado Dezevira"));
     EXPECT_EQ(ui::Application::instance()->title(), "Dado Dezevira");
     EXPECT_EQ(f->SegmentSizeKB, 1400);
     checked = true;
-    guitest::click(f->Button2);
+    guitest::click(f->closeButton);
   });
   EXPECT_TRUE(checked);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(steps, kFullRun);
-  EXPECT_EQ(ui::Form1, nullptr);
-  EXPECT_EQ(ui::Form2, nullptr);
-  EXPECT_EQ(ui::Form3, nullptr);
+  EXPECT_EQ(ui::mainWindow, nullptr);
+  EXPECT_EQ(ui::aboutWindow, nullptr);
+  EXPECT_EQ(ui::segmentSizeDialog, nullptr);
   EXPECT_TRUE(ui::LinkURL.empty());
 }
 
 TEST(AppSequenceTest, EveryWayOfClosingTheMainWindowEndsWithZero) {
   const struct {
     const char* name;
-    std::function<void(ui::TForm1*)> close;
+    std::function<void(ui::MainWindow*)> close;
   } cases[] = {
-      {"Close button", [](ui::TForm1* f) { guitest::click(f->Button2); }},
-      {"title-bar close box or system menu", [](ui::TForm1* f) { f->windowHandle()->close(); }},
-      {"keyboard on Close", [](ui::TForm1* f) {
-         f->Button2->setFocus(Qt::TabFocusReason);
-         QTest::keyClick(f->Button2, Qt::Key_Space);
+      {"Close button", [](ui::MainWindow* f) { guitest::click(f->closeButton); }},
+      {"title-bar close box or system menu", [](ui::MainWindow* f) { f->windowHandle()->close(); }},
+      {"keyboard on Close", [](ui::MainWindow* f) {
+         f->closeButton->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(f->closeButton, Qt::Key_Space);
        }},
   };
   for (const auto& c : cases) {
     Steps steps;
-    const int code = runProgram(steps, [&] { c.close(ui::Form1); }, [] {}, [] {});
+    const int code = runProgram(steps, [&] { c.close(ui::mainWindow); }, [] {}, [] {});
     EXPECT_EQ(code, 0) << c.name;
     EXPECT_EQ(steps, kFullRun) << c.name;
   }
@@ -104,13 +104,13 @@ TEST(AppSequenceTest, ClosingTheOtherWindowsDoesNotEndTheProgram) {
         {
           guitest::ModalAnswerer answerer;
           answerer.onModal = [](QWidget* modal) { modal->windowHandle()->close(); };
-          ui::Form1->SegmentSize1Click(ui::Form1);
-          ui::Form1->About2Click(ui::Form1);
+          ui::mainWindow->onSegmentSizeChosen(ui::mainWindow);
+          ui::mainWindow->onAboutChosen(ui::mainWindow);
         }
         // Give a quit, had one been asked for, the chance to end the loop first.
         QTimer::singleShot(50, [&] {
           runningAfterThem = !ui::Application::instance()->quitRequested();
-          ui::Form1->windowHandle()->close();
+          ui::mainWindow->windowHandle()->close();
         });
       },
       [] {}, [] {});
@@ -127,7 +127,7 @@ TEST(AppSequenceTest, QuitAskedDuringStartUpEndsRightAfterTheWindowShows) {
   bool shown = false;
   std::chrono::milliseconds waited{};
   const int code = runProgram(
-      steps, [&] { shown = ui::Form1 != nullptr && ui::Form1->isVisible(); },
+      steps, [&] { shown = ui::mainWindow != nullptr && ui::mainWindow->isVisible(); },
       [&] {
         QTimer::singleShot(0, [&] { pumped = true; });
         exemod::systemStartupEnvironment().quitRequest();
@@ -169,7 +169,7 @@ TEST(AppSequenceTest, StartUpErrorEndsBeforeAnyWindow) {
   EXPECT_EQ(answerer->boxes[0].icon, QMessageBox::Critical);
   EXPECT_NE(err.find("Cannot create file \"/media/cd/dezevira\". Access denied."), std::string::npos)
       << err;
-  EXPECT_EQ(ui::Form1, nullptr);
+  EXPECT_EQ(ui::mainWindow, nullptr);
 }
 
 }  // namespace

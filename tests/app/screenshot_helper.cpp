@@ -10,9 +10,9 @@
 #include <cstdio>
 
 #include "app/app_core.h"
-#include "ui/unit1.h"
-#include "ui/unit2.h"
-#include "ui/unit3.h"
+#include "ui/about_window.h"
+#include "ui/main_window.h"
+#include "ui/segment_size_dialog.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -32,10 +32,10 @@ int main(int argc, char** argv) {
         saved = window->grab().save(out + QLatin1Char('/') + QLatin1String(name)) && saved;
         window->hide();
       };
-      saved = ui::Form1->grab().save(out + QStringLiteral("/main-window.png")) && saved;
-      save(ui::Form2, "about-window.png");
-      save(ui::Form3, "segment-size-dialog.png");
-      ui::Form1->close();
+      saved = ui::mainWindow->grab().save(out + QStringLiteral("/main-window.png")) && saved;
+      save(ui::aboutWindow, "about-window.png");
+      save(ui::segmentSizeDialog, "segment-size-dialog.png");
+      ui::mainWindow->close();
     });
   };
   const int code = app::runProgram(1, argv, hooks);

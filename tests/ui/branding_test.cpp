@@ -32,7 +32,7 @@
 #include "gui_test_support.h"
 #include "tests/exemod/process_harness.h"
 #include "ui/application.h"
-#include "ui/unit1.h"
+#include "ui/main_window.h"
 #include "ui/widgets.h"
 
 namespace {
@@ -96,7 +96,7 @@ class BrandedWindowTest : public ::testing::Test {
 
   void TearDown() override {
     m_form.reset();
-    ui::Unit1Shutdown();
+    ui::releaseLinkUrl();
     exemod::setProgramFile("");
     ui::Application::instance()->setTitle(kBuiltInTitle);
   }
@@ -123,16 +123,16 @@ class BrandedWindowTest : public ::testing::Test {
     const QString path = m_dir.filePath(QStringLiteral("dezevira"));
     ASSERT_TRUE(writeWholeFile(path, programWith(trailer)));
     exemod::setProgramFile(path.toStdString());
-    ui::Unit1Shutdown();
+    ui::releaseLinkUrl();
   }
 
   // The main window created as the program creates it: the built-in title is set
-  // first, and FormCreate runs inside the constructor (a ModalAnswerer armed by the
+  // first, and onCreate runs inside the constructor (a ModalAnswerer armed by the
   // caller answers the boxes it shows). The window is then shown and made active.
   void createWindow() {
     m_form.reset();
     ui::Application::instance()->setTitle(kBuiltInTitle);
-    m_form = std::make_unique<ui::TForm1>();
+    m_form = std::make_unique<ui::MainWindow>();
     m_form->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
   }
@@ -144,7 +144,7 @@ class BrandedWindowTest : public ::testing::Test {
   std::string m_program;
   std::uint64_t m_programEnd = 0;
   std::string m_jpeg;
-  std::unique_ptr<ui::TForm1> m_form;
+  std::unique_ptr<ui::MainWindow> m_form;
 };
 
 TEST_F(BrandedWindowTest, TrailerBrandsTheWindow) {
@@ -212,12 +212,12 @@ TEST_F(BrandedWindowTest, TrailerBrandsTheWindow) {
 
     EXPECT_EQ(ui::Application::instance()->title(), c.title);
     EXPECT_EQ(m_form->windowHandle()->title(), QString::fromUtf8(c.title));
-    EXPECT_EQ(m_form->lblTextLink->text(), QString::fromUtf8(c.linkCaption));
-    EXPECT_EQ(m_form->lblTextLink->textFormat(), Qt::PlainText);
+    EXPECT_EQ(m_form->linkLabel->text(), QString::fromUtf8(c.linkCaption));
+    EXPECT_EQ(m_form->linkLabel->textFormat(), Qt::PlainText);
     EXPECT_EQ(ui::LinkURL, c.linkUrl);
     EXPECT_EQ(m_form->SegmentSizeKB, 1400);
 
-    const QImage& shown = m_form->imgSBIMG->image();
+    const QImage& shown = m_form->bannerView->image();
     if (!c.bannerSize.isValid()) {
       EXPECT_TRUE(shown.isNull());
       continue;
@@ -232,7 +232,7 @@ TEST_F(BrandedWindowTest, TrailerBrandsTheWindow) {
     EXPECT_TRUE(isBluish(shown.pixel(kBannerWidth - 4, lastRow)))
         << QColor(shown.pixel(kBannerWidth - 4, lastRow)).name().toStdString();
     // And it is drawn stretched over the banner's area.
-    const QImage drawn = m_form->imgSBIMG->grab().toImage();
+    const QImage drawn = m_form->bannerView->grab().toImage();
     EXPECT_TRUE(isReddish(drawn.pixel(10, drawn.height() / 2)));
     EXPECT_TRUE(isBluish(drawn.pixel(drawn.width() - 10, drawn.height() / 2)));
   }
@@ -246,14 +246,14 @@ TEST_F(BrandedWindowTest, WindowWorksAfterABannerError) {
   createWindow();
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(answerer.boxes.size(), 1u);
-  EXPECT_EQ(ui::Form1, m_form.get());
+  EXPECT_EQ(ui::mainWindow, m_form.get());
 
   // "Go !" without a file name still gives its message.
-  m_form->Edit1->clear();
-  guitest::click(m_form->Button1);
+  m_form->fileNameEdit->clear();
+  guitest::click(m_form->goButton);
   ASSERT_EQ(answerer.boxes.size(), 2u);
   EXPECT_EQ(answerer.boxes[1].text, QStringLiteral("No File Selected!"));
-  guitest::click(m_form->Button2);
+  guitest::click(m_form->closeButton);
   EXPECT_FALSE(m_form->isVisible());
 }
 
@@ -289,7 +289,7 @@ class LinkClickTest : public BrandedWindowTest {
   // when it returns.
   std::optional<std::string> clickAndRecord() {
     QFile::remove(m_record);
-    guitest::click(m_form->lblTextLink);
+    guitest::click(m_form->linkLabel);
     for (int i = 0; i < 500 && !QFile::exists(m_record); ++i) QTest::qWait(10);
     EXPECT_TRUE(m_processes.waitAll(5000)) << "the opener did not end";
     if (!QFile::exists(m_record)) return std::nullopt;
@@ -340,7 +340,7 @@ TEST_F(LinkClickTest, OpenerThatCannotStartIsNotReported) {
   guitest::ModalAnswerer answerer;
   createWindow();
   ASSERT_FALSE(HasFatalFailure());
-  guitest::click(m_form->lblTextLink);
+  guitest::click(m_form->linkLabel);
   QTest::qWait(100);
   EXPECT_TRUE(m_processes.waitAll(5000));
   EXPECT_TRUE(answerer.boxes.empty());

@@ -38,8 +38,8 @@ class MainWindowTest : public WindowsTest {
   // ends with "No File Selected!".
   void goWithoutFile() {
     ModalAnswerer answerer;
-    form1->Edit1->setText(QStringLiteral(" "));
-    click(form1->Button1);
+    mainWindow->fileNameEdit->setText(QStringLiteral(" "));
+    click(mainWindow->goButton);
     ASSERT_EQ(answerer.boxes.size(), 1u);
     EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("No File Selected!"));
   }
@@ -47,19 +47,19 @@ class MainWindowTest : public WindowsTest {
   void retypeSpin(const QString& text) {
     // Focus moves, and leaving the spin edit is seen, only in the active window; a
     // closed message box leaves the activation to the desktop.
-    form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form1.get()));
-    click(form1->SpinEdit1);
-    ASSERT_TRUE(form1->SpinEdit1->hasFocus());
-    form1->SpinEdit1->selectAll();
-    QTest::keyClick(form1->SpinEdit1, Qt::Key_Backspace);
-    QTest::keyClicks(form1->SpinEdit1, text);
+    mainWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
+    click(mainWindow->customSizeSpin);
+    ASSERT_TRUE(mainWindow->customSizeSpin->hasFocus());
+    mainWindow->customSizeSpin->selectAll();
+    QTest::keyClick(mainWindow->customSizeSpin, Qt::Key_Backspace);
+    QTest::keyClicks(mainWindow->customSizeSpin, text);
   }
 };
 
 TEST_F(MainWindowTest, StartsAsDescribed) {
-  ui::TForm1& f = *form1;
-  EXPECT_EQ(ui::Form1, &f);
+  ui::MainWindow& f = *mainWindow;
+  EXPECT_EQ(ui::mainWindow, &f);
   EXPECT_EQ(f.windowTitle(), QStringLiteral("Dado Dezevira"));
   EXPECT_EQ(f.size(), QSize(258, 357));
   EXPECT_LE(guitest::distanceFromScreenCentre(&f), 2);
@@ -68,25 +68,25 @@ TEST_F(MainWindowTest, StartsAsDescribed) {
   EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(f.windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_EQ(f.SegmentSizeKB, 1400);
-  EXPECT_EQ(f.RadioGroup1->itemIndex(), 0);
-  EXPECT_EQ(f.RadioGroup1->button(0)->text(), QStringLiteral("Split Files"));
-  EXPECT_EQ(f.RadioGroup1->button(1)->text(), QStringLiteral("Join Files"));
-  EXPECT_TRUE(f.Edit1->text().isEmpty());
-  EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("1.4 MB - Floppy Disk"));
-  EXPECT_EQ(f.ComboBox1->count(), 4);
-  EXPECT_FALSE(f.CheckBox1->isChecked());
-  EXPECT_EQ(f.SpinEdit1->text(), QStringLiteral("1"));
-  EXPECT_EQ(f.ProgressBar1->value(), 0);
-  EXPECT_EQ(f.lblTextLink->text(), QStringLiteral("Visit my website"));
-  EXPECT_TRUE(f.imgSBIMG->image().isNull());
-  EXPECT_FALSE(form2->isVisible());
-  EXPECT_FALSE(form3->isVisible());
-  EXPECT_EQ(f.SpeedButton1->focusPolicy(), Qt::NoFocus);
-  EXPECT_EQ(f.ProgressBar1->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(f.modeGroup->itemIndex(), 0);
+  EXPECT_EQ(f.modeGroup->button(0)->text(), QStringLiteral("Split Files"));
+  EXPECT_EQ(f.modeGroup->button(1)->text(), QStringLiteral("Join Files"));
+  EXPECT_TRUE(f.fileNameEdit->text().isEmpty());
+  EXPECT_EQ(f.predefinedSizeCombo->currentText(), QStringLiteral("1.4 MB - Floppy Disk"));
+  EXPECT_EQ(f.predefinedSizeCombo->count(), 4);
+  EXPECT_FALSE(f.customSizeCheck->isChecked());
+  EXPECT_EQ(f.customSizeSpin->text(), QStringLiteral("1"));
+  EXPECT_EQ(f.progressBar->value(), 0);
+  EXPECT_EQ(f.linkLabel->text(), QStringLiteral("Visit my website"));
+  EXPECT_TRUE(f.bannerView->image().isNull());
+  EXPECT_FALSE(aboutWindow->isVisible());
+  EXPECT_FALSE(sizeDialog->isVisible());
+  EXPECT_EQ(f.browseButton->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(f.progressBar->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(MainWindowTest, TabVisitsTheControlsInOrder) {
-  form1->RadioGroup1->button(0)->setFocus(Qt::TabFocusReason);
+  mainWindow->modeGroup->button(0)->setFocus(Qt::TabFocusReason);
   std::vector<QWidget*> seen;
   for (int i = 0; i < 5; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -94,13 +94,15 @@ TEST_F(MainWindowTest, TabVisitsTheControlsInOrder) {
   }
   // The unticked check box leaves the spin edit disabled, so the round ends at the
   // check box and starts again at the radio group.
-  const std::vector<QWidget*> expected{form1->Edit1, form1->Button1, form1->Button2,
-                                       form1->ComboBox1->lineEdit(), form1->CheckBox1};
+  const std::vector<QWidget*> expected{
+      mainWindow->fileNameEdit, mainWindow->goButton, mainWindow->closeButton,
+      mainWindow->predefinedSizeCombo->lineEdit(), mainWindow->customSizeCheck};
   ASSERT_EQ(seen.size(), expected.size());
   for (std::size_t i = 0; i < seen.size(); ++i) {
     const bool same = seen[i] == expected[i] || seen[i]->focusProxy() == expected[i] ||
                       expected[i]->focusProxy() == seen[i] ||
-                      (expected[i] == form1->ComboBox1->lineEdit() && seen[i] == form1->ComboBox1);
+                      (expected[i] == mainWindow->predefinedSizeCombo->lineEdit() &&
+                       seen[i] == mainWindow->predefinedSizeCombo);
     EXPECT_TRUE(same) << "step " << i << ": " << seen[i]->metaObject()->className();
   }
 }
@@ -122,20 +124,20 @@ TEST_F(MainWindowTest, DropDownTextChoosesTheSize) {
       {"", 10240},
   };
   for (const auto& c : cases) {
-    form1->ComboBox1->setEditText(QString::fromLatin1(c.text));
+    mainWindow->predefinedSizeCombo->setEditText(QString::fromLatin1(c.text));
     goWithoutFile();
-    EXPECT_EQ(form1->SegmentSizeKB, c.size) << '"' << c.text << '"';
+    EXPECT_EQ(mainWindow->SegmentSizeKB, c.size) << '"' << c.text << '"';
   }
 }
 
 TEST_F(MainWindowTest, NearMissAfterStartKeeps1400) {
-  form1->ComboBox1->setEditText(QStringLiteral("10 MB - Good for large files"));
+  mainWindow->predefinedSizeCombo->setEditText(QStringLiteral("10 MB - Good for large files"));
   goWithoutFile();
-  EXPECT_EQ(form1->SegmentSizeKB, 1400);
+  EXPECT_EQ(mainWindow->SegmentSizeKB, 1400);
 }
 
 TEST_F(MainWindowTest, TypingCompletesToTheFirstItemIgnoringCase) {
-  QLineEdit* edit = form1->ComboBox1->lineEdit();
+  QLineEdit* edit = mainWindow->predefinedSizeCombo->lineEdit();
   const struct {
     const char* typed;
     const char* text;
@@ -147,28 +149,30 @@ TEST_F(MainWindowTest, TypingCompletesToTheFirstItemIgnoringCase) {
       {"7", "7"},
   };
   for (const auto& c : cases) {
-    click(form1->ComboBox1);
+    click(mainWindow->predefinedSizeCombo);
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, QString::fromLatin1(c.typed));
-    EXPECT_EQ(form1->ComboBox1->currentText(), QString::fromLatin1(c.text)) << c.typed;
+    EXPECT_EQ(mainWindow->predefinedSizeCombo->currentText(), QString::fromLatin1(c.text))
+        << c.typed;
   }
   // Typing on replaces the completed part; a blank after a whole item is kept.
   edit->selectAll();
   QTest::keyClick(edit, Qt::Key_Backspace);
   QTest::keyClicks(edit, QStringLiteral("5 MB - Good Email Size "));
-  EXPECT_EQ(form1->ComboBox1->currentText(), QStringLiteral("5 MB - Good Email Size "));
+  EXPECT_EQ(mainWindow->predefinedSizeCombo->currentText(),
+            QStringLiteral("5 MB - Good Email Size "));
   goWithoutFile();
-  EXPECT_EQ(form1->SegmentSizeKB, 1400);
+  EXPECT_EQ(mainWindow->SegmentSizeKB, 1400);
   // Deleting does not complete again.
   edit->selectAll();
   QTest::keyClick(edit, Qt::Key_Backspace);
   QTest::keyClicks(edit, QStringLiteral("5 MB"));
   QTest::keyClick(edit, Qt::Key_Delete);
-  EXPECT_EQ(form1->ComboBox1->currentText(), QStringLiteral("5 MB"));
+  EXPECT_EQ(mainWindow->predefinedSizeCombo->currentText(), QStringLiteral("5 MB"));
   // Enter adds nothing to the list.
   QTest::keyClick(edit, Qt::Key_Return);
-  EXPECT_EQ(form1->ComboBox1->count(), 4);
+  EXPECT_EQ(mainWindow->predefinedSizeCombo->count(), 4);
 }
 
 TEST_F(MainWindowTest, CustomSizeComesFromTheSpinEdit) {
@@ -179,15 +183,16 @@ TEST_F(MainWindowTest, CustomSizeComesFromTheSpinEdit) {
   } cases[] = {
       {"2000", 2000, "2000"}, {"3.5", 1, "3.5"}, {"", 1, ""}, {"0", 1, "1"}, {"-5", 1, "1"},
   };
-  click(form1->CheckBox1);
-  ASSERT_TRUE(form1->CheckBox1->isChecked());
-  form1->ComboBox1->setEditText(QStringLiteral("10 MB - Good For Large Files"));
+  click(mainWindow->customSizeCheck);
+  ASSERT_TRUE(mainWindow->customSizeCheck->isChecked());
+  mainWindow->predefinedSizeCombo->setEditText(QStringLiteral("10 MB - Good For Large Files"));
   for (const auto& c : cases) {
-    form1->SegmentSizeKB = 777;
+    mainWindow->SegmentSizeKB = 777;
     retypeSpin(guitest::localDecimal(c.typed));
     goWithoutFile();  // the click on "Go !" takes the focus from the spin edit
-    EXPECT_EQ(form1->SegmentSizeKB, c.size) << '"' << c.typed << '"';
-    EXPECT_EQ(form1->SpinEdit1->text(), guitest::localDecimal(c.textAfter)) << '"' << c.typed << '"';
+    EXPECT_EQ(mainWindow->SegmentSizeKB, c.size) << '"' << c.typed << '"';
+    EXPECT_EQ(mainWindow->customSizeSpin->text(), guitest::localDecimal(c.textAfter))
+        << '"' << c.typed << '"';
   }
 }
 
@@ -195,8 +200,8 @@ TEST_F(MainWindowTest, BlankFileNameIsRefused) {
   const char* names[] = {"", " ", "\t  \t", "   "};
   for (const char* name : names) {
     ModalAnswerer answerer;
-    form1->Edit1->setText(QString::fromLatin1(name));
-    click(form1->Button1);
+    mainWindow->fileNameEdit->setText(QString::fromLatin1(name));
+    click(mainWindow->goButton);
     ASSERT_EQ(answerer.boxes.size(), 1u) << '"' << name << '"';
     const guitest::SeenBox& box = answerer.boxes[0];
     EXPECT_EQ(box.caption, QStringLiteral("Error"));
@@ -206,45 +211,45 @@ TEST_F(MainWindowTest, BlankFileNameIsRefused) {
     EXPECT_TRUE(box.okIsDefault);
     EXPECT_TRUE(box.okIsEscape);
     EXPECT_LE(box.offCentre, 2);
-    EXPECT_EQ(form1->Edit1->text(), QString::fromLatin1(name));
+    EXPECT_EQ(mainWindow->fileNameEdit->text(), QString::fromLatin1(name));
   }
 }
 
 TEST_F(MainWindowTest, JoinModeStillStoresTheSize) {
-  click(form1->RadioGroup1->button(1));
-  ASSERT_EQ(form1->RadioGroup1->itemIndex(), 1);
-  form1->ComboBox1->setEditText(QStringLiteral("2.8 MB - Common Email Size"));
+  click(mainWindow->modeGroup->button(1));
+  ASSERT_EQ(mainWindow->modeGroup->itemIndex(), 1);
+  mainWindow->predefinedSizeCombo->setEditText(QStringLiteral("2.8 MB - Common Email Size"));
   goWithoutFile();
-  EXPECT_EQ(form1->SegmentSizeKB, 2800);
+  EXPECT_EQ(mainWindow->SegmentSizeKB, 2800);
 }
 
 TEST_F(MainWindowTest, MessageBoxAnswersEnterAndEsc) {
   for (int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
     ModalAnswerer answerer;
     answerer.closeKey = key;
-    form1->Edit1->clear();
-    click(form1->Button1);
+    mainWindow->fileNameEdit->clear();
+    click(mainWindow->goButton);
     EXPECT_EQ(answerer.boxes.size(), 1u) << key;  // returning at all means the key closed it
   }
 }
 
 TEST_F(MainWindowTest, CheckBoxSwitchesTheEnabledStates) {
-  ui::TForm1& f = *form1;
+  ui::MainWindow& f = *mainWindow;
   const auto expectCustom = [&f](bool custom) {
-    EXPECT_EQ(f.CheckBox1->isChecked(), custom);
-    EXPECT_EQ(f.Label2->isEnabled(), !custom);
-    EXPECT_EQ(f.ComboBox1->isEnabled(), !custom);
-    EXPECT_EQ(f.Label3->isEnabled(), custom);
-    EXPECT_EQ(f.SpinEdit1->isEnabled(), custom);
-    EXPECT_EQ(f.Label4->isEnabled(), custom);
+    EXPECT_EQ(f.customSizeCheck->isChecked(), custom);
+    EXPECT_EQ(f.predefinedLabel->isEnabled(), !custom);
+    EXPECT_EQ(f.predefinedSizeCombo->isEnabled(), !custom);
+    EXPECT_EQ(f.customSizeLabel->isEnabled(), custom);
+    EXPECT_EQ(f.customSizeSpin->isEnabled(), custom);
+    EXPECT_EQ(f.customSizeUnitLabel->isEnabled(), custom);
   };
   expectCustom(false);
-  click(f.CheckBox1);
+  click(f.customSizeCheck);
   expectCustom(true);
-  click(f.CheckBox1);
+  click(f.customSizeCheck);
   expectCustom(false);
-  f.CheckBox1->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(f.CheckBox1, Qt::Key_Space);
+  f.customSizeCheck->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(f.customSizeCheck, Qt::Key_Space);
   expectCustom(true);
 }
 
@@ -302,7 +307,7 @@ class FileDialogTest : public MainWindowTest {
       QTest::keyClick(name, Qt::Key_Return);
       if (dialog->isVisible()) dialog->reject();  // not accepted: do not hang the test
     };
-    click(form1->SpeedButton1);
+    click(mainWindow->browseButton);
     return visit;
   }
 };
@@ -313,15 +318,15 @@ TEST_F(FileDialogTest, FiltersFollowTheMode) {
                                         QStringLiteral("Programs (*.exe)"),
                                         QStringLiteral("Zip Files (*.zip)")}));
   EXPECT_EQ(split.filter, QStringLiteral("All Files (*.*)"));
-  click(form1->RadioGroup1->button(1));
+  click(mainWindow->modeGroup->button(1));
   const DialogVisit join = useDialog(QString());
   EXPECT_EQ(join.filters, QStringList{QStringLiteral("File Split Main (*.fsm)")});
 }
 
 TEST_F(FileDialogTest, CancelLeavesTheName) {
-  form1->Edit1->setText(QStringLiteral("typed by hand"));
+  mainWindow->fileNameEdit->setText(QStringLiteral("typed by hand"));
   useDialog(QString());
-  EXPECT_EQ(form1->Edit1->text(), QStringLiteral("typed by hand"));
+  EXPECT_EQ(mainWindow->fileNameEdit->text(), QStringLiteral("typed by hand"));
 }
 
 TEST_F(FileDialogTest, AcceptsANameThatDoesNotExistAndRemembersIt) {
@@ -329,12 +334,12 @@ TEST_F(FileDialogTest, AcceptsANameThatDoesNotExistAndRemembersIt) {
   ASSERT_TRUE(dir.isValid());
   const QString wanted = dir.filePath(QStringLiteral("not there yet.bin"));
   useDialog(wanted);
-  EXPECT_EQ(form1->Edit1->text(), wanted);
+  EXPECT_EQ(mainWindow->fileNameEdit->text(), wanted);
   // The next use starts with that name; a cancelled use changes nothing.
-  form1->Edit1->clear();
+  mainWindow->fileNameEdit->clear();
   const DialogVisit again = useDialog(QString());
   EXPECT_EQ(QDir(dir.path()).filePath(again.fileName), wanted);
-  EXPECT_TRUE(form1->Edit1->text().isEmpty());
+  EXPECT_TRUE(mainWindow->fileNameEdit->text().isEmpty());
 }
 
 TEST_F(FileDialogTest, AllFilesShowsNamesWithoutADot) {
@@ -347,7 +352,8 @@ TEST_F(FileDialogTest, AllFilesShowsNamesWithoutADot) {
   const QString start = dir.filePath(QStringLiteral("movie.avi"));
   useDialog(start);  // remember a name in that directory
   const DialogVisit visit = useDialog(QString(), QStringLiteral("README"));
-  EXPECT_TRUE(visit.listed.contains(QStringLiteral("README"))) << visit.listed.join(',').toStdString();
+  EXPECT_TRUE(visit.listed.contains(QStringLiteral("README")))
+      << visit.listed.join(',').toStdString();
   EXPECT_TRUE(visit.listed.contains(QStringLiteral("movie.avi")));
 }
 
@@ -356,13 +362,13 @@ TEST_F(FileDialogTest, RemembersTheFilterOfTheLastAcceptedUse) {
   ASSERT_TRUE(dir.isValid());
   const QString zip = dir.filePath(QStringLiteral("a.zip"));
   useDialog(zip, {}, 2);
-  EXPECT_EQ(form1->Edit1->text(), zip);
+  EXPECT_EQ(mainWindow->fileNameEdit->text(), zip);
   EXPECT_EQ(useDialog(QString()).filter, QStringLiteral("Zip Files (*.zip)"));
   // A cancelled use with another filter is forgotten.
   useDialog(QString(), {}, 1);
   EXPECT_EQ(useDialog(QString()).filter, QStringLiteral("Zip Files (*.zip)"));
   // Join mode has one entry: it starts there.
-  click(form1->RadioGroup1->button(1));
+  click(mainWindow->modeGroup->button(1));
   EXPECT_EQ(useDialog(QString()).filter, QStringLiteral("File Split Main (*.fsm)"));
 }
 
@@ -370,17 +376,17 @@ TEST_F(MainWindowTest, DroppedFileNamesTheFile) {
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/some dir/dropped file.txt"))});
   QDragEnterEvent enter(QPoint(100, 190), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(form1.get(), &enter);
+  QApplication::sendEvent(mainWindow.get(), &enter);
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(100, 190), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(form1.get(), &drop);
-  EXPECT_EQ(form1->Edit1->text(), QStringLiteral("/tmp/some dir/dropped file.txt"));
+  QApplication::sendEvent(mainWindow.get(), &drop);
+  EXPECT_EQ(mainWindow->fileNameEdit->text(), QStringLiteral("/tmp/some dir/dropped file.txt"));
 
   QMimeData web;
   web.setUrls({QUrl(QStringLiteral("https://example.org/x"))});
   QDragEnterEvent refused(QPoint(100, 190), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
   refused.ignore();
-  QApplication::sendEvent(form1.get(), &refused);
+  QApplication::sendEvent(mainWindow.get(), &refused);
   EXPECT_FALSE(refused.isAccepted());
 }
 
@@ -389,7 +395,7 @@ TEST_F(MainWindowTest, ContextMenuOpensTheSecondaryWindows) {
   const struct {
     int entry;
     ui::FormWindow* window;
-  } cases[] = {{0, form2.get()}, {1, form3.get()}};
+  } cases[] = {{0, aboutWindow.get()}, {1, sizeDialog.get()}};
   for (const auto& c : cases) {
     QStringList entries;
     QWidget* shown = nullptr;
@@ -409,11 +415,12 @@ TEST_F(MainWindowTest, ContextMenuOpensTheSecondaryWindows) {
       modal->close();
     };
     const QPoint at(200, 300);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, form1->mapToGlobal(at));
-    QApplication::sendEvent(form1.get(), &event);
-    EXPECT_EQ(entries, (QStringList{QStringLiteral("About..."), QStringLiteral("Segment Size...")}));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, mainWindow->mapToGlobal(at));
+    QApplication::sendEvent(mainWindow.get(), &event);
+    EXPECT_EQ(entries,
+              (QStringList{QStringLiteral("About..."), QStringLiteral("Segment Size...")}));
     EXPECT_EQ(shown, c.window) << c.entry;
-    EXPECT_TRUE(form1->isVisible());
+    EXPECT_TRUE(mainWindow->isVisible());
   }
 }
 
@@ -423,18 +430,63 @@ TEST_F(MainWindowTest, F1ShowsAbout) {
   ModalAnswerer answerer;
   answerer.onModal = [&](QWidget* modal) {
     shown = modal;
-    mainHidden = !form1->isVisible();
-    click(form2->Button1);
+    mainHidden = !mainWindow->isVisible();
+    click(aboutWindow->closeButton);
   };
-  QTest::keyClick(form1.get(), Qt::Key_F1);
-  EXPECT_EQ(shown, form2.get());
+  QTest::keyClick(mainWindow.get(), Qt::Key_F1);
+  EXPECT_EQ(shown, aboutWindow.get());
   EXPECT_TRUE(mainHidden);
-  EXPECT_TRUE(form1->isVisible());
+  EXPECT_TRUE(mainWindow->isVisible());
+}
+
+// Each control is found under its layout name, and no other object of its window
+// carries that name.
+TEST_F(MainWindowTest, ControlsAreFoundByTheirLayoutNames) {
+  const struct {
+    QWidget* window;
+    const char* name;
+    QObject* control;
+  } cases[] = {
+      {mainWindow.get(), "RadioGroup1", mainWindow->modeGroup},
+      {mainWindow.get(), "Edit1", mainWindow->fileNameEdit},
+      {mainWindow.get(), "Label1", mainWindow->fileNameLabel},
+      {mainWindow.get(), "SpeedButton1", mainWindow->browseButton},
+      {mainWindow.get(), "Button1", mainWindow->goButton},
+      {mainWindow.get(), "OpenDialog1", mainWindow->openDialog},
+      {mainWindow.get(), "ProgressBar1", mainWindow->progressBar},
+      {mainWindow.get(), "Button2", mainWindow->closeButton},
+      {mainWindow.get(), "GroupBox1", mainWindow->segmentSizeGroup},
+      {mainWindow.get(), "ComboBox1", mainWindow->predefinedSizeCombo},
+      {mainWindow.get(), "Label2", mainWindow->predefinedLabel},
+      {mainWindow.get(), "CheckBox1", mainWindow->customSizeCheck},
+      {mainWindow.get(), "Label3", mainWindow->customSizeLabel},
+      {mainWindow.get(), "SpinEdit1", mainWindow->customSizeSpin},
+      {mainWindow.get(), "Label4", mainWindow->customSizeUnitLabel},
+      {mainWindow.get(), "lblTextLink", mainWindow->linkLabel},
+      {mainWindow.get(), "imgSBIMG", mainWindow->bannerView},
+      {aboutWindow.get(), "Panel1", aboutWindow->picturePanel},
+      {aboutWindow.get(), "Image1", aboutWindow->pictureLabel},
+      {aboutWindow.get(), "Label1", aboutWindow->titleLabel},
+      {aboutWindow.get(), "Label2", aboutWindow->yearLabel},
+      {aboutWindow.get(), "Label3", aboutWindow->taglineLabel},
+      {aboutWindow.get(), "Button1", aboutWindow->closeButton},
+      {aboutWindow.get(), "Label4", aboutWindow->authorsLabel},
+      {sizeDialog.get(), "SpinEdit1", sizeDialog->sizeSpin},
+      {sizeDialog.get(), "Label1", sizeDialog->unitLabel},
+      {sizeDialog.get(), "Label2", sizeDialog->sizeLabel},
+      {sizeDialog.get(), "Button1", sizeDialog->okButton},
+      {sizeDialog.get(), "Button2", sizeDialog->cancelButton},
+  };
+  for (const auto& c : cases) {
+    const QList<QObject*> found = c.window->findChildren<QObject*>(QLatin1String(c.name));
+    EXPECT_EQ(found.size(), 1) << c.name;
+    EXPECT_EQ(found.value(0), c.control) << c.name;
+  }
 }
 
 // Every caption is whole inside its control in the program's font.
 TEST_F(MainWindowTest, EveryTextFitsItsControl) {
-  const std::vector<QWidget*> windows{form1.get(), form2.get(), form3.get()};
+  const std::vector<QWidget*> windows{mainWindow.get(), aboutWindow.get(), sizeDialog.get()};
   for (QWidget* window : windows) {
     for (QLabel* label : window->findChildren<QLabel*>()) {
       if (label->window() != window || label->text().isEmpty()) continue;
@@ -448,12 +500,13 @@ TEST_F(MainWindowTest, EveryTextFitsItsControl) {
           << button->text().toStdString();
     }
     for (QAbstractButton* box : window->findChildren<QAbstractButton*>()) {
-      if (box->window() != window ||
-          (qobject_cast<QCheckBox*>(box) == nullptr && qobject_cast<QRadioButton*>(box) == nullptr)) {
+      if (box->window() != window || (qobject_cast<QCheckBox*>(box) == nullptr &&
+                                      qobject_cast<QRadioButton*>(box) == nullptr)) {
         continue;
       }
-      const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
-                            box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+      const int indicator =
+          box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+          box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
       EXPECT_LE(guitest::textWidth(box, box->text()) + indicator, box->width())
           << box->text().toStdString();
     }
@@ -464,12 +517,13 @@ TEST_F(MainWindowTest, EveryTextFitsItsControl) {
     }
   }
   // Labels beside other controls end before them.
-  EXPECT_LE(form1->Label3->geometry().right(), form1->SpinEdit1->x());
-  EXPECT_LE(form1->Label2->geometry().right(), form1->ComboBox1->x());
-  EXPECT_LE(form3->Label2->geometry().right(), form3->SpinEdit1->x());
-  EXPECT_EQ(form1->ComboBox1->currentText(), QStringLiteral("1.4 MB - Floppy Disk"));
-  EXPECT_LE(guitest::textWidth(form1->ComboBox1, form1->ComboBox1->currentText()),
-            form1->ComboBox1->lineEdit()->width());
+  EXPECT_LE(mainWindow->customSizeLabel->geometry().right(), mainWindow->customSizeSpin->x());
+  EXPECT_LE(mainWindow->predefinedLabel->geometry().right(), mainWindow->predefinedSizeCombo->x());
+  EXPECT_LE(sizeDialog->sizeLabel->geometry().right(), sizeDialog->sizeSpin->x());
+  EXPECT_EQ(mainWindow->predefinedSizeCombo->currentText(), QStringLiteral("1.4 MB - Floppy Disk"));
+  EXPECT_LE(guitest::textWidth(mainWindow->predefinedSizeCombo,
+                               mainWindow->predefinedSizeCombo->currentText()),
+            mainWindow->predefinedSizeCombo->lineEdit()->width());
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ class OperationsTest : public WindowsTest {
   void SetUp() override {
     WindowsTest::SetUp();
     ASSERT_TRUE(dir.isValid());
-    QObject::connect(form1->ProgressBar1, &QProgressBar::valueChanged, form1.get(),
+    QObject::connect(mainWindow->progressBar, &QProgressBar::valueChanged, mainWindow.get(),
                      [this](int v) { highest = std::max(highest, v); });
   }
 
@@ -55,9 +55,9 @@ class OperationsTest : public WindowsTest {
   std::vector<guitest::SeenBox> go() {
     ModalAnswerer answerer;
     answerer.onBox = [this](const guitest::SeenBox&) {
-      progressAtBox.push_back(form1->ProgressBar1->value());
+      progressAtBox.push_back(mainWindow->progressBar->value());
     };
-    click(form1->Button1);
+    click(mainWindow->goButton);
     return answerer.boxes;
   }
 
@@ -72,9 +72,9 @@ TEST_F(OperationsTest, SplitsAndJoinsThroughTheWindow) {
   ASSERT_TRUE(writeFile(source, original));
 
   // Split in 2 KB segments, chosen with the custom size.
-  click(form1->CheckBox1);
-  form1->SpinEdit1->setText(QStringLiteral("2"));
-  form1->Edit1->setText(source);
+  click(mainWindow->customSizeCheck);
+  mainWindow->customSizeSpin->setText(QStringLiteral("2"));
+  mainWindow->fileNameEdit->setText(source);
   std::vector<guitest::SeenBox> boxes = go();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, QStringLiteral("Information"));
@@ -82,10 +82,11 @@ TEST_F(OperationsTest, SplitsAndJoinsThroughTheWindow) {
   EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
   EXPECT_EQ(progressAtBox.at(0), 100);
   EXPECT_EQ(highest, 100);
-  EXPECT_EQ(form1->ProgressBar1->value(), 0);
-  EXPECT_TRUE(form1->Edit1->text().isEmpty());
-  EXPECT_EQ(form1->SegmentSizeKB, 2);
-  for (const char* name : {"movie.avi.1.fss", "movie.avi.2.fss", "movie.avi.3.fss", "movie.avi.fsm"}) {
+  EXPECT_EQ(mainWindow->progressBar->value(), 0);
+  EXPECT_TRUE(mainWindow->fileNameEdit->text().isEmpty());
+  EXPECT_EQ(mainWindow->SegmentSizeKB, 2);
+  for (const char* name :
+       {"movie.avi.1.fss", "movie.avi.2.fss", "movie.avi.3.fss", "movie.avi.fsm"}) {
     EXPECT_TRUE(QFile::exists(dir.filePath(QString::fromLatin1(name)))) << name;
   }
   EXPECT_EQ(readFile(dir.filePath(QStringLiteral("movie.avi.1.fss"))), original.left(2048));
@@ -94,16 +95,16 @@ TEST_F(OperationsTest, SplitsAndJoinsThroughTheWindow) {
   ASSERT_TRUE(QFile::remove(source));
   highest = 0;
   progressAtBox.clear();
-  click(form1->RadioGroup1->button(1));
-  form1->Edit1->setText(dir.filePath(QStringLiteral("movie.avi.fsm")));
+  click(mainWindow->modeGroup->button(1));
+  mainWindow->fileNameEdit->setText(dir.filePath(QStringLiteral("movie.avi.fsm")));
   boxes = go();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, QStringLiteral("Information"));
   EXPECT_EQ(boxes[0].text, QStringLiteral("Complete!"));
   EXPECT_EQ(progressAtBox.at(0), 100);
   EXPECT_EQ(highest, 100);
-  EXPECT_EQ(form1->ProgressBar1->value(), 0);
-  EXPECT_TRUE(form1->Edit1->text().isEmpty());
+  EXPECT_EQ(mainWindow->progressBar->value(), 0);
+  EXPECT_TRUE(mainWindow->fileNameEdit->text().isEmpty());
   EXPECT_EQ(readFile(source), original);
 }
 
@@ -114,7 +115,7 @@ TEST_F(OperationsTest, TheNameReachesTheOperationUntrimmed) {
   const QString blank = dir.filePath(QStringLiteral("data "));
   ASSERT_TRUE(writeFile(plain, "plain"));
   ASSERT_TRUE(writeFile(blank, "with a blank"));
-  form1->Edit1->setText(blank);
+  mainWindow->fileNameEdit->setText(blank);
   auto boxes = go();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text,
@@ -123,16 +124,18 @@ TEST_F(OperationsTest, TheNameReachesTheOperationUntrimmed) {
                 .arg(QDir(dir.path()).absoluteFilePath(QStringLiteral("data "))));
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("data.fsm"))));
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("data .1.fss"))));
-  EXPECT_EQ(form1->Edit1->text(), blank);
+  EXPECT_EQ(mainWindow->fileNameEdit->text(), blank);
 
   // A join is given "set.fsm " as typed: only that main file names "from-blank".
-  ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("set.fsm")),
-                        "Dado Dezevira\r\nVersion 1.00\r\n*Warning* Don't modify!\r\nfrom-plain\r\n1\r\n"));
-  ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("set.fsm ")),
-                        "Dado Dezevira\r\nVersion 1.00\r\n*Warning* Don't modify!\r\nfrom-blank\r\n1\r\n"));
+  ASSERT_TRUE(
+      writeFile(dir.filePath(QStringLiteral("set.fsm")),
+                "Dado Dezevira\r\nVersion 1.00\r\n*Warning* Don't modify!\r\nfrom-plain\r\n1\r\n"));
+  ASSERT_TRUE(
+      writeFile(dir.filePath(QStringLiteral("set.fsm ")),
+                "Dado Dezevira\r\nVersion 1.00\r\n*Warning* Don't modify!\r\nfrom-blank\r\n1\r\n"));
   ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("from-blank.1.fss")), "joined"));
-  click(form1->RadioGroup1->button(1));
-  form1->Edit1->setText(dir.filePath(QStringLiteral("set.fsm ")));
+  click(mainWindow->modeGroup->button(1));
+  mainWindow->fileNameEdit->setText(dir.filePath(QStringLiteral("set.fsm ")));
   boxes = go();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, QStringLiteral("Complete!"));
@@ -144,12 +147,12 @@ TEST_F(OperationsTest, AnErrorLeavingAHandlerIsReportedAndTheWindowGoesOn) {
   // A main file for two segments with the second one missing: opening it fails
   // inside the join and nothing there catches that.
   const QString mainFile = dir.filePath(QStringLiteral("set.bin.fsm"));
-  ASSERT_TRUE(writeFile(mainFile,
-                        "Dado Dezevira\r\nVersion 1.00\r\n*Warning* Don't modify!\r\nset.bin\r\n2\r\n"));
+  ASSERT_TRUE(writeFile(
+      mainFile, "Dado Dezevira\r\nVersion 1.00\r\n*Warning* Don't modify!\r\nset.bin\r\n2\r\n"));
   ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("set.bin.1.fss")), "one"));
-  click(form1->RadioGroup1->button(1));
+  click(mainWindow->modeGroup->button(1));
   ui::Application::instance()->setTitle("Branded title");
-  form1->Edit1->setText(mainFile);
+  mainWindow->fileNameEdit->setText(mainFile);
   const auto boxes = go();
   ui::Application::instance()->setTitle("Dado Dezevira");
   ASSERT_EQ(boxes.size(), 1u);
@@ -158,8 +161,8 @@ TEST_F(OperationsTest, AnErrorLeavingAHandlerIsReportedAndTheWindowGoesOn) {
   EXPECT_EQ(boxes[0].text, QStringLiteral("Cannot open file \"%1\". %2.")
                                .arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT))));
   EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
-  EXPECT_FALSE(form1->isBusy());
-  EXPECT_EQ(form1->Edit1->text(), mainFile);
+  EXPECT_FALSE(mainWindow->isBusy());
+  EXPECT_EQ(mainWindow->fileNameEdit->text(), mainFile);
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("set.bin"))));
 
   // The window goes on working.
@@ -193,24 +196,25 @@ TEST_F(OperationsTest, GeneralReportAddsTheFullStopRule) {
 TEST_F(OperationsTest, CloseDuringAnOperationWaitsForItsEnd) {
   const QString source = dir.filePath(QStringLiteral("big.bin"));
   ASSERT_TRUE(writeFile(source, patternBytes(8 * 1024)));
-  click(form1->CheckBox1);
-  form1->SpinEdit1->setText(QStringLiteral("1"));
-  form1->Edit1->setText(source);
+  click(mainWindow->customSizeCheck);
+  mainWindow->customSizeSpin->setText(QStringLiteral("1"));
+  mainWindow->fileNameEdit->setText(source);
   bool visibleAfterClose = false;
   bool askedOnce = false;
-  QObject::connect(form1->ProgressBar1, &QProgressBar::valueChanged, form1.get(), [&](int v) {
-    if (v > 0 && !askedOnce) {
-      askedOnce = true;
-      form1->close();
-      visibleAfterClose = form1->isVisible();
-    }
-  });
+  QObject::connect(mainWindow->progressBar, &QProgressBar::valueChanged, mainWindow.get(),
+                   [&](int v) {
+                     if (v > 0 && !askedOnce) {
+                       askedOnce = true;
+                       mainWindow->close();
+                       visibleAfterClose = mainWindow->isVisible();
+                     }
+                   });
   const auto boxes = go();
   ASSERT_TRUE(askedOnce);
   EXPECT_TRUE(visibleAfterClose);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, QStringLiteral("Done!!"));
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !form1->isVisible(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !mainWindow->isVisible(); }, 2000));
 }
 
 }  // namespace

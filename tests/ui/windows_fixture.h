@@ -6,29 +6,29 @@
 
 #include <memory>
 
-#include "ui/unit1.h"
-#include "ui/unit2.h"
-#include "ui/unit3.h"
+#include "ui/about_window.h"
+#include "ui/main_window.h"
+#include "ui/segment_size_dialog.h"
 
 // The three windows as the program creates them, with the main window shown and
 // active.
 class WindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    form1 = std::make_unique<ui::TForm1>();
-    form2 = std::make_unique<ui::TForm2>();
-    form3 = std::make_unique<ui::TForm3>();
-    form1->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form1.get()));
+    mainWindow = std::make_unique<ui::MainWindow>();
+    aboutWindow = std::make_unique<ui::AboutWindow>();
+    sizeDialog = std::make_unique<ui::SegmentSizeDialog>();
+    mainWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
   }
 
   void TearDown() override {
-    form1.reset();
-    form2.reset();
-    form3.reset();
+    mainWindow.reset();
+    aboutWindow.reset();
+    sizeDialog.reset();
   }
 
-  std::unique_ptr<ui::TForm1> form1;
-  std::unique_ptr<ui::TForm2> form2;
-  std::unique_ptr<ui::TForm3> form3;
+  std::unique_ptr<ui::MainWindow> mainWindow;
+  std::unique_ptr<ui::AboutWindow> aboutWindow;
+  std::unique_ptr<ui::SegmentSizeDialog> sizeDialog;
 };

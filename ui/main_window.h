@@ -27,47 +27,48 @@ class SpinEdit;
 // The main window: choose split or join, name the file, choose the segment size,
 // and "Go !". It is also the host of splitting and joining: their messages,
 // progress and the clearing of the file name go through it.
-class TForm1 : public FormWindow, public splitset::Host {
+class MainWindow : public FormWindow, public splitset::Host {
   Q_OBJECT
 
  public:
-  // Sets Form1 to the new window before FormCreate runs.
-  TForm1();
-  ~TForm1() override;
+  // Sets mainWindow to the new window before onCreate runs.
+  MainWindow();
+  ~MainWindow() override;
 
-  // The controls, in their declared order.
-  RadioGroup* RadioGroup1;
-  QLineEdit* Edit1;
-  QLabel* Label1;
-  QToolButton* SpeedButton1;
-  QPushButton* Button1;
-  QFileDialog* OpenDialog1;
-  QProgressBar* ProgressBar1;
-  QPushButton* Button2;
-  QGroupBox* GroupBox1;
-  CompletingComboBox* ComboBox1;
-  QLabel* Label2;
-  QCheckBox* CheckBox1;
-  QLabel* Label3;
-  SpinEdit* SpinEdit1;
-  QLabel* Label4;
-  ClickableLabel* lblTextLink;
-  ImageView* imgSBIMG;
+  // The controls, in their declared order. Each keeps its layout name (Button1,
+  // Edit1, ...) as its Qt object name.
+  RadioGroup* modeGroup;
+  QLineEdit* fileNameEdit;
+  QLabel* fileNameLabel;
+  QToolButton* browseButton;
+  QPushButton* goButton;
+  QFileDialog* openDialog;
+  QProgressBar* progressBar;
+  QPushButton* closeButton;
+  QGroupBox* segmentSizeGroup;
+  CompletingComboBox* predefinedSizeCombo;
+  QLabel* predefinedLabel;
+  QCheckBox* customSizeCheck;
+  QLabel* customSizeLabel;
+  SpinEdit* customSizeSpin;
+  QLabel* customSizeUnitLabel;
+  ClickableLabel* linkLabel;
+  ImageView* bannerView;
 
-  // The segment size in kilobytes of 1024 bytes: 1400 from FormCreate on, then
+  // The segment size in kilobytes of 1024 bytes: 1400 from onCreate on, then
   // whatever "Go !" or the segment-size dialog stored last.
   std::int32_t SegmentSizeKB = 0;
 
   // The event handlers. Each runs inside the general error report when an event
   // calls it; called directly, an error leaves it.
-  void About2Click(QObject* sender);
-  void SpeedButton1Click(QObject* sender);
-  void Button1Click(QObject* sender);
-  void FormCreate(QObject* sender);
-  void SegmentSize1Click(QObject* sender);
-  void CheckBox1Click(QObject* sender);
-  void Button2Click(QObject* sender);
-  void lblTextLinkClick(QObject* sender);
+  void onAboutChosen(QObject* sender);
+  void onBrowseClicked(QObject* sender);
+  void onGoClicked(QObject* sender);
+  void onCreate(QObject* sender);
+  void onSegmentSizeChosen(QObject* sender);
+  void onCustomSizeToggled(QObject* sender);
+  void onCloseClicked(QObject* sender);
+  void onLinkClicked(QObject* sender);
 
   // True while "Go !" runs a split or a join.
   bool isBusy() const { return m_busy; }
@@ -98,12 +99,12 @@ class TForm1 : public FormWindow, public splitset::Host {
 };
 
 // The main window, from its creation until it is destroyed at shut-down.
-extern TForm1* Form1;
+extern MainWindow* mainWindow;
 
 // The address the link label opens; set by the branding, released at shut-down.
 extern std::string LinkURL;
 
 // The module's shut-down step: releases LinkURL.
-void Unit1Shutdown();
+void releaseLinkUrl();
 
 }  // namespace ui

@@ -1,0 +1,444 @@
+#include "ui/main_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QToolButton>
+#include <QUrl>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "exemod/branding.h"
+#include "splitset/main_file.h"
+#include "splitset/split_set.h"
+#include "ui/about_window.h"
+#include "ui/application.h"
+#include "ui/messages.h"
+#include "ui/segment_size_dialog.h"
+#include "ui/spin_edit.h"
+#include "ui/widgets.h"
+
+namespace ui {
+
+MainWindow* mainWindow = nullptr;
+std::string LinkURL;
+
+void releaseLinkUrl() { std::string().swap(LinkURL); }
+
+namespace {
+
+constexpr std::int32_t kStartSegmentSizeKB = 1400;
+
+// The predefined sizes, in the order the drop-down text is compared with them.
+struct PredefinedSize {
+  const char* text;
+  std::int32_t kilobytes;
+};
+constexpr std::array<PredefinedSize, 4> kPredefinedSizes{{
+    {"1.4 MB - Floppy Disk", 1400},
+    {"2.8 MB - Common Email Size", 2800},
+    {"5 MB - Good Email Size", 5120},
+    {"10 MB - Good For Large Files", 10240},
+}};
+
+// A filter entry: the text the user reads, and the patterns that select files.
+// "*.*" means every file to the user; on Linux that pattern would skip names
+// without a dot, so the entry keeps the text and selects with "*" instead.
+struct FilterEntry {
+  const char* text;
+  const char* patterns;
+};
+constexpr std::array<FilterEntry, 3> kSplitFilters{{
+    {"All Files (*.*)", "*"},
+    {"Programs (*.exe)", "*.exe"},
+    {"Zip Files (*.zip)", "*.zip"},
+}};
+constexpr std::array<FilterEntry, 1> kJoinFilters{{
+    {"File Split Main (*.fsm)", "*.fsm"},
+}};
+
+// Qt reads the patterns from the last parentheses of a filter and, with its
+// details hidden, shows the rest: "All Files (*.*) (*)" shows "All Files (*.*)"
+// and selects with "*".
+template <std::size_t N>
+QStringList qtFilters(const std::array<FilterEntry, N>& entries) {
+  QStringList list;
+  for (const FilterEntry& e : entries) {
+    list << QStringLiteral("%1 (%2)").arg(QLatin1String(e.text), QLatin1String(e.patterns));
+  }
+  return list;
+}
+
+// The position of the dialog's selected filter, which Qt gives either as set or,
+// with the details hidden, as shown.
+int filterPosition(const QStringList& filters, const QString& selected) {
+  for (int i = 0; i < filters.size(); ++i) {
+    if (filters.at(i) == selected || filters.at(i).startsWith(selected + QLatin1String(" ("))) {
+      return i;
+    }
+  }
+  return 0;
+}
+
+bool isBlank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), splitset::isControlOrBlank);
+}
+
+// A window title as Qt must be given it to show text exactly: Qt takes "[*]" as
+// the place of the "modified" mark and hides it, and shows "[*][*]" as "[*]".
+QString literalWindowTitle(const QString& text) {
+  QString title = text;
+  return title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+}
+
+// A decoded banner as a picture of its own: the rows are copied, since Qt pads
+// each row of an RGB888 image to a multiple of four bytes.
+QImage bannerImage(const exemod::Picture& picture) {
+  const std::size_t rowBytes = static_cast<std::size_t>(std::max(picture.width, 0)) * 3;
+  if (picture.rgb.size() < rowBytes * static_cast<std::size_t>(std::max(picture.height, 0))) {
+    return QImage();
+  }
+  QImage image(picture.width, picture.height, QImage::Format_RGB888);
+  if (image.isNull()) return image;
+  for (int y = 0; y < picture.height; ++y) {
+    std::memcpy(image.scanLine(y), picture.rgb.data() + static_cast<std::size_t>(y) * rowBytes,
+                rowBytes);
+  }
+  return image;
+}
+
+template <typename Handler>
+auto handlerSlot(MainWindow* window, Handler handler) {
+  return [window, handler] { runHandler([window, handler] { (window->*handler)(window); }); };
+}
+
+}  // namespace
+
+MainWindow::MainWindow() : FormWindow(Qt::Window, QSize(258, 357)) {
+  mainWindow = this;
+  buildLayout();
+  runHandler([this] { onCreate(this); });
+}
+
+MainWindow::~MainWindow() {
+  if (mainWindow == this) mainWindow = nullptr;
+}
+
+void MainWindow::buildLayout() {
+  setWindowTitle(QStringLiteral("Dado Dezevira"));
+  setWindowIcon(programIcon());
+  setAcceptDrops(true);
+
+  modeGroup =
+      new RadioGroup(QStringLiteral(" What do you want to do? "),
+                     {QStringLiteral("Split Files"), QStringLiteral("Join Files")}, 2, this);
+  modeGroup->setGeometry(8, 0, 241, 49);
+  modeGroup->setItemIndex(0);
+
+  fileNameEdit = new QLineEdit(this);
+  fileNameEdit->setGeometry(8, 184, 213, 21);
+  fileNameEdit->setAcceptDrops(false);  // a dropped file goes to the window, which takes its path
+
+  fileNameLabel = new QLabel(QStringLiteral("File Name:"), this);
+  placeLabel(fileNameLabel, QRect(8, 168, 50, 13));
+
+  browseButton = new QToolButton(this);
+  browseButton->setText(QStringLiteral("..."));
+  browseButton->setFocusPolicy(Qt::NoFocus);
+  browseButton->setGeometry(224, 184, 25, 21);
+
+  goButton = new QPushButton(QStringLiteral("Go !"), this);
+  goButton->setGeometry(8, 220, 113, 29);
+  goButton->setAutoDefault(true);  // Enter presses the button that has the focus
+
+  openDialog = new QFileDialog(this);
+  // Qt's own dialog: it behaves the same on every desktop and honours the modes below.
+  openDialog->setOption(QFileDialog::DontUseNativeDialog);
+  openDialog->setOption(QFileDialog::HideNameFilterDetails);
+  openDialog->setFileMode(QFileDialog::AnyFile);
+  openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+  openDialog->setSizeGripEnabled(true);
+
+  progressBar = new QProgressBar(this);
+  progressBar->setGeometry(8, 256, 241, 16);
+  progressBar->setRange(0, 100);
+  progressBar->setValue(0);
+  progressBar->setTextVisible(false);
+  progressBar->setFocusPolicy(Qt::NoFocus);
+
+  closeButton = new QPushButton(QStringLiteral("Close"), this);
+  closeButton->setGeometry(136, 220, 113, 29);
+  closeButton->setAutoDefault(true);
+
+  segmentSizeGroup = new QGroupBox(QStringLiteral("Segment Sizes"), this);
+  segmentSizeGroup->setGeometry(8, 56, 241, 105);
+
+  predefinedSizeCombo = new CompletingComboBox(segmentSizeGroup);
+  for (const PredefinedSize& size : kPredefinedSizes) {
+    predefinedSizeCombo->addItem(QString::fromLatin1(size.text));
+  }
+  predefinedSizeCombo->setGeometry(80, 24, 153, 21);
+  predefinedSizeCombo->setEditText(QString::fromLatin1(kPredefinedSizes[0].text));
+  predefinedSizeCombo->lineEdit()->setCursorPosition(0);
+  predefinedSizeCombo->lineEdit()->setAcceptDrops(false);
+  predefinedSizeCombo->fitPopupToItems();
+
+  predefinedLabel = new QLabel(QStringLiteral("Predefined"), segmentSizeGroup);
+  placeLabel(predefinedLabel, QRect(8, 28, 51, 13));
+
+  customSizeCheck = new QCheckBox(QStringLiteral("Custom Segment Size"), segmentSizeGroup);
+  // As wide as its caption needs: nothing lies to its right.
+  customSizeCheck->setGeometry(8, 50, std::max(129, customSizeCheck->sizeHint().width()), 17);
+
+  customSizeLabel = new QLabel(QStringLiteral("File Segment Size:"), segmentSizeGroup);
+  placeLabel(customSizeLabel, QRect(8, 76, 87, 13));
+  customSizeLabel->setEnabled(false);
+
+  customSizeSpin = new SpinEdit(segmentSizeGroup);
+  customSizeSpin->setGeometry(124, 72, 77, 22);
+  customSizeSpin->setAcceptDrops(false);
+  customSizeSpin->setEnabled(false);
+
+  customSizeUnitLabel = new QLabel(QStringLiteral("KB"), segmentSizeGroup);
+  placeLabel(customSizeUnitLabel, QRect(208, 76, 14, 13));
+  customSizeUnitLabel->setEnabled(false);
+
+  linkLabel = new ClickableLabel(QStringLiteral("Visit my website"), this);
+  linkLabel->setGeometry(9, 340, 240, 13);
+  linkLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  linkLabel->setCursor(Qt::PointingHandCursor);
+  QPalette linkPalette = linkLabel->palette();
+  linkPalette.setColor(QPalette::WindowText, Qt::blue);
+  linkLabel->setPalette(linkPalette);
+
+  bannerView = new ImageView(this);
+  bannerView->setGeometry(8, 280, 241, 57);
+
+  setLayoutNames({{modeGroup, "RadioGroup1"},
+                  {fileNameEdit, "Edit1"},
+                  {fileNameLabel, "Label1"},
+                  {browseButton, "SpeedButton1"},
+                  {goButton, "Button1"},
+                  {openDialog, "OpenDialog1"},
+                  {progressBar, "ProgressBar1"},
+                  {closeButton, "Button2"},
+                  {segmentSizeGroup, "GroupBox1"},
+                  {predefinedSizeCombo, "ComboBox1"},
+                  {predefinedLabel, "Label2"},
+                  {customSizeCheck, "CheckBox1"},
+                  {customSizeLabel, "Label3"},
+                  {customSizeSpin, "SpinEdit1"},
+                  {customSizeUnitLabel, "Label4"},
+                  {linkLabel, "lblTextLink"},
+                  {bannerView, "imgSBIMG"}});
+
+  // Tab order: the radio group, the file name, "Go !", "Close", then inside the
+  // group box the drop-down list, the check box and the spin edit.
+  setTabOrder(modeGroup->button(0), modeGroup->button(1));
+  setTabOrder(modeGroup->button(1), fileNameEdit);
+  setTabOrder(fileNameEdit, goButton);
+  setTabOrder(goButton, closeButton);
+  setTabOrder(closeButton, predefinedSizeCombo);
+  setTabOrder(predefinedSizeCombo, customSizeCheck);
+  setTabOrder(customSizeCheck, customSizeSpin);
+
+  connect(browseButton, &QToolButton::clicked, this,
+          handlerSlot(this, &MainWindow::onBrowseClicked));
+  connect(goButton, &QPushButton::clicked, this, handlerSlot(this, &MainWindow::onGoClicked));
+  connect(closeButton, &QPushButton::clicked, this,
+          handlerSlot(this, &MainWindow::onCloseClicked));
+  connect(customSizeCheck, &QCheckBox::toggled, this,
+          handlerSlot(this, &MainWindow::onCustomSizeToggled));
+  connect(linkLabel, &ClickableLabel::clicked, this,
+          handlerSlot(this, &MainWindow::onLinkClicked));
+
+  // The two secondary windows are reached by F1 (About) and by the window's
+  // right-click menu (contextMenuEvent).
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(help, &QShortcut::activated, this, handlerSlot(this, &MainWindow::onAboutChosen));
+}
+
+void MainWindow::onCreate(QObject* /*sender*/) {
+  SegmentSizeKB = kStartSegmentSizeKB;
+  applyBranding();
+}
+
+// The trailer of the program file brands the window. The texts come first and
+// never report anything; a banner that cannot be decoded raises, which ends
+// onCreate in the general error report, captioned with the title just set.
+// The texts are the trailer's bytes, shown as plain text: a title or caption is
+// never read as markup.
+void MainWindow::applyBranding() {
+  linkLabel->setTextFormat(Qt::PlainText);
+  const std::vector<std::string> fields = exemod::brandingTexts();
+  if (!fields.empty()) {
+    if (Application* app = Application::instance()) app->setTitle(fields[0]);
+    setWindowTitle(literalWindowTitle(fromBytes(fields[0])));
+  }
+  if (fields.size() >= 2) linkLabel->setText(fromBytes(fields[1]));
+  if (fields.size() >= 3) LinkURL = fields[2];
+
+  if (const std::optional<exemod::Picture> banner = exemod::brandingBanner()) {
+    bannerView->setImage(bannerImage(*banner));
+  }
+}
+
+void MainWindow::onCustomSizeToggled(QObject* /*sender*/) {
+  const bool custom = customSizeCheck->isChecked();
+  predefinedLabel->setEnabled(!custom);
+  predefinedSizeCombo->setEnabled(!custom);
+  customSizeLabel->setEnabled(custom);
+  customSizeUnitLabel->setEnabled(custom);
+  customSizeSpin->setEnabled(custom);
+}
+
+void MainWindow::onBrowseClicked(QObject* /*sender*/) {
+  const QStringList filters =
+      modeGroup->itemIndex() == 0 ? qtFilters(kSplitFilters) : qtFilters(kJoinFilters);
+  openDialog->setNameFilters(filters);
+  const int filterIndex = m_lastFilterIndex < filters.size() ? m_lastFilterIndex : 0;
+  openDialog->selectNameFilter(filters.at(filterIndex));
+  openDialog->selectFile(m_lastFileName);
+  if (openDialog->exec() != QDialog::Accepted) return;
+  const QStringList chosen = openDialog->selectedFiles();
+  if (chosen.isEmpty()) return;
+  m_lastFileName = chosen.first();
+  m_lastFilterIndex = filterPosition(filters, openDialog->selectedNameFilter());
+  fileNameEdit->setText(m_lastFileName);
+}
+
+void MainWindow::onGoClicked(QObject* /*sender*/) {
+  // 1. The size is chosen on every click, whatever the mode and the file name.
+  if (customSizeCheck->isChecked()) {
+    SegmentSizeKB = customSizeSpin->value();
+  } else {
+    const QString text = predefinedSizeCombo->currentText();
+    for (const PredefinedSize& size : kPredefinedSizes) {
+      if (text == QLatin1String(size.text)) {
+        SegmentSizeKB = size.kilobytes;
+        break;
+      }
+    }
+  }
+
+  // 2. The trimmed copy is only a test; the name goes on as typed.
+  const std::string fileName = toBytes(fileNameEdit->text());
+  if (isBlank(fileName)) {
+    errorMessage("No File Selected!");
+    return;
+  }
+
+  // 3. The operation runs to its end inside the click. A close asked for meanwhile
+  // waits until it is over, as all other input does.
+  struct BusyScope {
+    MainWindow* form;
+    explicit BusyScope(MainWindow* f) : form(f) { form->m_busy = true; }
+    ~BusyScope() {
+      form->m_busy = false;
+      if (std::exchange(form->m_closePending, false)) {
+        QMetaObject::invokeMethod(form, &QWidget::close, Qt::QueuedConnection);
+      }
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+  } busy(this);
+  if (modeGroup->itemIndex() == 0) {
+    splitset::SplitFile(fileName, SegmentSizeKB, *this);
+  } else {
+    splitset::JoinFile(fileName, *this);
+  }
+}
+
+void MainWindow::onCloseClicked(QObject* /*sender*/) { close(); }
+
+// Hands LinkURL to the desktop's URL opener as it is, also when it is empty (no
+// address in the trailer): what an empty address opens is the opener's choice,
+// and xdg-open just refuses it. Whether the opener starts is not looked at.
+void MainWindow::onLinkClicked(QObject* /*sender*/) { exemod::openLink(LinkURL); }
+
+void MainWindow::onAboutChosen(QObject* /*sender*/) {
+  hide();
+  aboutWindow->showModal();
+}
+
+void MainWindow::onSegmentSizeChosen(QObject* /*sender*/) { segmentSizeDialog->showModal(); }
+
+void MainWindow::errorMessage(const std::string& text) { showErrorMessage(text); }
+
+void MainWindow::infoMessage(const std::string& text) { showInfoMessage(text); }
+
+int MainWindow::progress() const { return progressBar->value(); }
+
+void MainWindow::setProgress(int position) {
+  // QProgressBar ignores a value outside its range; the bar clamps instead.
+  progressBar->setValue(std::clamp(position, 0, 100));
+}
+
+void MainWindow::repaintProgress() {
+  progressBar->repaint();
+  // Keep the window painted and answering the desktop during a long operation,
+  // without taking the user's input: that waits in the queue until the end.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void MainWindow::clearFileName() { fileNameEdit->clear(); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (m_busy) {
+    event->ignore();
+    m_closePending = true;
+    return;
+  }
+  FormWindow::closeEvent(event);
+  if (Application* app = Application::instance()) app->requestQuit();
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  QAction* about = menu.addAction(QStringLiteral("About..."));
+  about->setShortcut(QKeySequence(Qt::Key_F1));  // shown as a hint; the window's F1 does it
+  QAction* segmentSize = menu.addAction(QStringLiteral("Segment Size..."));
+  QAction* chosen = menu.exec(event->globalPos());
+  if (chosen == about) {
+    runHandler([this] { onAboutChosen(this); });
+  } else if (chosen == segmentSize) {
+    runHandler([this] { onSegmentSizeChosen(this); });
+  }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  const QMimeData* mime = event->mimeData();
+  if (mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().first().isLocalFile()) {
+    event->acceptProposedAction();
+  }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+  fileNameEdit->setText(urls.first().toLocalFile());
+  event->acceptProposedAction();
+}
+
+}  // namespace ui

@@ -1,0 +1,72 @@
+#include "ui/segment_size_dialog.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+
+#include "ui/main_window.h"
+#include "ui/messages.h"
+#include "ui/spin_edit.h"
+
+namespace ui {
+
+SegmentSizeDialog* segmentSizeDialog = nullptr;
+
+SegmentSizeDialog::SegmentSizeDialog() : FormWindow(Qt::Dialog, QSize(193, 81)) {
+  segmentSizeDialog = this;
+  setWindowTitle(QStringLiteral("File Segment Size"));
+  setWindowIcon(QIcon(QStringLiteral(":/dezevira/dialog.png")));
+
+  sizeSpin = new SpinEdit(this);
+  sizeSpin->setGeometry(100, 8, 65, 22);
+
+  unitLabel = new QLabel(QStringLiteral("KB"), this);
+  placeLabel(unitLabel, QRect(168, 12, 14, 13));
+
+  sizeLabel = new QLabel(QStringLiteral("File Segment Size:"), this);
+  // The caption has 92 pixels before the spin edit; in this font it needs a
+  // little more, so its letters sit a bit closer together.
+  fitLabelWidth(sizeLabel, 90);
+  sizeLabel->setGeometry(8, 12, 90, 13);
+
+  okButton = new QPushButton(QStringLiteral("OK"), this);
+  okButton->setGeometry(12, 48, 75, 25);
+  cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+  cancelButton->setGeometry(104, 48, 75, 25);
+  for (QPushButton* b : {okButton, cancelButton}) {
+    // Enter presses the focused button; no button is the dialog's default.
+    b->setAutoDefault(true);
+    b->setDefault(false);
+  }
+
+  setLayoutNames({{sizeSpin, "SpinEdit1"},
+                  {unitLabel, "Label1"},
+                  {sizeLabel, "Label2"},
+                  {okButton, "Button1"},
+                  {cancelButton, "Button2"}});
+
+  setTabOrder(sizeSpin, okButton);
+  setTabOrder(okButton, cancelButton);
+
+  connect(okButton, &QPushButton::clicked, this,
+          [this] { runHandler([this] { onOkClicked(this); }); });
+  connect(cancelButton, &QPushButton::clicked, this,
+          [this] { setModalResult(ModalResult::Cancel); });
+}
+
+SegmentSizeDialog::~SegmentSizeDialog() {
+  if (segmentSizeDialog == this) segmentSizeDialog = nullptr;
+}
+
+void SegmentSizeDialog::formShow() { onShow(this); }
+
+void SegmentSizeDialog::onShow(QObject* /*sender*/) {
+  sizeSpin->setValue(mainWindow->SegmentSizeKB);
+}
+
+void SegmentSizeDialog::onOkClicked(QObject* /*sender*/) {
+  mainWindow->SegmentSizeKB = sizeSpin->value();
+  close();
+}
+
+}  // namespace ui

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ui/form_window.h"
+
+class QLabel;
+class QPushButton;
+
+namespace ui {
+
+class SpinEdit;
+
+// The segment-size dialog: shows the main window's SegmentSizeKB and stores a new
+// one with "OK". Neither button is a default or cancel button: Enter presses only
+// the button that has the focus, and Esc closes nothing.
+class SegmentSizeDialog : public FormWindow {
+  Q_OBJECT
+
+ public:
+  // Sets segmentSizeDialog to the new window.
+  SegmentSizeDialog();
+  ~SegmentSizeDialog() override;
+
+  // The controls, in their declared order, each with its layout name as its Qt
+  // object name.
+  SpinEdit* sizeSpin;
+  QLabel* unitLabel;
+  QLabel* sizeLabel;
+  QPushButton* okButton;
+  QPushButton* cancelButton;
+
+  // Runs each time the dialog is about to appear: loads the main window's SegmentSizeKB.
+  void onShow(QObject* sender);
+  // "OK": stores the spin edit's value in the main window's SegmentSizeKB, then closes.
+  void onOkClicked(QObject* sender);
+
+ protected:
+  void formShow() override;
+};
+
+extern SegmentSizeDialog* segmentSizeDialog;
+
+}  // namespace ui
