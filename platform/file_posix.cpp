@@ -326,17 +326,26 @@ void FileReplacement::discard() noexcept {
 
 void FileReplacement::holdTarget() {
   m_held = File();
-  // O_NOFOLLOW: a link at target is replaced, so what it leads to is no concern.
-  // Read-only: the old file is never written, only kept from others until it goes.
-  Descriptor fd(::open(m_target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) {
-    const int error = errno;
-    if (error == ENOENT || error == ELOOP) return;
-    failErrno("create", m_target, error);
+  // A link at target is replaced, so what it leads to is no concern. A device is
+  // refused without being opened: opening some has effects of its own.
+  struct stat info {};
+  if (::lstat(m_target.c_str(), &info) != 0) {
+    if (errno == ENOENT) return;
+    failErrno("create", m_target, errno);
   }
+  if (S_ISLNK(info.st_mode)) return;
+  if (S_ISDIR(info.st_mode)) failErrno("create", m_target, EISDIR);
+  if (!S_ISREG(info.st_mode)) fail("create", m_target, kNotRegular);
+  // The old file is never written, only kept from others until it goes; a file we
+  // may write but not read is opened for writing instead. O_NOFOLLOW and the checks
+  // on the descriptor: the name may have been switched since the lstat.
+  const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  int opened = ::open(m_target.c_str(), O_RDONLY | flags);
+  if (opened < 0 && errno == EACCES) opened = ::open(m_target.c_str(), O_WRONLY | flags);
+  Descriptor fd(opened);
+  if (fd.get() < 0) failErrno("create", m_target, errno);
   checkWritableRegularFile(fd.get(), "create", m_target);
   lockOrFail(fd.get(), Share::None, "create", m_target);
-  struct stat info {};
   if (::fstat(fd.get(), &info) != 0) failErrno("create", m_target, errno);
   m_file.setMode(info.st_mode & 0777);
   m_held = File(fd.release(), m_target);
