@@ -76,6 +76,8 @@ fi
 count=$(sed -n 5p "$seg/s.fsm" | tr -d '\r')
 joinsetup="cp -s '$seg'/s.* ."
 measure "dezevira-cli join (1400 KB)" "$joinsetup" "'$cli' join s.fsm"
+# Over an existing file the join flushes the new file before renaming it over the old.
+measure "dezevira-cli join, replacing a file" "$joinsetup; echo old > s" "'$cli' join s.fsm"
 measure "cat segments > file" "$joinsetup" "cat \$(seq -f 's.%g.fss' 1 $count) > s"
 measure "cp whole file" "" "cp '$src' s"
 
@@ -85,6 +87,7 @@ printf '  split 1400 KB  vs split -b: %s (goal <= 1.0)\n' "$(ratio 'dezevira-cli
 printf '  split 10240 KB vs split -b: %s (goal <= 1.0)\n' "$(ratio 'dezevira-cli split --size-kb 10240' 'split -b 10485760')"
 printf '  join vs cat:                %s\n' "$(ratio 'dezevira-cli join (1400 KB)' 'cat segments > file')"
 printf '  join vs cp:                 %s (goal <= 1.1)\n' "$(ratio 'dezevira-cli join (1400 KB)' 'cp whole file')"
+printf '  join replacing vs new name: %s (the flush)\n' "$(ratio 'dezevira-cli join, replacing a file' 'dezevira-cli join (1400 KB)')"
 max=0
 for label in "${!rss[@]}"; do
   [[ $label == dezevira* ]] && ((rss[$label] > max)) && max=${rss[$label]}

@@ -1,6 +1,7 @@
 #include "exemod/startup.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -102,15 +103,17 @@ void createDirectories(const std::string& directory) {
   }
 }
 
-// Deletes path, retrying every 10 ms while that fails and clearing its read-only
-// bit when it has one. When path does not exist (any more), it returns when
-// missingIsDone and raises otherwise. Raises once limitMs have passed.
-void deleteWithRetries(const std::string& path, bool missingIsDone, std::uint32_t limitMs) {
+// Runs attempt on path until it succeeds, retrying every 10 ms while it fails and
+// clearing path's read-only bit when it has one. When path does not exist (any
+// more), it returns when missingIsDone and raises otherwise. Raises once limitMs
+// have passed.
+void retryOnFile(const std::string& path, const std::function<void()>& attempt, bool missingIsDone,
+                 std::uint32_t limitMs) {
   const std::uint32_t start = tickCount();
   for (;;) {
     std::string reason;
     try {
-      platform::deleteFile(path);
+      attempt();
       return;
     } catch (const platform::Error& error) {
       reason = error.what();
@@ -155,16 +158,21 @@ void replaceTarget(const StartupEnvironment& environment, const std::string& sel
                           "\" without the path of the program to replace");
   }
   const std::string target = inProgramDirectory(environment.arguments.front());
-  // The new file is complete on disk, under no name yet, before the old one is
-  // deleted: a failed write leaves the old program in place.
+  if (!platform::fileAttributes(target)) {
+    throw platform::Error("Cannot replace file \"" + platform::fullPath(target) +
+                          "\". There is no such file");
+  }
+  // The new program is complete on disk before the old one is touched, and then
+  // takes its name in one step: there is always a whole program at target, and a
+  // failure anywhere (a full disk, an I/O error, a race) leaves the old one there.
   platform::FileReplacement replacement(target);
   replacement.file().write(ExeImage().data(), ExeImage().size());
+  // The target's own process holds its program file locked until it ends.
+  retryOnFile(target, [&] { replacement.holdTarget(); }, false, environment.deleteWaitLimitMs);
   const std::optional<unsigned> mode = platform::fileMode(target);
   replacement.file().setMode(programMode(mode ? mode : platform::fileMode(self)));
-  // On the device before the old program goes: from the deletion on, this copy is
-  // the only one there is.
+  // Its run bits too must be on the device before it replaces the old program.
   replacement.file().sync();
-  deleteWithRetries(target, false, environment.deleteWaitLimitMs);
   replacement.commit();
   if (environment.start) environment.start(target, {kCleanUpWord});
   if (environment.quitRequest) environment.quitRequest();
@@ -206,7 +214,8 @@ void runStartupSteps(const StartupEnvironment& environment) {
   if (!environment.arguments.empty() && environment.arguments.front() == kCleanUpWord) {
     // Nothing to clean up is as good as cleaned up: waiting for a file that is
     // not there would never end.
-    deleteWithRetries(inProgramDirectory(kTemporaryCopy), true, environment.deleteWaitLimitMs);
+    const std::string copy = inProgramDirectory(kTemporaryCopy);
+    retryOnFile(copy, [&] { platform::deleteFile(copy); }, true, environment.deleteWaitLimitMs);
   }
 
   if (upperCasedAscii(platform::fileNamePart(self)) == kReplacementName) {

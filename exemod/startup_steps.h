@@ -12,7 +12,7 @@
 // The self-replacement protocol that the step serves: whoever replaces a running
 // program file P writes the new program as "temp0a0.exe" beside P and starts it
 // with P's path as first argument. That copy waits until P's own process has
-// ended (P's file cannot be deleted while a process runs from it: each process
+// ended (P's file cannot be replaced while a process runs from it: each process
 // holds a shared lock on its own program file), puts its own image in P's
 // place, starts P with "deltemp" and ends. The restarted P waits until the copy
 // has ended too and deletes "temp0a0.exe".
@@ -65,11 +65,13 @@ void setDeleteWaitLimitMs(std::uint32_t ms);
 //     is deleted, retried every 10 ms while it is in use (a missing file counts
 //     as deleted);
 //  4. a program file named "TEMP0A0.EXE" in any letter case replaces the file
-//     named by its first argument once that can be deleted, starts it with
-//     "deltemp" and asks the application to end.
+//     named by its first argument, once no process holds that any more, starts
+//     it with "deltemp" and asks the application to end. The new image is
+//     written in full first and then renamed over the old file in one step; the
+//     old file is never deleted, so a failure leaves it in place, runnable.
 // Raises platform::Error, ending start-up, when the program file cannot be read,
-// a copy or the replaced file cannot be written, or a deletion has not succeeded
-// within the limit; the text names the file.
+// a copy or the replaced file cannot be written, or the wait for a deletion or
+// the replacement has not ended within the limit; the text names the file.
 void runStartupSteps(const StartupEnvironment& environment);
 
 }  // namespace exemod

@@ -12,6 +12,9 @@
 // locks. A file without any write permission bit is read-only, and the layer itself
 // refuses to replace, truncate, write or delete it, also for root.
 //
+// Whatever the layer creates or replaces, it never writes through a symbolic link at
+// that name: the link itself is replaced by a new regular file. Reading follows links.
+//
 // Every failure raises platform::Error with a text for the user that names the
 // file's full path.
 namespace platform {
@@ -36,14 +39,17 @@ class File {
   // is refused.
   static File openRead(const std::string& path, Share share);
 
-  // Creates path, or empties and reuses an existing file of that name, for writing,
-  // holding it exclusively. The file is only emptied once the lock is held, so a file
-  // that someone else holds is left untouched. A read-only file is refused with
-  // "Access denied". Raises "Cannot create file "<path>". <reason>".
-  static File create(const std::string& path);
+  // Creates a new, empty regular file at path for writing, holding it exclusively.
+  // Its permission bits are mode (07777 is not looked at beyond 0777) less the umask.
+  // What is at path already is replaced, never reused: a file only once the lock on
+  // it is held (so a file that someone else holds is left untouched), a symbolic link
+  // without touching its target. Refused: a read-only file ("Access denied"), a
+  // directory, a device or a pipe. Raises "Cannot create file "<path>". <reason>".
+  static File create(const std::string& path, unsigned mode = 0666);
 
   // Opens an existing regular file for writing without emptying it, holding it
-  // exclusively. A read-only file is refused. Raises "Cannot open file ...".
+  // exclusively. A read-only file and a symbolic link are refused. Raises
+  // "Cannot open file ...".
   static File openWrite(const std::string& path);
 
   bool isOpen() const { return m_fd >= 0; }
@@ -90,32 +96,48 @@ class File {
   std::string m_path;
 };
 
-// A new file that replaces `target` only when it is complete. The data is written
-// to an unnamed file in target's directory (O_TMPFILE; a hidden temporary name
-// where the file system lacks it), and commit() gives it the name `target`,
-// replacing any file there. Until commit() nothing is visible at target; if the
-// object is destroyed first, or the process dies, the new data is discarded.
+// A new file that replaces `target` only when it is complete: the one way to write a
+// file whose loss would hurt. The data is written to an unnamed file in target's
+// directory (O_TMPFILE), or under a hidden temporary name where the file system
+// lacks unnamed files or they cannot be named later (no /proc), and commit() gives
+// it the name `target` with rename(2), which replaces a symbolic link there rather
+// than its target. Until commit() nothing is visible at target; if the object is
+// destroyed first, or the process dies, the new data is discarded.
 class FileReplacement {
  public:
+  // The new file's permission bits are mode (0777 at most) less the umask.
   // Raises "Cannot create file "<target>". <reason>" when target's directory
   // cannot take a new file.
-  explicit FileReplacement(const std::string& target);
+  explicit FileReplacement(const std::string& target, unsigned mode = 0666);
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
   ~FileReplacement();
 
   File& file() { return m_file; }
 
-  // Closes the data and moves it to target. Raises "Cannot create file ..." when
-  // the rename fails (target is left as it was).
+  // Checks the regular file at target the way creating a file there would (a
+  // directory, a device, a pipe, a read-only file or a file that another open holds
+  // is refused), holds it exclusively until commit() or destruction, and gives the
+  // new file its permission bits, 0777 only: never set-user-ID, set-group-ID or
+  // sticky. Nothing at target, or a symbolic link there, is not an error and holds
+  // nothing. Raises "Cannot create file "<target>". <reason>"; may be called again
+  // after a failure.
+  void holdTarget();
+
+  // Closes the data and moves it to target. When that replaces a regular file, the
+  // data is flushed to the device first, so that a power cut cannot leave less than
+  // either the old file or the new one. Raises "Cannot create file ..." or
+  // "Cannot write file ..." on failure; target is then left as it was.
   void commit();
 
  private:
   void discard() noexcept;
+  bool replacesAFile() const;
 
   std::string m_target;
   std::string m_tempName;  // set while a named temporary exists on disk
   File m_file;
+  File m_held;             // the file at target, while holdTarget() holds it
   bool m_unnamed = false;
 };
 

@@ -21,7 +21,9 @@ namespace {
 
 constexpr const char* kInUse = "The file is in use by another program";
 constexpr const char* kAccessDenied = "Access denied";
+constexpr const char* kNotRegular = "Not a regular file";
 constexpr std::size_t kCopyBufferSize = 1u << 20;
+constexpr int kCreateAttempts = 100;
 
 [[noreturn]] void fail(const char* verb, const std::string& path, const std::string& reason) {
   throw Error(std::string("Cannot ") + verb + " file \"" + fullPath(path) + "\". " + reason);
@@ -33,14 +35,37 @@ constexpr std::size_t kCopyBufferSize = 1u << 20;
 
 bool isReadOnlyMode(mode_t mode) { return (mode & 0222) == 0; }
 
-// Takes a non-blocking flock; false when someone else holds a conflicting one.
-bool lock(int fd, Share share) {
-  if (share == Share::Any) return true;
-  const int operation = (share == Share::None ? LOCK_EX : LOCK_SH) | LOCK_NB;
+bool isReadOnlyDescriptor(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) == O_RDONLY;
+}
+
+// Takes a non-blocking flock. Returns 0, or the errno of the failure: EWOULDBLOCK
+// when someone else holds a conflicting lock.
+int lock(int fd, Share share) {
+  if (share == Share::Any) return 0;
+  int operation = (share == Share::None ? LOCK_EX : LOCK_SH) | LOCK_NB;
   for (;;) {
-    if (::flock(fd, operation) == 0) return true;
-    if (errno != EINTR) return false;
+    if (::flock(fd, operation) == 0) return 0;
+    const int error = errno;
+    if (error == EINTR) continue;
+    // NFS: Linux emulates flock there with byte-range locks, and an exclusive one
+    // needs a descriptor open for writing, so a reader gets EBADF. A shared lock is
+    // the most such a file system gives a reader; it still keeps every writer out.
+    if (error == EBADF && (operation & LOCK_EX) != 0 && isReadOnlyDescriptor(fd)) {
+      operation = LOCK_SH | LOCK_NB;
+      continue;
+    }
+    return error;
   }
+}
+
+// Locks fd or raises "Cannot <verb> file ...": "in use" only when someone else
+// holds the file, the system's reason otherwise.
+void lockOrFail(int fd, Share share, const char* verb, const std::string& path) {
+  const int error = lock(fd, share);
+  if (error == EWOULDBLOCK) fail(verb, path, kInUse);
+  if (error != 0) failErrno(verb, path, error);
 }
 
 void clearNonBlocking(int fd) {
@@ -62,6 +87,23 @@ class Descriptor {  // closes on scope exit unless released
  private:
   int m_fd;
 };
+
+// Raises "Cannot <verb> file ..." unless fd is a regular file with a write bit.
+void checkWritableRegularFile(int fd, const char* verb, const std::string& path) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) failErrno(verb, path, errno);
+  if (S_ISDIR(info.st_mode)) failErrno(verb, path, EISDIR);
+  if (!S_ISREG(info.st_mode)) fail(verb, path, kNotRegular);
+  if (isReadOnlyMode(info.st_mode)) fail(verb, path, kAccessDenied);
+}
+
+enum class Removal {
+  Delete,       // deleteFile: a missing file is an error
+  ForNewFile,   // a new file takes the name: nothing there is fine, a device or pipe stays
+  ForReplacing, // removeForReplacement: nothing there is fine
+};
+
+void removeFile(const std::string& path, const char* verb, Removal removal);
 
 }  // namespace
 
@@ -90,36 +132,45 @@ File File::openRead(const std::string& path, Share share) {
   if (S_ISDIR(info.st_mode)) failErrno("open", path, EISDIR);
   // Devices and pipes have no end to reach or may never deliver: splitting
   // /dev/zero would fill the disk, a pipe without a writer would split to nothing.
-  if (!S_ISREG(info.st_mode)) fail("open", path, "Not a regular file");
+  if (!S_ISREG(info.st_mode)) fail("open", path, kNotRegular);
   clearNonBlocking(fd.get());
-  if (!lock(fd.get(), share)) fail("open", path, kInUse);
+  lockOrFail(fd.get(), share, "open", path);
   return File(fd.release(), path);
 }
 
-File File::create(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) failErrno("create", path, EISDIR);
-    if (isReadOnlyMode(info.st_mode)) fail("create", path, kAccessDenied);
+File File::create(const std::string& path, unsigned mode) {
+  // A new file every time: O_EXCL never follows a link at the name, and the file
+  // gets exactly the bits asked for, whatever an old one had.
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         static_cast<mode_t>(mode & 0777)));
+    if (fd.get() >= 0) {
+      lockOrFail(fd.get(), Share::None, "create", path);
+      return File(fd.release(), path);
+    }
+    if (errno != EEXIST) failErrno("create", path, errno);
+    removeFile(path, "create", Removal::ForNewFile);
   }
-  // O_NONBLOCK: opening a FIFO for writing would otherwise wait for a reader forever.
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
-  if (fd.get() < 0) failErrno("create", path, errno);
-  clearNonBlocking(fd.get());
-  if (!lock(fd.get(), Share::None)) fail("create", path, kInUse);
-  if (::ftruncate(fd.get(), 0) != 0) failErrno("create", path, errno);
-  return File(fd.release(), path);
+  failErrno("create", path, EEXIST);  // someone keeps putting a file there
 }
 
 File File::openWrite(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) failErrno("open", path, errno);
-  if (S_ISDIR(info.st_mode)) failErrno("open", path, EISDIR);
-  if (isReadOnlyMode(info.st_mode)) fail("open", path, kAccessDenied);
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) failErrno("open", path, errno);
+  // O_NOFOLLOW: a link is refused, not written through. O_NONBLOCK: opening a FIFO
+  // for writing would otherwise wait for a reader forever. The checks are made on
+  // the open descriptor, so the name cannot be switched after them.
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) {
+    const int error = errno;
+    struct stat info {};
+    if (error == EACCES && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        isReadOnlyMode(info.st_mode)) {
+      fail("open", path, kAccessDenied);
+    }
+    failErrno("open", path, error);
+  }
+  checkWritableRegularFile(fd.get(), "open", path);
   clearNonBlocking(fd.get());
-  if (!lock(fd.get(), Share::None)) fail("open", path, kInUse);
+  lockOrFail(fd.get(), Share::None, "open", path);
   return File(fd.release(), path);
 }
 
@@ -177,18 +228,12 @@ std::int64_t File::copyFrom(File& source, std::int64_t count) {
         done += got;
         continue;
       }
-      if (got < 0) {
-        const int error = errno;
-        if (error == EINTR) continue;
-        if (error == ENOSPC || error == EDQUOT || error == EFBIG) failErrno("write", m_path, error);
-        if (error != EXDEV && error != ENOSYS && error != EINVAL && error != EOPNOTSUPP &&
-            error != EBADF && error != ETXTBSY && error != EPERM) {
-          failErrno("read", source.m_path, error);
-        }
-      }
-      // Either the kernel cannot copy between these files, or it reported the end
-      // of the source; some file systems report 0 for files that do have data, so
-      // the buffered path below confirms the end with a plain read.
+      if (got < 0 && errno == EINTR) continue;
+      // The kernel cannot copy between these files, or it failed, or it reported the
+      // end of the source. The buffered path goes on from the same positions: its
+      // read and write tell which of the two files fails (an EIO or ENOSPC of
+      // copy_file_range could be either), and some file systems report 0 for files
+      // that do have data, so a plain read confirms the end.
       kernelCopy = false;
     }
     // Not zero-filled: most calls end here only to confirm the end of the source.
@@ -236,18 +281,30 @@ std::string hiddenTempName(const std::string& target) {
          ".dezevira-" + randomSuffix();
 }
 
+// Whether the unnamed file fd can be given a name later: linkat reaches it only
+// through /proc/self/fd, which a chroot or a small container may lack.
+bool canBeNamed(int fd) {
+  struct stat through {}, direct {};
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::stat(self.c_str(), &through) == 0 && ::fstat(fd, &direct) == 0 &&
+         through.st_dev == direct.st_dev && through.st_ino == direct.st_ino;
+}
+
 }  // namespace
 
-FileReplacement::FileReplacement(const std::string& target) : m_target(target) {
+FileReplacement::FileReplacement(const std::string& target, unsigned mode) : m_target(target) {
+  const auto bits = static_cast<mode_t>(mode & 0777);
   std::string directory = directoryPart(target);
   if (directory.empty()) directory.push_back('.');  // not = ".": g++ 12 -O2 warns falsely
-  int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd >= 0) {
+  int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, bits);
+  if (fd >= 0 && canBeNamed(fd)) {
     m_unnamed = true;
-  } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+  } else if (fd >= 0 || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < kCreateAttempts; ++attempt) {
       std::string name = hiddenTempName(target);
-      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, bits);
       if (fd >= 0) m_tempName = std::move(name);
       else if (errno != EEXIST) break;
     }
@@ -260,39 +317,75 @@ FileReplacement::~FileReplacement() { discard(); }
 
 void FileReplacement::discard() noexcept {
   m_file = File();
+  m_held = File();
   if (!m_tempName.empty()) {
     ::unlink(m_tempName.c_str());
     m_tempName.clear();
   }
 }
 
+void FileReplacement::holdTarget() {
+  m_held = File();
+  // A link at target is replaced, so what it leads to is no concern. A device is
+  // refused without being opened: opening some has effects of its own.
+  struct stat info {};
+  if (::lstat(m_target.c_str(), &info) != 0) {
+    if (errno == ENOENT) return;
+    failErrno("create", m_target, errno);
+  }
+  if (S_ISLNK(info.st_mode)) return;
+  if (S_ISDIR(info.st_mode)) failErrno("create", m_target, EISDIR);
+  if (!S_ISREG(info.st_mode)) fail("create", m_target, kNotRegular);
+  // The old file is never written, only kept from others until it goes; a file we
+  // may write but not read is opened for writing instead. O_NOFOLLOW and the checks
+  // on the descriptor: the name may have been switched since the lstat.
+  const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  int opened = ::open(m_target.c_str(), O_RDONLY | flags);
+  if (opened < 0 && errno == EACCES) opened = ::open(m_target.c_str(), O_WRONLY | flags);
+  Descriptor fd(opened);
+  if (fd.get() < 0) failErrno("create", m_target, errno);
+  checkWritableRegularFile(fd.get(), "create", m_target);
+  lockOrFail(fd.get(), Share::None, "create", m_target);
+  if (::fstat(fd.get(), &info) != 0) failErrno("create", m_target, errno);
+  m_file.setMode(info.st_mode & 0777);
+  m_held = File(fd.release(), m_target);
+}
+
+bool FileReplacement::replacesAFile() const {
+  if (m_held.isOpen()) return true;
+  struct stat info {};
+  return ::lstat(m_target.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 void FileReplacement::commit() {
-  if (m_unnamed) {
-    // Give the unnamed file a hidden name first: linkat cannot replace a file.
-    const std::string self = "/proc/self/fd/" + std::to_string(m_file.descriptor());
-    for (int attempt = 0; m_tempName.empty(); ++attempt) {
-      std::string name = hiddenTempName(m_target);
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        m_tempName = std::move(name);
-      } else if (errno != EEXIST || attempt >= 100) {
-        const int error = errno;
-        discard();
-        failErrno("create", m_target, error);
+  try {
+    // Without this, XFS (or ext4 mounted noauto_da_alloc) can put the new name on
+    // the device before the new data: a power cut soon after would leave an empty or
+    // partial file where the complete old one was. A new name replaces nothing and
+    // needs no flush.
+    if (replacesAFile() && ::fdatasync(m_file.descriptor()) != 0) {
+      failErrno("write", m_target, errno);
+    }
+    if (m_unnamed) {
+      // Give the unnamed file a hidden name first: linkat cannot replace a file.
+      const std::string self = "/proc/self/fd/" + std::to_string(m_file.descriptor());
+      for (int attempt = 0; m_tempName.empty(); ++attempt) {
+        std::string name = hiddenTempName(m_target);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+          m_tempName = std::move(name);
+        } else if (errno != EEXIST || attempt >= kCreateAttempts) {
+          failErrno("create", m_target, errno);
+        }
       }
     }
-  }
-  try {
     m_file.close();
+    if (::rename(m_tempName.c_str(), m_target.c_str()) != 0) failErrno("create", m_target, errno);
   } catch (...) {
     discard();
     throw;
   }
-  if (::rename(m_tempName.c_str(), m_target.c_str()) != 0) {
-    const int error = errno;
-    discard();
-    failErrno("create", m_target, error);
-  }
   m_tempName.clear();
+  m_held = File();
 }
 
 // --- attributes and directory entries --------------------------------------
@@ -330,31 +423,39 @@ bool directoryExists(const std::string& path) {
 
 namespace {
 
-// Removes path as deleteFile promises; errors say "Cannot <verb> file ...". A file
-// that is already gone counts as removed when missingIsFine.
-void removeFile(const std::string& path, const char* verb, bool missingIsFine) {
+// Removes path as deleteFile promises; errors say "Cannot <verb> file ...".
+void removeFile(const std::string& path, const char* verb, Removal removal) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT && missingIsFine) return;
+    if (errno == ENOENT && removal != Removal::Delete) return;
     failErrno(verb, path, errno);
   }
   if (S_ISDIR(info.st_mode)) failErrno(verb, path, EISDIR);
   const bool regular = S_ISREG(info.st_mode);
+  if (!regular && !S_ISLNK(info.st_mode) && removal == Removal::ForNewFile) {
+    fail(verb, path, kNotRegular);
+  }
   if (regular && isReadOnlyMode(info.st_mode)) fail(verb, path, kAccessDenied);
   // A file that someone holds open under a lock is in use and stays. Our lock is
   // held across the unlink, so nobody can take the file between the check and it.
-  const Descriptor fd(regular ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1);
-  if (fd.get() >= 0 && !lock(fd.get(), Share::None)) fail(verb, path, kInUse);
-  if (::unlink(path.c_str()) != 0 && !(errno == ENOENT && missingIsFine)) {
+  // O_NOFOLLOW: a link put there since the lstat is not followed to its target.
+  const Descriptor fd(regular ? ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) : -1);
+  if (fd.get() >= 0) {
+    if (::fstat(fd.get(), &info) == 0 && isReadOnlyMode(info.st_mode)) fail(verb, path, kAccessDenied);
+    lockOrFail(fd.get(), Share::None, verb, path);
+  }
+  if (::unlink(path.c_str()) != 0 && !(errno == ENOENT && removal != Removal::Delete)) {
     failErrno(verb, path, errno);
   }
 }
 
 }  // namespace
 
-void deleteFile(const std::string& path) { removeFile(path, "delete", false); }
+void deleteFile(const std::string& path) { removeFile(path, "delete", Removal::Delete); }
 
-void removeForReplacement(const std::string& path) { removeFile(path, "create", true); }
+void removeForReplacement(const std::string& path) {
+  removeFile(path, "create", Removal::ForReplacing);
+}
 
 bool createDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
 

@@ -79,10 +79,11 @@ class MainFileReader {
 std::optional<MainFileInfo> parseMainFile(std::string_view bytes, std::size_t pieceSize = 0);
 
 // Writes the main file path for fileName and segmentCount with one write, under a
-// temporary name that replaces path when complete. Raises platform::Error
-// ("Cannot create file ..." or "Cannot write file ...").
+// temporary name that replaces path when complete; its permission bits are mode
+// less the umask. Raises platform::Error ("Cannot create file ..." or
+// "Cannot write file ...").
 void writeMainFile(const std::string& path, const std::string& fileName,
-                   std::int32_t segmentCount);
+                   std::int32_t segmentCount, unsigned mode = 0666);
 
 // Reads the main file path, letting others read it meanwhile but not write it. Reads
 // in bounded pieces and only as far as the first five lines need. Nothing when the

@@ -15,12 +15,12 @@ constexpr std::size_t kReadPieceSize = 64 * 1024;
 }  // namespace
 
 void writeMainFile(const std::string& path, const std::string& fileName,
-                   std::int32_t segmentCount) {
+                   std::int32_t segmentCount, unsigned mode) {
   const std::string text = mainFileText(fileName, segmentCount);
-  platform::FileReplacement replacement(path);
+  platform::FileReplacement replacement(path, mode);
   replacement.file().write(text.data(), text.size());
-  // No fsync: on ext4 it would wait for every segment just written to reach the disk
-  // (seconds for a large split), and a rename over an old file is flushed there anyway.
+  // Split removes an old main file first, so this replaces nothing and is not
+  // flushed: on ext4 a flush would wait for every segment just written.
   replacement.commit();
 }
 

@@ -25,14 +25,15 @@ constexpr std::int64_t kFirstPieceLimit = 128 * 1024;
 
 constexpr std::int64_t kUntilTheEnd = std::numeric_limits<std::int64_t>::max();
 
-// Whether the rebuilt file would lie outside the main file's own directory. A
-// "\\" in the recorded name counts as a separator, as it does where the format comes
-// from, so any name holding one is refused: sets stay portable, and a name that
-// would climb out elsewhere cannot be used here either.
+// Whether the rebuilt file would lie outside the main file's own directory. Splitting
+// never records a separator, so a recorded name holding "/" or "\\" (a separator
+// where the format comes from) is refused whatever it resolves to: sets stay
+// portable, and a link to another directory inside the set's own cannot lead the
+// join there ("a/../b" with "a" such a link passes any check by the names alone).
 bool leavesDirectory(const std::string& outputPath, const std::string& mainFilePath,
                      const std::string& recordedName) {
   using platform::directoryPart;
-  return recordedName.find('\\') != std::string::npos ||
+  return recordedName.find_first_of("/\\") != std::string::npos ||
          directoryPart(platform::fullPath(outputPath)) !=
              directoryPart(platform::fullPath(mainFilePath));
 }
@@ -81,6 +82,9 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
       return;
     }
     const std::int64_t sourceSize = source.size();
+    // The set shows no more of the source than the source itself does (a private
+    // key stays private), and its owner can write it, so a later split can replace it.
+    const unsigned setMode = (source.mode() & 0666) | 0200;
     host.setProgress(0);
 
     const std::string unjoinable = whyJoinCannotFind(fileName);
@@ -104,7 +108,7 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
                               " segment files");
       }
       ++count;
-      platform::File segment = platform::File::create(SegmentFileName(sourcePath, count));
+      platform::File segment = platform::File::create(SegmentFileName(sourcePath, count), setMode);
       segment.write(buffer.get(), static_cast<std::size_t>(got));
       // A short first piece means the source ended.
       if (got == static_cast<std::int64_t>(pieceSize) && got < segmentSize) {
@@ -113,7 +117,7 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
       segment.close();
       advance(host, got, sourceSize);
     }
-    writeMainFile(mainPath, fileName, count);
+    writeMainFile(mainPath, fileName, count, setMode);
   }
   host.infoMessage("Done!!");
   host.clearFileName();
@@ -123,7 +127,9 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
 void JoinFile(const std::string& mainFilePath, Host& host) {
   host.setProgress(0);
   const std::optional<MainFileInfo> info = readMainFile(mainFilePath);
-  if (!info) {
+  // Splitting never records a negative count; taking one as "no segments" would
+  // replace the file at line 4's name with an empty one.
+  if (!info || info->segmentCount < 0) {
     host.errorMessage(kCorrupted);
     return;
   }
@@ -136,12 +142,12 @@ void JoinFile(const std::string& mainFilePath, Host& host) {
     // The file at outputPath is checked the way emptying it would be (read-only, in
     // use, a directory) but left as it is: the new file is written beside it and
     // takes its name only when complete, so any failure leaves it intact. Holding
-    // it locked keeps others from writing to it meanwhile.
-    platform::File previous;
+    // it locked keeps others from writing to it meanwhile; the new file takes its
+    // permission bits, without set-ID bits.
     std::optional<platform::FileReplacement> output;
     try {
-      if (platform::fileAttributes(outputPath)) previous = platform::File::openWrite(outputPath);
       output.emplace(outputPath);
+      output->holdTarget();
     } catch (const platform::Error&) {
       host.errorMessage(kCantRecreate);
       return;
@@ -161,7 +167,6 @@ void JoinFile(const std::string& mainFilePath, Host& host) {
       const std::int64_t appended = output->file().copyFrom(segment, kUntilTheEnd);
       advance(host, appended, total);
     }
-    if (previous.isOpen()) output->file().setMode(previous.mode());
     output->commit();
   }
   host.infoMessage("Complete!");

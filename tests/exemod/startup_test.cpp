@@ -127,7 +127,7 @@ TEST_F(StartupStepsTest, ReplacementCopyWithoutATargetFailsAtOnce) {
     const char* message;
   } cases[] = {
       {"no argument", {}, "Cannot replace a program file: started as \"temp0a0.exe\" without"},
-      {"missing target", {"gone"}, "Cannot delete file \""},
+      {"missing target", {"gone"}, "Cannot replace file \""},
   };
   for (const auto& c : cases) {
     FakeWorld world;
@@ -358,7 +358,7 @@ TEST_F(RealStartupTest, SelfReplacementEndToEnd) {
   }
 }
 
-TEST_F(RealStartupTest, DeletionRetriesGiveUpWithAClearMessage) {
+TEST_F(RealStartupTest, WaitsGiveUpWithAClearMessage) {
   const std::string target = m_app + "/prog";
   const std::string copy = m_app + "/temp0a0.exe";
   install(target, m_probe);
@@ -377,7 +377,7 @@ TEST_F(RealStartupTest, DeletionRetriesGiveUpWithAClearMessage) {
   const int copyStart = find(records, "start", copy);
   ASSERT_GE(copyStart, 0);
   EXPECT_EQ(records[static_cast<std::size_t>(copyStart)]["error"],
-            "Cannot delete file \"" + target +
+            "Cannot create file \"" + target +
                 "\". The file is in use by another program. Gave up after waiting 300 ms");
   EXPECT_EQ(readFile(target), m_probe);
   m_processes.killAll();

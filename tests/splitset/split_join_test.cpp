@@ -359,16 +359,34 @@ TEST_F(SplitSetTest, JoinReplacesAnExistingFileAndKeepsItsPermissions) {
   EXPECT_EQ(listing(), (std::set<std::string>{"out", "out.fsm", "out.1.fss", "out.2.fss", "out.3.fss"}));
 }
 
-TEST_F(SplitSetTest, ZeroOrNegativeCountGivesAnEmptyFile) {
-  for (const std::string count : {"0", "-1", "$80000000"}) {
-    SCOPED_TRACE(count);
-    writeFile("e.fsm", "Dado Dezevira\r\nV\r\nW\r\ne\r\n" + count + "\r\n");
+TEST_F(SplitSetTest, ZeroCountGivesAnEmptyFileANegativeOneIsCorrupted) {
+  const struct {
+    const char* count;
+    bool joins;
+  } cases[] = {
+      {"0", true},  // what splitting an empty file records
+      {"-1", false},
+      {"$80000000", false},
+      {"-$1", false},
+      {"0xFFFFFFFF", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    writeFile("e.fsm", "Dado Dezevira\r\nV\r\nW\r\ne\r\n" + std::string(c.count) + "\r\n");
     writeFile("e.1.fss", "ignored");
-    writeFile("e", "old");
+    writeFile("e", "important contents");
+    const auto before = listing();
     RecordingHost host;
     JoinFile(path("e.fsm"), host);
-    EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
-    EXPECT_EQ(readFile("e"), "");
+    if (c.joins) {
+      EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+      EXPECT_EQ(readFile("e"), "");
+    } else {
+      EXPECT_EQ(host.errors, std::vector<std::string>{kCorrupted});
+      EXPECT_TRUE(host.infos.empty());
+      EXPECT_EQ(readFile("e"), "important contents");
+      EXPECT_EQ(listing(), before);
+    }
   }
 }
 
@@ -426,37 +444,45 @@ TEST_F(SplitSetTest, Line4MustNotLeadOutOfTheDirectory) {
   fs::create_directory(path("sub"));
   writeFile("sub/x.1.fss", "segment");
   writeFile("x.1.fss", "segment");
+  // "sub/a/.." is "sub" by the names alone, but "other" on disk.
+  fs::create_directories(path("other/deeper"));
+  fs::create_directory_symlink("../other/deeper", path("sub/a"));
+  writeFile("other/x.1.fss", "segment");
   const struct {
     const char* line4;
-    std::string expectedError;  // "" for success
+    bool joins;
   } cases[] = {
-      {"../x", kCorrupted},
-      {"sub/x", kCorrupted},
-      {"..\\x", kCorrupted},
-      {"sub\\x", kCorrupted},
-      {"x\\y", kCorrupted},  // stays inside, but "\\" is never accepted
-      {"/etc/x", kCorrupted},
-      {"x/", kCorrupted},
-      {"..", kCorrupted},
-      {".", kCorrupted},
-      {"../sub/x", ""},  // climbs out and back in: stays
-      {"./x", ""},
+      {"x", true},
+      {"../x", false},
+      {"sub/x", false},
+      {"..\\x", false},
+      {"sub\\x", false},
+      {"x\\y", false},  // would stay inside, but no separator is ever accepted
+      {"/etc/x", false},
+      {"x/", false},
+      {"..", false},
+      {".", false},
+      {"../sub/x", false},  // climbs out and back in
+      {"./x", false},
+      {"a/../x", false},  // through the link: other/x
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line4);
     writeFile("sub/m.fsm", "Dado Dezevira\r\nV\r\nW\r\n" + std::string(c.line4) + "\r\n1\r\n");
     const auto before = listing(path("sub"));
     const auto beforeTop = listing();
+    const auto beforeOther = listing(path("other"));
     RecordingHost host;
     JoinFile(path("sub/m.fsm"), host);
-    if (c.expectedError.empty()) {
+    if (c.joins) {
       EXPECT_TRUE(host.errors.empty());
       EXPECT_EQ(readFile("sub/x"), "segment");
       fs::remove(path("sub/x"));
     } else {
-      EXPECT_EQ(host.errors, std::vector<std::string>{c.expectedError});
+      EXPECT_EQ(host.errors, std::vector<std::string>{kCorrupted});
       EXPECT_EQ(listing(path("sub")), before);
       EXPECT_EQ(listing(), beforeTop);
+      EXPECT_EQ(listing(path("other")), beforeOther);
     }
   }
 }

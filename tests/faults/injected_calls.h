@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The fault-injection test binary is linked with --wrap for a few system calls
+// (see CMakeLists.txt), so that every call the program's own code makes to them
+// passes through here first. Unarmed, each wrapper just makes the real call.
+namespace fault_injection {
+
+struct Faults {
+  // flock as Linux emulates it over NFS: an exclusive lock needs a descriptor
+  // open for writing and a shared one a descriptor open for reading; otherwise
+  // the call fails with EBADF.
+  bool nfsLocks = false;
+  int flockError = 0;        // every flock fails with this errno
+  int copyRangeError = 0;    // every copy_file_range fails with this errno
+  int readErrorFd = -1;      // reads of this descriptor fail with readError
+  int readError = 0;
+  int writeErrorFd = -1;     // writes to this descriptor fail with writeError
+  int writeError = 0;
+  int syncError = 0;         // fdatasync and fsync fail with this errno
+  int renameError = 0;       // rename fails with this errno
+  // While true, the calls that make a file durable or give it its name are
+  // logged in order: "fdatasync", "fsync", "linkat", "rename <new name's last part>".
+  bool recording = false;
+  std::vector<std::string> log;
+};
+
+// The faults in force. Tests arm them through ArmedFaults.
+Faults& faults();
+
+// Arms faults for its lifetime; everything is back to normal after it.
+class ArmedFaults {
+ public:
+  ArmedFaults() { faults() = Faults(); }
+  ArmedFaults(const ArmedFaults&) = delete;
+  ArmedFaults& operator=(const ArmedFaults&) = delete;
+  ~ArmedFaults() { faults() = Faults(); }
+  Faults* operator->() { return &faults(); }
+};
+
+}  // namespace fault_injection

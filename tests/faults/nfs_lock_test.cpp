@@ -1,0 +1,91 @@
+// Locking where flock is emulated with byte-range locks, as over NFS: an exclusive
+// lock on a read-only descriptor fails with EBADF there.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "injected_calls.h"
+#include "platform/file.h"
+#include "splitset/split_set.h"
+#include "tests/error_of.h"
+#include "tests/splitset/test_support.h"
+
+namespace {
+
+using fault_injection::ArmedFaults;
+using platform::File;
+using platform::Share;
+using splitset_test::patternBytes;
+using splitset_test::RecordingHost;
+using testing_support::errorOf;
+
+class NfsLockTest : public splitset_test::TempDirTest {};
+
+TEST_F(NfsLockTest, EveryLockingOperationWorks) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> operation;
+  } cases[] = {
+      {"read without sharing", [](const std::string& p) { File::openRead(p, Share::None); }},
+      {"read, others may read", [](const std::string& p) { File::openRead(p, Share::Read); }},
+      {"open for writing", [](const std::string& p) { File::openWrite(p); }},
+      {"create over it", [](const std::string& p) { File::create(p); }},
+      {"delete", [](const std::string& p) { platform::deleteFile(p); }},
+      {"remove for a new file", [](const std::string& p) { platform::removeForReplacement(p); }},
+      {"hold it for a replacement", [](const std::string& p) {
+         platform::FileReplacement replacement(p);
+         replacement.holdTarget();
+       }},
+  };
+  for (const auto& c : cases) {
+    writeFile("f", "content");
+    ArmedFaults faults;
+    faults->nfsLocks = true;
+    EXPECT_EQ(errorOf([&] { c.operation(path("f")); }), "") << c.name;
+  }
+}
+
+TEST_F(NfsLockTest, AFileHeldByAWriterIsStillInUse) {
+  writeFile("f", "content");
+  ArmedFaults faults;
+  faults->nfsLocks = true;
+  const File writer = File::openWrite(path("f"));
+  const std::string inUse = "\"" + path("f") + "\". The file is in use by another program";
+  EXPECT_EQ(errorOf([&] { File::openRead(path("f"), Share::None); }), "Cannot open file " + inUse);
+  EXPECT_EQ(errorOf([&] { platform::deleteFile(path("f")); }), "Cannot delete file " + inUse);
+  EXPECT_EQ(errorOf([&] { File::create(path("f")); }), "Cannot create file " + inUse);
+  EXPECT_EQ(readFile("f"), "content");
+}
+
+TEST_F(NfsLockTest, OtherLockFailuresGiveTheirOwnReason) {
+  writeFile("f", "content");
+  ArmedFaults faults;
+  faults->flockError = ENOLCK;
+  const std::string reason = "\"" + path("f") + "\". No locks available";
+  EXPECT_EQ(errorOf([&] { File::openRead(path("f"), Share::None); }), "Cannot open file " + reason);
+  EXPECT_EQ(errorOf([&] { platform::deleteFile(path("f")); }), "Cannot delete file " + reason);
+  EXPECT_EQ(errorOf([&] { File::create(path("f")); }), "Cannot create file " + reason);
+  EXPECT_EQ(readFile("f"), "content");
+}
+
+TEST_F(NfsLockTest, SplitAndJoinWork) {
+  const std::string source = patternBytes(5000);
+  writeFile("data", source);
+  ArmedFaults faults;
+  faults->nfsLocks = true;
+  RecordingHost split;
+  splitset::SplitFile(path("data"), 2, split);
+  EXPECT_TRUE(split.errors.empty());
+  EXPECT_EQ(split.infos, std::vector<std::string>{"Done!!"});
+  writeFile("data", "replaced by the join");
+  RecordingHost join;
+  splitset::JoinFile(path("data.fsm"), join);
+  EXPECT_TRUE(join.errors.empty());
+  EXPECT_EQ(join.infos, std::vector<std::string>{"Complete!"});
+  EXPECT_EQ(readFile("data"), source);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// Splitting and joining where /proc is missing, as in a chroot or a small container:
+// the unnamed temporary file could not be named there, so a named one must be used.
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "splitset/split_set.h"
+#include "tests/splitset/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using splitset_test::RecordingHost;
+
+class NoProcTest : public splitset_test::TempDirTest {
+ protected:
+  // Runs body in a child process that has a mount namespace of its own with an empty
+  // tmpfs on /proc. Returns what body returned, or "skip: <reason>" when the child
+  // could not be set up.
+  template <typename Body>
+  std::string withoutProc(Body body) {
+    int channel[2];
+    if (::pipe(channel) != 0) return std::string("skip: no pipe: ") + std::strerror(errno);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(channel[0]);
+      std::string result;
+      if (::unshare(CLONE_NEWNS) != 0) {
+        result = std::string("skip: cannot unshare the mount namespace: ") + std::strerror(errno);
+      } else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                 ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+        result = std::string("skip: cannot mount an empty /proc: ") + std::strerror(errno);
+      } else if (fs::exists("/proc/self/fd")) {
+        result = "/proc is still there";
+      } else {
+        result = body();
+      }
+      [[maybe_unused]] const ssize_t ignored = ::write(channel[1], result.data(), result.size());
+      ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
+      result.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return result;
+  }
+};
+
+TEST_F(NoProcTest, SplitAndJoinWork) {
+  if (!splitset_test::runningAsRoot()) GTEST_SKIP() << "an empty /proc needs root to mount";
+  const std::string source = splitset_test::patternBytes(5000);
+  writeFile("f.bin", source);
+  const std::string outcome = withoutProc([&] {
+    std::string messages;
+    try {
+      RecordingHost split;
+      splitset::SplitFile(path("f.bin"), 2, split);
+      RecordingHost join;  // over the source, which still lies beside its set
+      splitset::JoinFile(path("f.bin.fsm"), join);
+      for (const auto* host : {&split, &join}) {
+        for (const auto& text : host->errors) messages += "error " + text + "; ";
+        for (const auto& text : host->infos) messages += text + "; ";
+      }
+    } catch (const std::exception& error) {
+      messages += error.what();
+    }
+    return messages;
+  });
+  if (outcome.rfind("skip: ", 0) == 0) GTEST_SKIP() << outcome.substr(6);
+  EXPECT_EQ(outcome, "Done!!; Complete!; ");
+  EXPECT_EQ(readFile("f.bin"), source);
+  EXPECT_EQ(listing(), (std::set<std::string>{"f.bin", "f.bin.fsm", "f.bin.1.fss", "f.bin.2.fss",
+                                              "f.bin.3.fss"}));
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// What the files that splitting and joining create may be: never reached through a
+// link at their name, never wider than the source, never set-ID.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "splitset/main_file.h"
+#include "splitset/split_set.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using splitset::JoinFile;
+using splitset::SplitFile;
+using splitset_test::patternBytes;
+using splitset_test::RecordingHost;
+
+unsigned modeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+// Sets the umask for the lifetime of the object.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : m_previous(::umask(mask)) {}
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+  ~Umask() { ::umask(m_previous); }
+
+ private:
+  mode_t m_previous;
+};
+
+class CreatedFilesTest : public splitset_test::TempDirTest {};
+
+TEST_F(CreatedFilesTest, ALinkAtACreatedNameIsReplacedNotWrittenThrough) {
+  // big.bin is 2.5 KB: segments 1 to 3 of 1 KB.
+  const std::string source = patternBytes(2560);
+  const struct {
+    const char* name;
+    const char* linkedName;  // the name that holds a link
+    const char* linkTarget;  // "victim" exists, "ghost" does not
+    bool split;              // true: split big.bin; false: join big.bin.fsm
+  } cases[] = {
+      {"first segment", "big.bin.1.fss", "victim", true},
+      {"last segment", "big.bin.3.fss", "victim", true},
+      {"main file", "big.bin.fsm", "victim", true},
+      {"dangling link at a segment", "big.bin.2.fss", "ghost", true},
+      {"joined file", "big.bin", "victim", false},
+      {"dangling link at the joined file", "big.bin", "ghost", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& name : listing()) fs::remove(path(name));
+    writeFile("big.bin", source);
+    if (!c.split) {
+      RecordingHost host;
+      SplitFile(path("big.bin"), 1, host);
+      fs::remove(path("big.bin"));
+    }
+    writeFile("victim", "victim's own bytes");
+    fs::create_symlink(c.linkTarget, path(c.linkedName));
+
+    RecordingHost host;
+    if (c.split) {
+      SplitFile(path("big.bin"), 1, host);
+    } else {
+      JoinFile(path("big.bin.fsm"), host);
+    }
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_EQ(host.infos.size(), 1u);
+    EXPECT_TRUE(readFile("victim") == "victim's own bytes") << "the link's target was written";
+    EXPECT_FALSE(exists("ghost"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path(c.linkedName))));
+    if (!c.split) {
+      EXPECT_EQ(readFile("big.bin"), source);
+    }
+  }
+  // And the set so written joins back.
+  fs::remove(path("big.bin"));
+  RecordingHost host;
+  JoinFile(path("big.bin.fsm"), host);
+  EXPECT_EQ(readFile("big.bin"), source);
+}
+
+TEST_F(CreatedFilesTest, SegmentsReachedThroughLinksStillJoin) {
+  // A set assembled from links elsewhere is legitimate, as cat would read it.
+  fs::create_directory(path("store"));
+  writeFile("store/one", "abc");
+  writeFile("store/two", "def");
+  writeFile("s.fsm", splitset::mainFileText("s", 2));
+  fs::create_symlink("store/one", path("s.1.fss"));
+  fs::create_symlink(path("store/two"), path("s.2.fss"));
+  RecordingHost host;
+  JoinFile(path("s.fsm"), host);
+  EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+  EXPECT_EQ(readFile("s"), "abcdef");
+  EXPECT_EQ(readFile("store/one"), "abc");
+}
+
+TEST_F(CreatedFilesTest, SplitFilesAreNoWiderThanTheSource) {
+  const struct {
+    unsigned sourceMode;
+    mode_t umask;
+    unsigned expected;  // of every segment and of the main file
+  } cases[] = {
+      {0600, 022, 0600},  // a private key stays private
+      {0644, 022, 0644},
+      {0640, 022, 0640},
+      {0755, 022, 0644},  // run bits are not copied
+      {0666, 022, 0644},
+      {0444, 022, 0644},  // writable by the owner, so that the next split can replace it
+      {0600, 077, 0600},
+      {0644, 077, 0600},
+      {0666, 077, 0600},
+      {0604, 027, 0600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << "source 0" << c.sourceMode << " umask 0" << c.umask);
+    for (const auto& name : listing()) fs::remove(path(name));
+    // A segment left wide open by an earlier split is not reused as it is.
+    writeFile("key.pem.1.fss", "old");
+    fs::permissions(path("key.pem.1.fss"), fs::perms::all);
+    writeFile("key.pem", patternBytes(2500));
+    fs::permissions(path("key.pem"), static_cast<fs::perms>(c.sourceMode));
+
+    const Umask mask(c.umask);
+    RecordingHost host;
+    SplitFile(path("key.pem"), 1, host);
+    EXPECT_EQ(host.infos, std::vector<std::string>{"Done!!"});
+    for (const char* name : {"key.pem.1.fss", "key.pem.2.fss", "key.pem.3.fss", "key.pem.fsm"}) {
+      EXPECT_EQ(modeOf(path(name)), c.expected) << std::oct << name << " is 0" << modeOf(path(name));
+    }
+    // A second split of the same source replaces the whole set.
+    RecordingHost again;
+    SplitFile(path("key.pem"), 1, again);
+    EXPECT_EQ(again.infos, std::vector<std::string>{"Done!!"});
+  }
+}
+
+TEST_F(CreatedFilesTest, JoinKeepsOnlyThePermissionBitsOfAFileItReplaces) {
+  const bool root = splitset_test::runningAsRoot();
+  const struct {
+    unsigned mode;
+    unsigned expected;
+  } cases[] = {
+      {06755, 0755},
+      {04750, 0750},
+      {02711, 0711},
+      {01644, 0644},
+      {0640, 0640},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << "0" << c.mode);
+    writeFile("tool.fsm", splitset::mainFileText("tool", 1));
+    writeFile("tool.1.fss", "segment bytes");
+    writeFile("tool", "the original tool");
+    // Another user's file: a join as root must not hand that user's set-ID program
+    // over to root with the segments' bytes in it.
+    if (root) {
+      ASSERT_EQ(::chown(path("tool").c_str(), 4321, 4321), 0);
+    }
+    ASSERT_EQ(::chmod(path("tool").c_str(), c.mode), 0);
+
+    RecordingHost host;
+    JoinFile(path("tool.fsm"), host);
+    EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+    EXPECT_EQ(readFile("tool"), "segment bytes");
+    EXPECT_EQ(modeOf(path("tool")), c.expected) << std::oct << "0" << modeOf(path("tool"));
+  }
+}
+
+}  // namespace
