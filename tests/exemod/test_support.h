@@ -40,6 +40,10 @@ std::string bannerEndMarker();
 // over a fixed green and blue, encoded with libjpeg.
 std::string encodeJpeg(int width, int height, int quality = 90);
 
+// A grey progressive JPEG file of width x height pixels whose AC scan is sent
+// repeats times in all (1: a plain, valid picture).
+std::string repeatedScanJpeg(int width, int height, int repeats);
+
 // The path of a small real ELF program built with the tests (the start-up probe).
 std::string probeProgram();
 
