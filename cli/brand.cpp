@@ -20,10 +20,8 @@ namespace cli {
 
 namespace {
 
-
-// Program files and pictures are read whole; these bound what that may take.
+// A program file is read whole to be branded; this bounds what that may take.
 constexpr std::int64_t kMaxProgramBytes = 512LL << 20;
-constexpr std::int64_t kMaxBannerBytes = 64LL << 20;
 
 constexpr const char* kBrandUsage =
     "Usage:\n"
@@ -46,15 +44,49 @@ std::string readWholeFile(const std::string& path, std::int64_t limit) {
   return platform::readWholeFile(path, platform::Share::Read, limit);
 }
 
+// Prints one line of --show. The value may come from someone else's program
+// file: its control bytes are shown as escapes, never sent to the terminal.
 void printLine(const std::string& label, const std::string& value) {
+  const std::string visible = exemod::visibleText(value);
   std::fwrite(label.data(), 1, label.size(), stdout);
-  std::fwrite(value.data(), 1, value.size(), stdout);
+  std::fwrite(visible.data(), 1, visible.size(), stdout);
   std::fputc('\n', stdout);
+}
+
+const char* kindName(platform::FileKind kind) {
+  switch (kind) {
+    case platform::FileKind::Regular: return "a regular file";
+    case platform::FileKind::Directory: return "a directory";
+    case platform::FileKind::SymbolicLink: return "a symbolic link";
+    case platform::FileKind::CharacterDevice: return "a character device";
+    case platform::FileKind::BlockDevice: return "a block device";
+    case platform::FileKind::Fifo: return "a FIFO";
+    case platform::FileKind::Socket: return "a socket";
+    case platform::FileKind::Other: break;
+  }
+  return "not a regular file";
+}
+
+// Empty when path names a regular file or nothing (opening or creating it then
+// says what is wrong); else why brand does not touch it. A link is refused with its target named: replacing
+// the link would leave the file it points to unbranded, and the user can name
+// that file instead.
+std::string unusableFile(const std::string& path, const char* verb) {
+  const std::optional<platform::FileKind> kind = platform::fileKind(path);
+  if (!kind || *kind == platform::FileKind::Regular) return {};
+  std::string reason;
+  if (*kind == platform::FileKind::SymbolicLink) {
+    const std::optional<std::string> target = platform::linkTarget(path);
+    reason = "It is a symbolic link to \"" + exemod::visibleText(target.value_or("?")) +
+             "\"; name that file instead";
+  } else {
+    reason = std::string("It is ") + kindName(*kind) + ", not a regular file";
+  }
+  return std::string("Cannot ") + verb + " file \"" + platform::fullPath(path) + "\". " + reason;
 }
 
 int show(const std::string& path) {
   try {
-    const std::string image = readWholeFile(path, kMaxProgramBytes);
     const exemod::TrailerText record = exemod::ReadTrailerText(path);
     printLine("Program: ", platform::fullPath(path));
     if (record.found) {
@@ -65,7 +97,13 @@ int show(const std::string& path) {
     } else {
       printLine("Text record: ", "none");
     }
-    const std::string block = exemod::extractMarkedBlock(image, exemod::kBannerTag);
+    std::string block;
+    try {
+      block = exemod::readMarkedBlock(path, exemod::kBannerTag, exemod::kMaxBannerBytes);
+    } catch (const platform::Error& error) {
+      printLine("Banner: ", std::string("cannot be read (") + error.what() + ")");
+      return std::fflush(stdout) == 0 ? kExitOk : kExitError;
+    }
     if (block.empty()) {
       printLine("Banner: ", "none");
     } else {
@@ -74,7 +112,7 @@ int show(const std::string& path) {
         const exemod::Picture picture = exemod::decodeJpeg(exemod::ScrambleBytes(block));
         description += std::to_string(picture.width) + " x " + std::to_string(picture.height) + " pixels";
       } catch (const platform::Error& error) {
-        description += std::string("cannot be decoded (") + error.what() + ")";
+        description += "cannot be decoded (" + exemod::describedJpegError(error) + ")";
       }
       printLine("Banner: ", description);
     }
@@ -93,9 +131,16 @@ struct BrandRequest {
 
 int brand(const BrandRequest& request) {
   try {
+    const std::string output = request.output.value_or(request.program);
+    // Only regular files, looked at before anything is read: a device, a FIFO or
+    // a link at the output would be replaced by a regular file.
+    for (const std::string& problem : {unusableFile(request.program, "open"),
+                                       unusableFile(output, "create")}) {
+      if (!problem.empty()) return failure(problem);
+    }
     const std::string image = readWholeFile(request.program, kMaxProgramBytes);
     exemod::TrailerContent content = request.content;
-    if (request.bannerFile) content.banner = readWholeFile(*request.bannerFile, kMaxBannerBytes);
+    if (request.bannerFile) content.banner = readWholeFile(*request.bannerFile, exemod::kMaxBannerBytes);
 
     std::string branded;
     try {
@@ -104,7 +149,6 @@ int brand(const BrandRequest& request) {
       return failure(platform::fullPath(request.program) + ": " + error.what());
     }
 
-    const std::string output = request.output.value_or(request.program);
     // A read-only file is not replaced, as it would not be written.
     const auto attributes = platform::fileAttributes(output);
     if (attributes && (*attributes & platform::kAttributeReadOnly) != 0) {
@@ -114,7 +158,8 @@ int brand(const BrandRequest& request) {
     // made.
     const unsigned mode = platform::fileMode(request.program).value_or(0755) & 0777;
     exemod::writeProgramFile(output, branded, mode);
-    std::printf("Wrote %s (%zu bytes)\n", platform::fullPath(output).c_str(), branded.size());
+    std::printf("Wrote %s (%zu bytes)\n", exemod::visibleText(platform::fullPath(output)).c_str(),
+                branded.size());
     return std::fflush(stdout) == 0 ? kExitOk : kExitError;
   } catch (const std::exception& error) {
     return failure(error.what());

@@ -13,7 +13,40 @@ namespace {
 
 constexpr std::size_t kBrandingFields = 3;
 
+bool isUtf8Continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
 }  // namespace
+
+std::string visibleText(const std::string& text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string visible;
+  visible.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (isControlByte(byte)) {
+      visible += "\\x";
+      visible += kHex[byte >> 4];
+      visible += kHex[byte & 0x0F];
+    } else {
+      visible += c;
+    }
+  }
+  return visible;
+}
+
+std::string shownText(const std::string& text) {
+  std::string shown;
+  for (const char c : text) {
+    if (!isControlByte(static_cast<unsigned char>(c))) shown += c;
+  }
+  if (shown.size() > kMaxShownTextBytes) {
+    std::size_t cut = kMaxShownTextBytes;
+    // Back to the first byte of the character the limit falls into.
+    while (cut > 0 && isUtf8Continuation(static_cast<unsigned char>(shown[cut]))) --cut;
+    shown.resize(cut);
+  }
+  return shown;
+}
 
 std::vector<std::string> trailerFields(const std::string& recordText) {
   std::vector<std::string> fields;
@@ -27,22 +60,29 @@ std::vector<std::string> brandingTexts() {
   // leaves the built-in texts.
   try {
     const TrailerText record = ReadTrailerText(programFile());
-    return trailerFields(record.text);
+    std::vector<std::string> fields = trailerFields(record.text);
+    for (std::size_t i = 0; i < fields.size() && i < 2; ++i) fields[i] = shownText(fields[i]);
+    return fields;
   } catch (const std::exception&) {
     return {};
   }
 }
 
 std::optional<Picture> brandingBanner() {
-  const std::string block = ExtractMarkedBlock(kBannerTag);
-  if (block.empty()) return std::nullopt;
   MemoryStream stream;
-  TextToStream(ScrambleBytes(block), stream);
+  {
+    const std::string picture = ScrambleBytes(ExtractMarkedBlock(kBannerTag, kMaxBannerBytes));
+    // Nothing reads the program image after the banner.
+    releaseExeImage();
+    if (picture.empty()) return std::nullopt;
+    TextToStream(picture, stream);
+  }
   return decodeJpeg(stream.bytes());
 }
 
 void openLink(const std::string& url) {
   const char* opener = std::getenv("DEZEVIRA_URL_OPENER");
+  if (!url.empty() && url.front() == '-') return;
   const std::string program = opener != nullptr && opener[0] != '\0' ? opener : "xdg-open";
   platform::startDetached(program, {url});
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // ExeMod: the program's access to its own file. Byte strings are std::string of
 // raw bytes; zero bytes and bytes 0x80 to 0xFF pass through every operation
@@ -67,9 +68,55 @@ std::string endMarker(const std::string& tag);
 // not lie after the start marker's end.
 std::string extractMarkedBlock(const std::string& image, const std::string& tag);
 
-// extractMarkedBlock over ExeImage, loading it first when it is empty. Raises
-// only when that load fails.
-std::string ExtractMarkedBlock(const std::string& tag);
+// Finds the same block as extractMarkedBlock in bytes that arrive piece by
+// piece, keeping only a few bytes of them: a program file need not be held
+// whole to find its banner.
+class MarkedBlockScanner {
+ public:
+  // Where a block lies in the bytes fed: the offset of its first byte and its
+  // size; a size of 0 means no block.
+  struct Span {
+    std::int64_t offset = 0;
+    std::int64_t size = 0;
+  };
+
+  explicit MarkedBlockScanner(const std::string& tag);
+
+  // Takes the next bytes. Returns false once the block is known, when nothing
+  // that follows can change it (the first end marker has been seen).
+  bool feed(std::string_view bytes);
+
+  // Takes count zero bytes (a hole of a sparse file) without looking at them:
+  // no marker holds a zero byte.
+  void skipZeros(std::int64_t count);
+
+  // The block in the bytes fed so far, as if they were all there is.
+  Span block() const;
+
+ private:
+  struct Search {
+    std::string marker;
+    std::int64_t at = -1;  // offset of the first occurrence; -1 while none
+  };
+  void find(Search& search, std::string_view bytes) const;
+  void keepTail(std::string_view bytes);
+
+  Search m_start;
+  Search m_end;
+  std::string m_tail;  // the last bytes fed, for a marker cut between two pieces
+  std::int64_t m_fed = 0;
+};
+
+// The block of tag in the file at path, read in bounded pieces: only the block
+// itself is held. Empty when there is none. Raises platform::Error when the file
+// cannot be read, or when the block is longer than maxBytes (it is then not
+// read).
+std::string readMarkedBlock(const std::string& path, const std::string& tag, std::int64_t maxBytes);
+
+// The block of tag in the program file: from ExeImage when it is loaded,
+// otherwise as readMarkedBlock reads it, without loading ExeImage. Raises as
+// readMarkedBlock does.
+std::string ExtractMarkedBlock(const std::string& tag, std::int64_t maxBytes);
 
 // --- Scrambling ------------------------------------------------------------
 

@@ -15,17 +15,20 @@ namespace exemod {
 namespace {
 
 // libjpeg reports errors by calling error_exit, which must not return. Ours jumps
-// back to the decode call with the message number; a warning (emit_message at
-// level -1) does the same, since it means the picture data is damaged.
+// back to the decode call with the message number and its text; a warning
+// (emit_message at level -1) does the same, since it means the picture data is
+// damaged.
 struct ErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
   int code = 0;
+  char text[JMSG_LENGTH_MAX] = {};
 };
 
 [[noreturn]] void onError(j_common_ptr info) {
   auto* manager = reinterpret_cast<ErrorManager*>(info->err);
   manager->code = info->err->msg_code;
+  info->err->format_message(info, manager->text);
   std::longjmp(manager->jump, 1);
 }
 
@@ -35,6 +38,25 @@ void onMessage(j_common_ptr info, int level) {
 }
 
 void onOutput(j_common_ptr) {}
+
+// Called by the decoder between rows of blocks. A progressive picture may repeat
+// its scans without end, and libjpeg takes each repetition without a warning;
+// this is the guard that libjpeg-turbo's documentation advises for pictures
+// from elsewhere.
+struct ProgressManager {
+  jpeg_progress_mgr base;
+  std::jmp_buf* jump = nullptr;
+  bool tooManyScans = false;
+};
+
+void onProgress(j_common_ptr info) {
+  auto* manager = reinterpret_cast<ProgressManager*>(info->progress);
+  if (info->is_decompressor &&
+      reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxPictureScans) {
+    manager->tooManyScans = true;
+    std::longjmp(*manager->jump, 1);
+  }
+}
 
 struct Decoder {
   Decoder() = default;
@@ -46,6 +68,7 @@ struct Decoder {
 
   jpeg_decompress_struct info{};
   ErrorManager error;
+  ProgressManager progress;
   bool created = false;
   bool tooLarge = false;
   Picture picture;
@@ -58,6 +81,8 @@ bool runDecoder(Decoder* decoder, const unsigned char* bytes, unsigned long size
   if (setjmp(decoder->error.jump) != 0) return false;
   decoder->created = true;
   jpeg_CreateDecompress(&decoder->info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
+  // Set after creation, which clears everything but the error manager.
+  decoder->info.progress = &decoder->progress.base;
   jpeg_mem_src(&decoder->info, bytes, size);
   jpeg_read_header(&decoder->info, TRUE);
   const auto pixels = static_cast<std::int64_t>(decoder->info.image_width) *
@@ -90,26 +115,27 @@ Picture decodeJpeg(const std::string& data) {
   decoder.error.base.error_exit = onError;
   decoder.error.base.emit_message = onMessage;
   decoder.error.base.output_message = onOutput;
+  decoder.progress.base.progress_monitor = onProgress;
+  decoder.progress.jump = &decoder.error.jump;
   const bool decoded =
       runDecoder(&decoder, reinterpret_cast<const unsigned char*>(data.data()),
                  static_cast<unsigned long>(data.size()));
   if (decoder.tooLarge) {
     throw platform::Error("JPEG picture too large (" + std::to_string(decoder.info.image_width) +
-                          " x " + std::to_string(decoder.info.image_height) + " pixels)");
+                          " x " + std::to_string(decoder.info.image_height) + " pixels; at most " +
+                          std::to_string(kMaxPicturePixels) + ")");
   }
-  if (!decoded) throw platform::Error("JPEG error #" + std::to_string(decoder.error.code));
+  if (decoder.progress.tooManyScans) {
+    throw platform::Error("JPEG picture with more than " + std::to_string(kMaxPictureScans) + " scans");
+  }
+  if (!decoded) throw JpegError(decoder.error.code, decoder.error.text);
   return std::move(decoder.picture);
 }
 
-std::string jpegMessageText(int code) {
-  jpeg_error_mgr manager{};
-  jpeg_std_error(&manager);
-  jpeg_decompress_struct info{};
-  info.err = &manager;
-  manager.msg_code = code;
-  char text[JMSG_LENGTH_MAX] = {};
-  manager.format_message(reinterpret_cast<j_common_ptr>(&info), text);
-  return text;
+std::string describedJpegError(const platform::Error& error) {
+  const auto* jpeg = dynamic_cast<const JpegError*>(&error);
+  if (jpeg == nullptr || jpeg->text().empty()) return error.what();
+  return std::string(error.what()) + ": " + jpeg->text();
 }
 
 }  // namespace exemod

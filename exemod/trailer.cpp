@@ -1,5 +1,6 @@
 #include "exemod/trailer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -14,8 +15,8 @@ constexpr std::int64_t kLengthWordSize = 4;
 
 // The record's bytes as a list of lines would save them: cut at the first zero
 // byte, lines ended by CR LF, CR or LF, each written back with CR LF.
-std::string normalisedLines(const std::string& bytes) {
-  const std::string text = bytes.substr(0, bytes.find('\0'));
+std::string normalisedLines(std::string_view bytes) {
+  const std::string_view text = bytes.substr(0, bytes.find('\0'));
   std::string result;
   result.reserve(text.size() + 2);
   std::size_t lineStart = 0;
@@ -23,7 +24,7 @@ std::string normalisedLines(const std::string& bytes) {
   while (i < text.size()) {
     const char c = text[i];
     if (c == '\r' || c == '\n') {
-      result.append(text, lineStart, i - lineStart);
+      result.append(text.substr(lineStart, i - lineStart));
       result += "\r\n";
       i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2u : 1u;
       lineStart = i;
@@ -32,7 +33,7 @@ std::string normalisedLines(const std::string& bytes) {
     }
   }
   if (lineStart < text.size()) {
-    result.append(text, lineStart, std::string::npos);
+    result.append(text.substr(lineStart));
     result += "\r\n";
   }
   return result;
@@ -41,6 +42,17 @@ std::string normalisedLines(const std::string& bytes) {
 bool isBlank(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte >= 0x01 && byte <= 0x20;
+}
+
+// The length of the record that the length word at the end of a file of size
+// bytes announces, length word included; 0 when it announces none that is read.
+std::int64_t recordLength(const unsigned char (&word)[kLengthWordSize], std::int64_t size) {
+  const auto length = static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(word[0]) | static_cast<std::uint32_t>(word[1]) << 8 |
+      static_cast<std::uint32_t>(word[2]) << 16 | static_cast<std::uint32_t>(word[3]) << 24);
+  if (length <= kLengthWordSize || length > size) return 0;
+  if (length - kLengthWordSize > kMaxTrailerRecordBytes) return 0;
+  return length;
 }
 
 }  // namespace
@@ -56,10 +68,8 @@ TrailerText ReadTrailerText(const std::string& path) {
   if (platform::readAt(file, size - kLengthWordSize, word, sizeof word) != sizeof word) {
     return result;  // the file shrank meanwhile
   }
-  const auto length = static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(word[0]) | static_cast<std::uint32_t>(word[1]) << 8 |
-      static_cast<std::uint32_t>(word[2]) << 16 | static_cast<std::uint32_t>(word[3]) << 24);
-  if (length <= kLengthWordSize || length > size) return result;
+  const std::int64_t length = recordLength(word, size);
+  if (length == 0) return result;
 
   std::string record(static_cast<std::size_t>(length - kLengthWordSize), '\0');
   if (platform::readAt(file, size - length, record.data(), record.size()) != record.size()) {
@@ -67,6 +77,20 @@ TrailerText ReadTrailerText(const std::string& path) {
   }
   result.found = true;
   result.text = normalisedLines(record);
+  return result;
+}
+
+TrailerText trailerTextOf(std::string_view image) {
+  TrailerText result;
+  const auto size = static_cast<std::int64_t>(image.size());
+  if (size < kLengthWordSize) return result;
+  unsigned char word[kLengthWordSize] = {};
+  std::copy_n(image.end() - kLengthWordSize, kLengthWordSize, word);
+  const std::int64_t length = recordLength(word, size);
+  if (length == 0) return result;
+  result.found = true;
+  result.text = normalisedLines(image.substr(static_cast<std::size_t>(size - length),
+                                             static_cast<std::size_t>(length - kLengthWordSize)));
   return result;
 }
 

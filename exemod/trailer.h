@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Reading the text record at the end of a program file:
@@ -16,15 +18,24 @@ struct TrailerText {
   std::string text;    // the record as lines, each ending in CR LF; empty when none
 };
 
+// The longest text record read, in bytes, length word not counted. Three texts
+// for a window need far less; a length word that claims more (up to 2 GiB) would
+// make the reader take that much memory and hand the window a title no window
+// system takes.
+inline constexpr std::int64_t kMaxTrailerRecordBytes = 64 * 1024;
+
 // Reads the record of the file at path from the length word in its last four
-// bytes. No file, a file shorter than four bytes, or a length of 4 or less or
-// beyond the file's size: nothing is found. The record's bytes from the first
+// bytes. No file, a file shorter than four bytes, or a length of 4 or less, beyond
+// the file's size or beyond kMaxTrailerRecordBytes + 4: nothing is found. The record's bytes from the first
 // zero byte on are dropped, and its lines (ended by CR LF, a lone CR or a lone
 // LF; a last line without an ending counts) are joined again with CR LF after
 // each. Holds the file open only within the call, letting others read but not
 // write. Raises platform::Error when the file exists but cannot be opened or
 // read.
 TrailerText ReadTrailerText(const std::string& path);
+
+// What ReadTrailerText finds in a program file whose whole content is image.
+TrailerText trailerTextOf(std::string_view image);
 
 // Empties fields and fills it with the fields of text, separated by delimiter
 // and by blanks (bytes 0x01 to 0x20); a field starting with a double quote runs

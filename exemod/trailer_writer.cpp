@@ -6,6 +6,7 @@
 #include "exemod/branding.h"
 #include "exemod/exe_mod.h"
 #include "exemod/jpeg_picture.h"
+#include "exemod/trailer.h"
 #include "platform/error.h"
 
 namespace exemod {
@@ -77,6 +78,8 @@ std::uint64_t checkedTableEnd(std::uint64_t offset, std::uint64_t count, std::ui
   return checkedEnd(offset, count * entrySize);
 }
 
+constexpr std::size_t kAddressField = 2;
+
 const char* fieldName(std::size_t index) {
   static constexpr const char* kNames[] = {"title", "link caption", "link address"};
   return kNames[index];
@@ -84,16 +87,21 @@ const char* fieldName(std::size_t index) {
 
 void checkField(std::size_t index, const std::string& text) {
   const std::string name = fieldName(index);
-  if (text.find('\0') != std::string::npos) {
-    throw platform::Error("The " + name + " holds a zero byte, which a trailer cannot carry");
-  }
-  if (text.find_first_of("\r\n") != std::string::npos) {
-    throw platform::Error("The " + name + " holds a line break, which a trailer cannot carry");
+  // Control bytes would reach a terminal that shows the trailer, and a zero byte
+  // or a line break would cut the record short.
+  for (const char c : text) {
+    if (isControlByte(static_cast<unsigned char>(c))) {
+      throw platform::Error("The " + name + " holds the control byte " + visibleText(std::string(1, c)) +
+                            ", which a trailer cannot carry");
+    }
   }
   // A marker inside the record could pose as a banner block of its own.
   if (text.find(startMarker(kBannerTag)) != std::string::npos ||
       text.find(endMarker(kBannerTag)) != std::string::npos) {
     throw platform::Error("The " + name + " holds a banner marker");
+  }
+  if (index == kAddressField && !text.empty() && text.front() == '-') {
+    throw platform::Error("The link address begins with \"-\", which a URL opener would take for an option");
   }
 }
 
@@ -168,8 +176,10 @@ std::string trailerRecord(const std::vector<std::string>& fields) {
     record += '"';
   }
   record += "\r\n";
-  if (record.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) - 4) {
-    throw platform::Error("The trailer's texts are too long");
+  if (record.size() > static_cast<std::size_t>(kMaxTrailerRecordBytes)) {
+    throw platform::Error("The trailer's texts are too long: " + std::to_string(record.size()) +
+                          " bytes with quotes and separators, more than the " +
+                          std::to_string(kMaxTrailerRecordBytes) + " that the program reads");
   }
   appendLengthWord(record, static_cast<std::uint32_t>(record.size() + 4));
   return record;
@@ -204,11 +214,16 @@ std::string brandedImage(const std::string& image, const TrailerContent& content
 
   std::string result = program;
   if (content.banner) {
+    if (static_cast<std::int64_t>(content.banner->size()) > kMaxBannerBytes) {
+      throw platform::Error("The banner is " + std::to_string(content.banner->size()) +
+                            " bytes long, more than the " + std::to_string(kMaxBannerBytes) +
+                            " that the program reads");
+    }
     try {
       decodeJpeg(*content.banner);
     } catch (const platform::Error& error) {
-      throw platform::Error(std::string("The banner is not a JPEG picture that can be shown (") +
-                            error.what() + ")");
+      throw platform::Error("The banner is not a JPEG picture that can be shown (" +
+                            describedJpegError(error) + ")");
     }
     const std::string scrambled = ScrambleBytes(*content.banner);
     if (scrambled.find(end) != std::string::npos) {

@@ -27,16 +27,21 @@ struct TrailerContent {
 std::uint64_t elfImageEnd(const std::string& image);
 
 // The text record for fields as the writer's rule writes it, length word
-// included: "f0"|"f1"|... CR LF, with each double quote doubled.
+// included: "f0"|"f1"|... CR LF, with each double quote doubled. Raises
+// platform::Error when it would be longer than the reader takes
+// (kMaxTrailerRecordBytes).
 std::string trailerRecord(const std::vector<std::string>& fields);
 
 // image with its trailer (everything after the ELF image) replaced by one that
 // carries content: the banner block when a banner is given, then the record
 // when any text is given, its fields in order up to the last one given (an
-// earlier one missing is written with the window's built-in text). Refuses, raising platform::Error with
-// the reason: a text field with a zero byte, a line break or a marker; a banner
-// that does not decode whole as a JPEG picture; a banner whose scrambled bytes
-// hold the end marker; a program that holds a marker before its trailer.
+// earlier one missing is written with the window's built-in text). Refuses,
+// raising platform::Error with the reason: a text field with a control byte
+// (below 0x20, or 0x7F) or a marker; an address beginning with "-"; texts
+// longer than the reader takes; a banner longer than kMaxBannerBytes or that
+// does not decode whole as a JPEG picture within the decoder's limits; a banner
+// whose scrambled bytes hold the end marker; a program that holds a marker
+// before its trailer.
 std::string brandedImage(const std::string& image, const TrailerContent& content);
 
 }  // namespace exemod

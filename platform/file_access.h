@@ -15,6 +15,12 @@ namespace platform {
 // "Cannot read file ..." on a read error.
 std::size_t readAt(File& file, std::int64_t offset, void* buffer, std::size_t count);
 
+// Where the next bytes of file that may be other than zero begin, at or after
+// offset: past a hole of a sparse file, which reads as zeros without being
+// stored. offset itself where the file system does not tell; the file's size
+// when only a hole follows.
+std::int64_t nextDataOffset(File& file, std::int64_t offset);
+
 // The whole content of the regular file path, opened with share. Raises
 // "Cannot open file ..." / "Cannot read file ..." also when the file is larger
 // than limit bytes or ends before its size was read.
@@ -23,5 +29,26 @@ std::string readWholeFile(const std::string& path, Share share, std::int64_t lim
 // The permission bits (mode & 07777) of path, following symbolic links; nothing
 // when they cannot be read.
 std::optional<unsigned> fileMode(const std::string& path);
+
+// What a name in the file system is, the name itself looked at: a symbolic link
+// is a link, whatever it points to.
+enum class FileKind {
+  Regular,
+  Directory,
+  SymbolicLink,
+  CharacterDevice,
+  BlockDevice,
+  Fifo,
+  Socket,
+  Other,
+};
+
+// The kind of path itself (lstat(2)); nothing when there is nothing at path or it
+// cannot be looked at (an attempt to create or open it then says why).
+std::optional<FileKind> fileKind(const std::string& path);
+
+// The text of the symbolic link at path, as stored; nothing when path is no link
+// or it cannot be read.
+std::optional<std::string> linkTarget(const std::string& path);
 
 }  // namespace platform

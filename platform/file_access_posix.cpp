@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -28,6 +29,13 @@ std::size_t readAt(File& file, std::int64_t offset, void* buffer, std::size_t co
   return done;
 }
 
+std::int64_t nextDataOffset(File& file, std::int64_t offset) {
+  const off_t next = ::lseek(file.descriptor(), static_cast<off_t>(offset), SEEK_DATA);
+  if (next >= 0) return static_cast<std::int64_t>(next);
+  if (errno == ENXIO) return std::max(offset, file.size());  // a hole up to the end
+  return offset;
+}
+
 std::string readWholeFile(const std::string& path, Share share, std::int64_t limit) {
   File file = File::openRead(path, share);
   const std::int64_t size = file.size();
@@ -46,6 +54,36 @@ std::optional<unsigned> fileMode(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
   return static_cast<unsigned>(info.st_mode & 07777);
+}
+
+std::optional<FileKind> fileKind(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+  const mode_t type = info.st_mode & S_IFMT;
+  switch (type) {
+    case S_IFREG: return FileKind::Regular;
+    case S_IFDIR: return FileKind::Directory;
+    case S_IFLNK: return FileKind::SymbolicLink;
+    case S_IFCHR: return FileKind::CharacterDevice;
+    case S_IFBLK: return FileKind::BlockDevice;
+    case S_IFIFO: return FileKind::Fifo;
+    case S_IFSOCK: return FileKind::Socket;
+    default: return FileKind::Other;
+  }
+}
+
+std::optional<std::string> linkTarget(const std::string& path) {
+  // A link's text is at most PATH_MAX in practice; grow once or twice if not.
+  for (std::size_t size = 4096; size <= (1u << 20); size *= 4) {
+    std::string target(size, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) return std::nullopt;
+    if (static_cast<std::size_t>(length) < target.size()) {
+      target.resize(static_cast<std::size_t>(length));
+      return target;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace platform

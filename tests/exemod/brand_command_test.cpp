@@ -1,6 +1,11 @@
 // dezevira-cli brand: writing, replacing and showing trailers, and refusing.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -110,8 +115,14 @@ TEST_F(BrandCommandTest, RefusalsWriteNothing) {
     Args args;
     const char* message;
   } cases[] = {
-      {"line break in the title", {prog(), "--title", "a\nb", "-o", out}, "holds a line break"},
-      {"zero byte in the address", {prog(), "--url", "a\0b"s, "-o", out}, "holds a zero byte"},
+      {"line break in the title", {prog(), "--title", "a\nb", "-o", out}, "holds the control byte \\x0a"},
+      {"zero byte in the address", {prog(), "--url", "a\0b"s, "-o", out}, "holds the control byte \\x00"},
+      {"escape in the caption", {prog(), "--link-caption", "\x1b]52;c;cHduZWQ=\x07", "-o", out},
+       "The link caption holds the control byte \\x1b"},
+      {"address beginning with -", {prog(), "--url=-oProxyCommand=x", "-o", out},
+       "The link address begins with \"-\""},
+      {"banner from a JPEG file with its text", {prog(), "--banner", m_dir.file("text.jpg"), "-o", out},
+       "(JPEG error #53: Not a JPEG file: starts with 0x74 0x68)"},
       {"banner that is no JPEG", {prog(), "--banner", m_dir.file("text.jpg"), "-o", out},
        "The banner is not a JPEG picture"},
       {"missing banner file", {prog(), "--banner", m_dir.file("none.jpg"), "-o", out},
@@ -137,6 +148,130 @@ TEST_F(BrandCommandTest, RefusalsWriteNothing) {
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_dir.path())) ++entries;
   EXPECT_EQ(entries, 6u) << "a temporary file was left behind";
+}
+
+// The output must be nothing or a regular file, and so must the input: brand
+// replaces a name with a new regular file, which would turn a device or a FIFO
+// into one, and replace a link instead of branding what it points to.
+TEST_F(BrandCommandTest, RefusesWhatIsNoRegularFile) {
+  const std::string target = m_dir.file("target");
+  writeFile(target, "target bytes");
+  fs::create_symlink(target, m_dir.file("link"));
+  fs::create_symlink(m_dir.file("nowhere"), m_dir.file("dangling"));
+  fs::create_symlink(prog(), m_dir.file("program-link"));
+  fs::create_directory(m_dir.file("dir"));
+  ASSERT_EQ(::mkfifo(m_dir.file("fifo").c_str(), 0600), 0);
+  const bool root = ::geteuid() == 0;
+  // A device node like /dev/null (1, 3); only root may make one.
+  if (root) {
+    ASSERT_EQ(::mknod(m_dir.file("fakenull").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  }
+
+  const struct {
+    const char* name;
+    Args args;
+    std::string message;
+    bool needsRoot;
+  } cases[] = {
+      {"output a character device", {prog(), "--title", "X", "-o", m_dir.file("fakenull")},
+       "Cannot create file \"" + m_dir.file("fakenull") + "\". It is a character device, not a regular file",
+       true},
+      {"output a FIFO", {prog(), "--title", "X", "-o", m_dir.file("fifo")},
+       "Cannot create file \"" + m_dir.file("fifo") + "\". It is a FIFO, not a regular file", false},
+      {"output a link", {prog(), "--title", "X", "-o", m_dir.file("link")},
+       "Cannot create file \"" + m_dir.file("link") + "\". It is a symbolic link to \"" + target +
+           "\"; name that file instead",
+       false},
+      {"output a dangling link", {prog(), "--title", "X", "-o", m_dir.file("dangling")},
+       "It is a symbolic link to \"" + m_dir.file("nowhere") + "\"", false},
+      {"output a directory", {prog(), "--title", "X", "-o", m_dir.file("dir")},
+       "Cannot create file \"" + m_dir.file("dir") + "\". It is a directory, not a regular file", false},
+      {"program a link, in place", {m_dir.file("program-link"), "--title", "X"},
+       "Cannot open file \"" + m_dir.file("program-link") + "\". It is a symbolic link to \"" + prog() +
+           "\"; name that file instead",
+       false},
+      {"program a link, to elsewhere", {m_dir.file("program-link"), "--title", "X", "-o", m_dir.file("out")},
+       "It is a symbolic link to \"" + prog() + "\"", false},
+      {"program a FIFO", {m_dir.file("fifo"), "--title", "X", "-o", m_dir.file("out")},
+       "Cannot open file \"" + m_dir.file("fifo") + "\". It is a FIFO, not a regular file", false},
+  };
+  for (const auto& c : cases) {
+    if (c.needsRoot && !root) continue;  // mknod needs root; the FIFO covers the same path
+    const BrandRun run = brand(c.args);
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+  }
+  EXPECT_EQ(fs::symlink_status(m_dir.file("link")).type(), fs::file_type::symlink);
+  EXPECT_EQ(readFile(target), "target bytes");
+  EXPECT_EQ(fs::symlink_status(m_dir.file("dangling")).type(), fs::file_type::symlink);
+  EXPECT_FALSE(fs::exists(m_dir.file("nowhere")));
+  EXPECT_EQ(fs::symlink_status(m_dir.file("fifo")).type(), fs::file_type::fifo);
+  if (root) {
+    EXPECT_EQ(fs::symlink_status(m_dir.file("fakenull")).type(), fs::file_type::character);
+  }
+  EXPECT_FALSE(fs::exists(m_dir.file("out")));
+  EXPECT_EQ(readFile(prog()), m_program);
+
+  // Named directly, the link's target is branded.
+  writeFile(target, m_program);
+  ASSERT_EQ(brand({target, "--title", "X"}).status, 0);
+  EXPECT_EQ(exemod::trailerFields(exemod::ReadTrailerText(m_dir.file("link")).text),
+            std::vector<std::string>{"X"});
+}
+
+// A picture that repeats its scans, or is too large to decode, is refused at
+// once, not after minutes of decoding.
+TEST_F(BrandCommandTest, RefusesAHostileBannerAtOnce) {
+  const struct {
+    const char* name;
+    std::string picture;
+    const char* message;
+  } cases[] = {
+      {"AC scan sent 20000 times", repeatedScanJpeg(1024, 1024, 20000), "JPEG picture with more than 100 scans"},
+      {"2048 x 2048 pixels, scan sent 3000 times", repeatedScanJpeg(2048, 2048, 3000),
+       "JPEG picture too large (2048 x 2048 pixels"},
+  };
+  for (const auto& c : cases) {
+    writeFile(m_dir.file("hostile.jpg"), c.picture);
+    const auto start = std::chrono::steady_clock::now();
+    const BrandRun run = brand({prog(), "--banner", m_dir.file("hostile.jpg"), "-o", m_dir.file("out")});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name;
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+
+    // --show on a program that carries it anyway stops as quickly.
+    writeFile(m_dir.file("carrier"),
+              m_program + bannerStartMarker() + exemod::ScrambleBytes(c.picture) + bannerEndMarker());
+    const auto showStart = std::chrono::steady_clock::now();
+    const BrandRun shown = brand({"--show", m_dir.file("carrier")});
+    EXPECT_LT(std::chrono::steady_clock::now() - showStart, std::chrono::seconds(1)) << c.name;
+    EXPECT_EQ(shown.status, 0) << c.name;
+    EXPECT_NE(shown.out.find(std::string("cannot be decoded (") + c.message), std::string::npos)
+        << c.name << ": " << shown.out;
+  }
+  EXPECT_FALSE(fs::exists(m_dir.file("out")));
+}
+
+// Another's program may carry any bytes in its texts: --show prints control
+// bytes as escapes, so that looking at it cannot drive the terminal.
+TEST_F(BrandCommandTest, ShowPrintsControlBytesAsEscapes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::vector<unsigned char> controls;
+  for (unsigned byte = 1; byte < 0x20; ++byte) controls.push_back(static_cast<unsigned char>(byte));
+  controls.push_back(0x7F);
+  for (const unsigned char byte : controls) {
+    // Lone CR and LF end a line of the record and come back as CR LF.
+    const bool lineEnd = byte == '\r' || byte == '\n';
+    const std::string escape = std::string("\\x") + kHex[byte >> 4] + kHex[byte & 0xF];
+    const std::string title = "a" + std::string(1, static_cast<char>(byte)) + "b";
+    writeFile(prog(), m_program + exemod::trailerRecord({title, "\x1b]0;pwned\x07", "\x1b]52;c;cHduZWQ=\x07"}));
+    const BrandRun shown = brand({"--show", prog()});
+    ASSERT_EQ(shown.status, 0) << escape;
+    EXPECT_EQ(shown.out, "Program: " + prog() + "\nTitle: a" + (lineEnd ? "\\x0d\\x0a" : escape) +
+                             "b\nLink caption: \\x1b]0;pwned\\x07\nLink address: \\x1b]52;c;cHduZWQ=\\x07"
+                             "\nBanner: none\n")
+        << escape;
+  }
 }
 
 TEST_F(BrandCommandTest, UsageErrors) {

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -104,6 +107,106 @@ TEST_F(BrandingTest, BannerThatIsNoJpegRaisesTheDecoderError) {
   EXPECT_EQ(exemod::brandingTexts(), Fields{"T"});
 }
 
+// Titles and captions reach the window without control bytes and cut to a
+// length a window title takes; the address is handed on as it is.
+TEST_F(BrandingTest, TextsAreShownWithoutControlBytesAndClipped) {
+  const std::string x255(255, 'x');
+  const struct {
+    const char* name;
+    std::string field;
+    std::string shown;
+  } cases[] = {
+      {"terminal title sequence", "\x1b]0;pwned\x07" "Acme", "]0;pwnedAcme"},
+      {"tab, DEL and the other controls", "a\tb\x7f\x01\x1f" "c", "abc"},
+      {"256 bytes stay", std::string(256, 'x'), std::string(256, 'x')},
+      {"longer is cut at 256", std::string(20000, 'x'), std::string(256, 'x')},
+      {"a character across the limit goes whole", x255 + "\xc3\xa9" + "z", x255},
+      {"a character that ends at the limit stays", std::string(254, 'x') + "\xc3\xa9" + "z",
+       std::string(254, 'x') + "\xc3\xa9"},
+      {"controls go before the cut", std::string(10, '\x1b') + std::string(256, 'x'), std::string(256, 'x')},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(exemod::shownText(c.field), c.shown) << c.name;
+    const std::string address = "http://x/" + c.field;
+    useProgram(m_program + exemod::trailerRecord({c.field, c.field, address}));
+    EXPECT_EQ(exemod::brandingTexts(), (Fields{c.shown, c.shown, address})) << c.name;
+  }
+}
+
+TEST_F(BrandingTest, BannerBeyondTheLimitsRaises) {
+  const struct {
+    const char* name;
+    std::string block;
+    std::string error;
+  } cases[] = {
+      {"block longer than 2 MiB", std::string(2 * 1024 * 1024 + 1, 'j'),
+       "Cannot read the JPG2 block of file \"" + m_dir.file("prog") + "\". It holds 2097153 bytes, more than 2097152"},
+      {"scan sent again and again", exemod::ScrambleBytes(repeatedScanJpeg(1024, 1024, 20000)),
+       "JPEG picture with more than 100 scans"},
+  };
+  for (const auto& c : cases) {
+    useProgram(m_program + bannerStartMarker() + c.block + bannerEndMarker() + exemod::trailerRecord({"T"}));
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      exemod::brandingBanner();
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const platform::Error& error) {
+      EXPECT_EQ(std::string(error.what()), c.error) << c.name;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name;
+  }
+}
+
+// The peak resident memory of this process in KiB, from the counter the kernel
+// keeps; nothing when the counter cannot be reset.
+std::optional<long> resetPeakMemory() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.close();
+  if (!clear) return std::nullopt;
+  return 0;
+}
+
+long peakMemoryKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// A program file of 2 GiB that stores a few hundred kilobytes: a hole, then a
+// banner and a length word that claims almost all of it. Reading its branding
+// takes memory for the banner only, and little time.
+TEST_F(BrandingTest, ASparseProgramOfTwoGibibytesCostsLittleMemory) {
+  const std::string path = m_dir.file("sparse");
+  writeFile(path, m_program);
+  fs::resize_file(path, 2ULL << 30);
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << bannerStartMarker() << exemod::ScrambleBytes(encodeJpeg(30, 10)) << bannerEndMarker()
+        << "\xf0\xff\xff\x7f";
+    ASSERT_TRUE(out.good());
+  }
+  ASSERT_GT(fs::file_size(path), 0x7FFFFFF0u);
+  exemod::setProgramFile(path);
+
+  if (!resetPeakMemory()) GTEST_SKIP() << "/proc/self/clear_refs cannot reset the peak memory counter here";
+  const long before = peakMemoryKiB();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(exemod::brandingTexts(), Fields{});
+  const std::optional<exemod::Picture> banner = exemod::brandingBanner();
+  const auto took = std::chrono::steady_clock::now() - start;
+  const long grown = peakMemoryKiB() - before;
+  ASSERT_TRUE(banner.has_value());
+  EXPECT_EQ(banner->width, 30);
+  EXPECT_LT(grown, 16 * 1024) << "peak memory grew by " << grown << " KiB";
+  EXPECT_LT(took, std::chrono::seconds(5));
+  std::printf("peak memory grew by %ld KiB in %lld ms\n", grown,
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+}
+
 TEST(OpenLink, HandsTheAddressToTheOpenerAsOneArgument) {
   ProcessTree processes;
   TempDir dir;
@@ -123,6 +226,13 @@ TEST(OpenLink, HandsTheAddressToTheOpenerAsOneArgument) {
   EXPECT_TRUE(processes.waitAll(5000));
   EXPECT_EQ(readFile(record), "1\n" + url + "\n");
   EXPECT_FALSE(fs::exists(dir.file("pwned")));
+
+  // An address beginning with "-" could pass for an option: nothing is started.
+  fs::remove(record);
+  exemod::openLink("-oProxyCommand=touch " + dir.file("pwned"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(processes.waitAll(5000));
+  EXPECT_FALSE(fs::exists(record));
 
   // An opener that cannot be started: nothing happens, nothing is raised.
   setEnvironmentVariable("DEZEVIRA_URL_OPENER", dir.file("no-such-opener"));

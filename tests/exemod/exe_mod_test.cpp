@@ -70,20 +70,61 @@ TEST(MarkedBlock, SearchTable) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(exemod::extractMarkedBlock(c.image, c.tag), c.block) << c.name;
+    // Fed piece by piece, markers cut at every place, the scanner finds the same.
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{8},
+                                    std::size_t{9}, std::size_t{16}, c.image.size() + 1}) {
+      exemod::MarkedBlockScanner scanner(c.tag);
+      for (std::size_t at = 0; at < c.image.size(); at += piece) {
+        if (!scanner.feed(std::string_view(c.image).substr(at, piece))) break;
+      }
+      const exemod::MarkedBlockScanner::Span span = scanner.block();
+      const std::string found =
+          c.image.substr(static_cast<std::size_t>(span.offset), static_cast<std::size_t>(span.size));
+      EXPECT_EQ(found, c.block) << c.name << ", pieces of " << piece;
+    }
+    // Zero bytes skipped as a hole of a sparse file is.
+    exemod::MarkedBlockScanner scanner(c.tag);
+    for (const char byte : c.image) {
+      if (byte == '\0') {
+        scanner.skipZeros(1);
+      } else if (!scanner.feed(std::string_view(&byte, 1))) {
+        break;
+      }
+    }
+    const exemod::MarkedBlockScanner::Span span = scanner.block();
+    EXPECT_EQ(c.image.substr(static_cast<std::size_t>(span.offset), static_cast<std::size_t>(span.size)),
+              c.block)
+        << c.name << ", zeros skipped";
   }
 }
 
-TEST_F(ExeModTest, ExtractMarkedBlockLoadsTheProgramImageOnFirstUse) {
+TEST_F(ExeModTest, ExtractMarkedBlockReadsTheProgramFileWithoutHoldingIt) {
   TempDir dir;
   const std::string block = "\0picture\xff"s;
-  writeFile(dir.file("prog"), "code" + bannerStartMarker() + block + bannerEndMarker());
+  // Beyond one piece of the reader, so that the markers are found in later ones.
+  const std::string code(600 * 1024, 'c');
+  writeFile(dir.file("prog"), code + bannerStartMarker() + block + bannerEndMarker() + code);
   exemod::setProgramFile(dir.file("prog"));
-  ASSERT_TRUE(exemod::ExeImage().empty());
-  EXPECT_EQ(exemod::ExtractMarkedBlock("JPG2"), block);
-  EXPECT_FALSE(exemod::ExeImage().empty());
+  EXPECT_EQ(exemod::ExtractMarkedBlock("JPG2", 64), block);
+  EXPECT_TRUE(exemod::ExeImage().empty());
+
+  // A block longer than the limit is refused, not read.
+  try {
+    exemod::ExtractMarkedBlock("JPG2", 8);
+    ADD_FAILURE() << "no error";
+  } catch (const platform::Error& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot read the JPG2 block of file \"" + dir.file("prog") +
+                                             "\". It holds 9 bytes, more than 8");
+  }
+
+  // A loaded image is searched in memory, with the same limit.
+  exemod::LoadExeImage();
+  writeFile(dir.file("prog"), "changed on disk");
+  EXPECT_EQ(exemod::ExtractMarkedBlock("JPG2", 64), block);
+  EXPECT_THROW(exemod::ExtractMarkedBlock("JPG2", 8), platform::Error);
 
   exemod::setProgramFile(dir.file("missing"));
-  EXPECT_THROW(exemod::ExtractMarkedBlock("JPG2"), platform::Error);
+  EXPECT_THROW(exemod::ExtractMarkedBlock("JPG2", 64), platform::Error);
 }
 
 // --- The program image -------------------------------------------------------

@@ -1,6 +1,7 @@
 // Decoding the banner picture with libjpeg.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -65,19 +66,66 @@ TEST(JpegPicture, UnreadableDataRaisesTheDecodersMessageNumber) {
 }
 
 TEST(JpegPicture, RefusesAPictureTooLargeToHoldBeforeDecodingIt) {
-  std::string data = encodeJpeg(8, 8);
-  // Patch the frame header (SOF0: FF C0, length, precision, height, width).
-  const std::size_t frame = data.find("\xff\xc0");
+  const std::string small = encodeJpeg(8, 8);
+  // The frame header (SOF0: FF C0, length, precision, height, width).
+  const std::size_t frame = small.find("\xff\xc0");
   ASSERT_NE(frame, std::string::npos);
-  for (std::size_t i : {frame + 5, frame + 7}) {
-    data[i] = static_cast<char>(0xEA);
-    data[i + 1] = static_cast<char>(0x60);
+  const std::string tooLarge = "JPEG picture too large (";
+  const struct {
+    unsigned width;
+    unsigned height;
+    std::string error;
+  } cases[] = {
+      // At the limit the header passes, and the decoder finds the 8 x 8
+      // picture's data too short.
+      {1024, 1024, "JPEG error #"},
+      {1025, 1024, tooLarge + "1025 x 1024 pixels; at most 1048576)"},
+      {8193, 128, tooLarge + "8193 x 128 pixels; at most 1048576)"},
+      {60000, 60000, tooLarge + "60000 x 60000 pixels; at most 1048576)"},
+  };
+  for (const auto& c : cases) {
+    std::string data = small;
+    data[frame + 5] = static_cast<char>(c.height >> 8);
+    data[frame + 6] = static_cast<char>(c.height & 0xFF);
+    data[frame + 7] = static_cast<char>(c.width >> 8);
+    data[frame + 8] = static_cast<char>(c.width & 0xFF);
+    EXPECT_EQ(decodeError(data).substr(0, c.error.size()), c.error) << c.width << " x " << c.height;
   }
-  EXPECT_EQ(decodeError(data), "JPEG picture too large (60000 x 60000 pixels)");
 }
 
-TEST(JpegPicture, MessageTextNamesTheProblem) {
-  EXPECT_NE(exemod::jpegMessageText(JERR_NO_SOI).find("Not a JPEG file"), std::string::npos);
+// A progressive picture may send one scan again and again; each repetition
+// walks the whole picture once more. The decoder stops past the scan limit, at
+// once.
+TEST(JpegPicture, StopsAPictureThatRepeatsItsScans) {
+  const std::string tooManyScans = "JPEG picture with more than 100 scans";
+  const struct {
+    int repeats;  // of the AC scan, after one DC scan
+    std::string error;
+  } cases[] = {
+      {1, "decoded"},
+      {99, "decoded"},
+      {100, tooManyScans},
+      {20000, tooManyScans},
+  };
+  for (const auto& c : cases) {
+    const std::string data = repeatedScanJpeg(1024, 1024, c.repeats);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(decodeError(data), c.error) << c.repeats << " repeats";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.repeats << " repeats";
+  }
+}
+
+TEST(JpegPicture, DescriptionAddsTheDecodersWords) {
+  try {
+    exemod::decodeJpeg("GIF89a not a picture");
+    FAIL() << "decoded";
+  } catch (const platform::Error& error) {
+    EXPECT_EQ(std::string(error.what()), jpegError(JERR_NO_SOI));
+    EXPECT_EQ(exemod::describedJpegError(error),
+              jpegError(JERR_NO_SOI) + ": Not a JPEG file: starts with 0x47 0x49");
+  }
+  // Errors of ours have no number to explain.
+  EXPECT_EQ(exemod::describedJpegError(platform::Error("other")), "other");
 }
 
 }  // namespace

@@ -1,15 +1,11 @@
 #include "tests/exemod/test_support.h"
 
-#include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace exemod_test {
 
@@ -66,70 +62,6 @@ std::string bannerStartMarker() {
 }
 
 std::string bannerEndMarker() { return opaque("EO!#") + opaque("JPG2"); }
-
-namespace {
-
-struct EncoderError {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void onEncoderError(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<EncoderError*>(info->err)->jump, 1);
-}
-
-struct Encoder {
-  jpeg_compress_struct info{};
-  EncoderError error;
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  std::vector<unsigned char> pixels;
-  bool created = false;
-  ~Encoder() {
-    if (created) jpeg_destroy_compress(&info);
-    std::free(buffer);
-  }
-};
-
-bool runEncoder(Encoder* encoder, int width, int height, int quality) {
-  if (setjmp(encoder->error.jump) != 0) return false;
-  encoder->created = true;
-  jpeg_CreateCompress(&encoder->info, JPEG_LIB_VERSION, sizeof(jpeg_compress_struct));
-  jpeg_mem_dest(&encoder->info, &encoder->buffer, &encoder->size);
-  encoder->info.image_width = static_cast<JDIMENSION>(width);
-  encoder->info.image_height = static_cast<JDIMENSION>(height);
-  encoder->info.input_components = 3;
-  encoder->info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&encoder->info);
-  jpeg_set_quality(&encoder->info, quality, TRUE);
-  jpeg_start_compress(&encoder->info, TRUE);
-  const auto stride = static_cast<std::size_t>(width) * 3;
-  while (encoder->info.next_scanline < encoder->info.image_height) {
-    JSAMPROW row = encoder->pixels.data() + stride * encoder->info.next_scanline;
-    jpeg_write_scanlines(&encoder->info, &row, 1);
-  }
-  jpeg_finish_compress(&encoder->info);
-  return true;
-}
-
-}  // namespace
-
-std::string encodeJpeg(int width, int height, int quality) {
-  Encoder encoder;
-  encoder.info.err = jpeg_std_error(&encoder.error.base);
-  encoder.error.base.error_exit = onEncoderError;
-  encoder.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      unsigned char* pixel = &encoder.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3];
-      pixel[0] = static_cast<unsigned char>(width > 1 ? x * 255 / (width - 1) : 0);
-      pixel[1] = 40;
-      pixel[2] = 200;
-    }
-  }
-  if (!runEncoder(&encoder, width, height, quality)) throw std::runtime_error("JPEG encoding failed");
-  return std::string(reinterpret_cast<const char*>(encoder.buffer), encoder.size);
-}
 
 std::string probeProgram() { return DEZEVIRA_PROBE_PROGRAM; }
 

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/exemod/jpeg_fixtures.h"
+
 // Helpers shared by the ExeMod tests.
 namespace exemod_test {
 
@@ -35,10 +37,6 @@ std::string opaque(const std::string& text);
 // the code under test).
 std::string bannerStartMarker();
 std::string bannerEndMarker();
-
-// A baseline JPEG file of width x height pixels showing a horizontal red ramp
-// over a fixed green and blue, encoded with libjpeg.
-std::string encodeJpeg(int width, int height, int quality = 90);
 
 // The path of a small real ELF program built with the tests (the start-up probe).
 std::string probeProgram();

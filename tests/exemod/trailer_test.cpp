@@ -78,6 +78,12 @@ TEST(ReadTrailerText, LengthWordAndLineTable) {
       {"length 0", "\"T\"\r\n", 0, false, ""},
       {"negative length", "\"T\"\r\n", -7, false, ""},
       {"length beyond the file", "\"T\"\r\n", 1 << 30, false, ""},
+      {"length word 0x7FFFFFF0", "\"T\"\r\n", 0x7FFFFFF0, false, ""},
+      {"most negative length", "\"T\"\r\n", INT32_MIN, false, ""},
+      // The longest record read, and one byte more: that one counts as none.
+      {"record at the limit", "\"" + std::string(65532, 'x') + "\"\r\n", kRight, true,
+       "\"" + std::string(65532, 'x') + "\"\r\n"},
+      {"record one byte too long", "\"" + std::string(65533, 'x') + "\"\r\n", kRight, false, ""},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -87,6 +93,10 @@ TEST(ReadTrailerText, LengthWordAndLineTable) {
     const exemod::TrailerText result = exemod::ReadTrailerText(dir.file("prog"));
     EXPECT_EQ(result.found, c.found) << c.name;
     EXPECT_EQ(result.text, c.text) << c.name;
+    // The reading in memory agrees.
+    const exemod::TrailerText inMemory = exemod::trailerTextOf(program + c.record + lengthWord(length));
+    EXPECT_EQ(inMemory.found, c.found) << c.name;
+    EXPECT_EQ(inMemory.text, c.text) << c.name;
   }
 }
 

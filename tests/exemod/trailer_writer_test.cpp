@@ -177,11 +177,29 @@ TEST(TrailerWriter, RefusesWhatTheProgramCouldNotReadBack) {
     exemod::TrailerContent content;
     const char* message;
   } cases[] = {
-      {"line feed in the title", program, {"a\nb", none, none, none}, "The title holds a line break"},
+      {"line feed in the title", program, {"a\nb", none, none, none},
+       "The title holds the control byte \\x0a, which a trailer cannot carry"},
       {"carriage return in the caption", program, {"t", "a\rb", none, none},
-       "The link caption holds a line break"},
+       "The link caption holds the control byte \\x0d"},
       {"zero byte in the address", program, {none, none, "a\0b"s, none},
-       "The link address holds a zero byte"},
+       "The link address holds the control byte \\x00"},
+      {"terminal title sequence", program, {"\x1b]0;pwned\x07", none, none, none},
+       "The title holds the control byte \\x1b"},
+      {"tab in the caption", program, {"t", "a\tb", none, none}, "The link caption holds the control byte \\x09"},
+      {"DEL in the address", program, {none, none, "http://x/\x7f", none},
+       "The link address holds the control byte \\x7f"},
+      {"address taken for an option", program, {"t", "c", "--help", none},
+       "The link address begins with \"-\""},
+      {"text longer than the reader takes", program, {std::string(65533, 't'), none, none, none},
+       "The trailer's texts are too long: 65537 bytes"},
+      {"texts together too long", program,
+       {std::string(30000, 't'), std::string(30000, 'c'), std::string(6000, 'u'), none},
+       "The trailer's texts are too long: 66010 bytes"},
+      {"banner longer than the program reads", program,
+       {none, none, none, banner + std::string(2 * 1024 * 1024, '\0')},
+       "The banner is 2097"},
+      {"banner repeating its scans", program, {none, none, none, repeatedScanJpeg(64, 64, 200)},
+       "The banner is not a JPEG picture that can be shown (JPEG picture with more than 100 scans)"},
       {"marker in a text", program, {"x" + bannerStartMarker(), none, none, none},
        "The title holds a banner marker"},
       {"banner that is no JPEG", program, {none, none, none, "just text"},
@@ -198,6 +216,9 @@ TEST(TrailerWriter, RefusesWhatTheProgramCouldNotReadBack) {
        "The program already holds a banner marker at offset"},
       {"not a program", "#!/bin/sh\necho hi\n", {"t", none, none, none}, "Not an ELF program file"},
   };
+  // What is just within the limits is written.
+  EXPECT_NO_THROW(exemod::brandedImage(program, {std::string(65532, 't'), none, none, none}));
+  EXPECT_NO_THROW(exemod::brandedImage(program, {"t", "c", "http://x/-y", repeatedScanJpeg(64, 64, 99)}));
   for (const auto& c : cases) {
     try {
       exemod::brandedImage(c.image, c.content);

@@ -30,6 +30,7 @@
 #include "exemod/exe_mod.h"
 #include "exemod/trailer_writer.h"
 #include "gui_test_support.h"
+#include "tests/exemod/jpeg_fixtures.h"
 #include "tests/exemod/process_harness.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
@@ -188,6 +189,18 @@ TEST_F(BrandedWindowTest, TrailerBrandsTheWindow) {
        "https://acme.test/", QSize(), {jpegError.arg(JWRN_JPEG_EOF)}},
       {"not a JPEG and no record", bannerBlock(exemod::ScrambleBytes("not a picture at all")),
        kBuiltInTitle, kBuiltInLinkCaption, "", QSize(), {jpegError.arg(JERR_NO_SOI)}},
+      // A progressive picture that sends its scan 20000 times is stopped at
+      // once: the window comes up without it, after one error box.
+      {"banner repeating its scans",
+       bannerBlock(exemod::ScrambleBytes(exemod_test::repeatedScanJpeg(1024, 1024, 20000))) + record,
+       "Acme", "Go to Acme", "https://acme.test/", QSize(),
+       {QStringLiteral("JPEG picture with more than 100 scans.")}},
+      // Texts from someone else's file: no control byte reaches the window title
+      // or the label, and a title as long as the record allows is cut.
+      {"control bytes and a long title",
+       exemod::trailerRecord({"\x1b]0;pwned\x07" "Acme\tTools" + std::string(60000, '!'),
+                              "Go\x1b[2J to Acme", "https://acme.test/"}),
+       "]0;pwnedAcmeTools" + std::string(256 - 17, '!'), "Go[2J to Acme", "https://acme.test/", QSize(), {}},
       {"end marker missing",
        exemod::startMarker(exemod::kBannerTag) + exemod::ScrambleBytes(m_jpeg) + record, "Acme",
        "Go to Acme", "https://acme.test/", QSize(), {}},
@@ -316,6 +329,19 @@ TEST_F(LinkClickTest, OpenerGetsLinkUrlAsItsOnlyArgument) {
       {"leading and trailing blanks kept", "  http://acme.test/  "},
       {"no address", std::nullopt},
   };
+  // An address that an opener could take for an option opens nothing.
+  useTrailer(exemod::trailerRecord({"Title", "Caption", "--help"}));
+  {
+    guitest::ModalAnswerer answerer;
+    createWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    QFile::remove(m_record);
+    guitest::click(m_form->lblTextLink);
+    QTest::qWait(200);
+    EXPECT_TRUE(m_processes.waitAll(5000));
+    EXPECT_FALSE(QFile::exists(m_record));
+    EXPECT_TRUE(answerer.boxes.empty());
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string> fields =
