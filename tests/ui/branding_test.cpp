@@ -336,7 +336,7 @@ TEST_F(LinkClickTest, OpenerGetsLinkUrlAsItsOnlyArgument) {
     createWindow();
     ASSERT_FALSE(HasFatalFailure());
     QFile::remove(m_record);
-    guitest::click(m_form->lblTextLink);
+    guitest::click(m_form->linkLabel);
     QTest::qWait(200);
     EXPECT_TRUE(m_processes.waitAll(5000));
     EXPECT_FALSE(QFile::exists(m_record));
