@@ -272,6 +272,22 @@ TEST_F(BrandCommandTest, ShowPrintsControlBytesAsEscapes) {
                              "\nBanner: none\n")
         << escape;
   }
+  // The C1 controls in UTF-8: U+009B is a control sequence introducer to a terminal.
+  const struct {
+    std::string title;
+    std::string shown;
+  } c1[] = {
+      {"a\xC2\x9B" "2Jb", "a\\xc2\\x9b2Jb"},
+      {"a\xC2\x80" "b", "a\\xc2\\x80b"},
+      {"caf\xC3\xA9 \xC2\xA0!", "caf\xC3\xA9 \xC2\xA0!"},  // printable characters stay
+      {"end\xC2", "end\xC2"},
+  };
+  for (const auto& c : c1) {
+    writeFile(prog(), m_program + exemod::trailerRecord({c.title}));
+    const BrandRun shown = brand({"--show", prog()});
+    ASSERT_EQ(shown.status, 0) << c.shown;
+    EXPECT_NE(shown.out.find("Title: " + c.shown + "\n"), std::string::npos) << shown.out;
+  }
 }
 
 TEST_F(BrandCommandTest, UsageErrors) {
