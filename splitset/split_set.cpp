@@ -76,8 +76,8 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
     platform::File source;
     try {
       source = platform::File::openRead(sourcePath, platform::Share::None);
-    } catch (const platform::Error&) {
-      host.errorMessage(kCantRead);
+    } catch (const platform::Error& error) {
+      host.fileErrorMessage(kCantRead, sourcePath, error.what());
       return;
     }
     const std::int64_t sourceSize = source.size();
@@ -124,12 +124,13 @@ void JoinFile(const std::string& mainFilePath, Host& host) {
   host.setProgress(0);
   const std::optional<MainFileInfo> info = readMainFile(mainFilePath);
   if (!info) {
-    host.errorMessage(kCorrupted);
+    host.fileErrorMessage(kCorrupted, mainFilePath, "");
     return;
   }
   const std::string outputPath = platform::directoryPart(mainFilePath) + info->fileName;
   if (outputPath.empty() || leavesDirectory(outputPath, mainFilePath, info->fileName)) {
-    host.errorMessage(kCorrupted);
+    host.fileErrorMessage(kCorrupted, mainFilePath,
+                          "line 4 names no file in the main file's directory");
     return;
   }
   {
@@ -142,8 +143,8 @@ void JoinFile(const std::string& mainFilePath, Host& host) {
     try {
       if (platform::fileAttributes(outputPath)) previous = platform::File::openWrite(outputPath);
       output.emplace(outputPath);
-    } catch (const platform::Error&) {
-      host.errorMessage(kCantRecreate);
+    } catch (const platform::Error& error) {
+      host.fileErrorMessage(kCantRecreate, outputPath, error.what());
       return;
     }
 
