@@ -6,7 +6,7 @@ set -uo pipefail
 cli=$(realpath "$1")
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-cd "$work"
+cd "$work" || exit 1
 
 failures=0
 passes=0
@@ -209,7 +209,7 @@ rm gap.bin.2.fss
 check "missing segment"      1 "" "dezevira-cli: Cannot open file \"$work/gap.bin.2.fss\". No such file or directory." \
                                                              -- "$cli" join gap.bin.fsm
 expect "no output after a failed join" test ! -e gap.bin
-expect "no temporary left behind" test -z "$(ls -A | grep dezevira)"
+expect "no temporary left behind" test -z "$(find . -maxdepth 1 -name '*dezevira*')"
 
 # --- progress on a terminal ------------------------------------------------------
 if command -v script >/dev/null; then
