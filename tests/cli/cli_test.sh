@@ -159,7 +159,7 @@ expect "m1 joined"            cmp -s m1 m1.orig
 expect "m2 joined"            cmp -s m2 m2.orig
 check "join with failures"   1 "Complete!" "$(printf '%s\n%s' "$corrupted (m1.orig)" \
                                  "dezevira-cli: Cannot open file \"$work/none.fsm\". No such file or directory.")" \
-                                                             -- "$cli" join m1.orig m3.fsm none.fsm
+                                                             -- "$cli" join m1.orig none.fsm m3.fsm
 expect "m3 joined among failures" cmp -s m3 m3.orig
 check "quiet failures only"  1 "" "$cant_read (gone: No such file or directory)" \
                                                              -- "$cli" split --quiet m1 gone m2
