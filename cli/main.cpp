@@ -60,11 +60,11 @@ using PathOperation = std::function<bool(const std::string& path, cli::ConsoleHo
 // the options cannot be used together.
 struct PathCommand {
   const char* name;
-  std::vector<cli::OptionSpec> options;  // besides those every such command takes
+  std::vector<cli::Option> options;  // besides those every such command takes
   PathOperation (*prepare)(const cli::ParsedOptions& options, std::string& problem);
 };
 
-const cli::OptionSpec kCommonOptions[] = {{"--quiet"}};
+const cli::Option kCommonOptions[] = {{"--quiet"}};
 
 // The segment size, in KB, that cuts sourceSize bytes into at most parts segments:
 // the smallest whole number of KB that needs no more than that, at least 1.
@@ -148,10 +148,10 @@ const PathCommand kPathCommands[] = {
 // Runs command on each PATH in args, in the order given, each with its own host.
 // Exit 0 when every PATH succeeded, 1 when any failed.
 int runPathCommand(const PathCommand& command, const std::vector<std::string>& args) {
-  std::vector<cli::OptionSpec> specs = command.options;
-  specs.insert(specs.end(), std::begin(kCommonOptions), std::end(kCommonOptions));
+  std::vector<cli::Option> known = command.options;
+  known.insert(known.end(), std::begin(kCommonOptions), std::end(kCommonOptions));
   cli::ParsedOptions options;
-  if (const auto problem = cli::parseOptions(args, specs, options)) return usageError(*problem);
+  if (const auto problem = cli::parseOptions(args, known, options)) return usageError(*problem);
   if (options.helpAsked) {
     std::fputs(kUsage, stdout);
     return kExitOk;

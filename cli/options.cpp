@@ -15,7 +15,7 @@ std::optional<std::string> ParsedOptions::value(std::string_view name) const {
 }
 
 std::optional<std::string> parseOptions(const std::vector<std::string>& args,
-                                        std::span<const OptionSpec> specs,
+                                        std::span<const Option> known,
                                         ParsedOptions& parsed) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
@@ -34,12 +34,12 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& args,
     }
     const std::size_t equals = word.find('=');
     const std::string_view name = std::string_view(word).substr(0, equals);
-    const auto spec = std::find_if(specs.begin(), specs.end(),
-                                   [&](const OptionSpec& s) { return s.name == name; });
-    if (spec == specs.end()) {
+    const auto option = std::find_if(known.begin(), known.end(),
+                                   [&](const Option& o) { return o.name == name; });
+    if (option == known.end()) {
       return "unknown option \"" + std::string(name) + "\" (put -- before a PATH that begins with -)";
     }
-    if (!spec->takesValue) {
+    if (!option->takesValue) {
       if (equals != std::string::npos) return std::string(name) + " takes no value";
       parsed.given.emplace_back(name, "");
     } else if (equals != std::string::npos) {

@@ -13,7 +13,7 @@
 // were given, their values and the PATHs.
 namespace cli {
 
-struct OptionSpec {
+struct Option {
   std::string_view name;    // "--size-kb"
   bool takesValue = false;  // given as "--size-kb N" or "--size-kb=N"
 };
@@ -28,13 +28,13 @@ struct ParsedOptions {
   std::optional<std::string> value(std::string_view name) const;
 };
 
-// Sorts args (the words after the command) into options of specs and PATHs, kept in
+// Sorts args (the words after the command) into the known options and PATHs, kept in
 // order. Everything after "--" is a PATH, and so is "-" itself; any other word that
-// begins with "-" must be an option of specs or "--help"/"-h". Returns the problem
+// begins with "-" must be a known option or "--help"/"-h". Returns the problem
 // for a usage error (an unknown option, a value missing or given to a flag), else
 // nothing.
 std::optional<std::string> parseOptions(const std::vector<std::string>& args,
-                                        std::span<const OptionSpec> specs,
+                                        std::span<const Option> known,
                                         ParsedOptions& parsed);
 
 // A whole decimal number from 1 to max, digits only (no sign, no blanks); nothing
