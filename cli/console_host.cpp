@@ -1,17 +1,36 @@
 #include "cli/console_host.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/error.h"
+#include "platform/path.h"
 
 namespace cli {
 
 namespace {
+
 constexpr int kBarWidth = 40;
+
+// The system's reason in a platform error text about path, e.g. "No such file or
+// directory" out of
+//   Cannot open file "<path in full>". No such file or directory
+// Any other text is returned whole.
+std::string reasonAbout(const std::string& path, const std::string& cause) {
+  constexpr std::string_view kCannot = "Cannot ";
+  if (cause.compare(0, kCannot.size(), kCannot) != 0) return cause;
+  const std::size_t verbEnd = cause.find(' ', kCannot.size());
+  const std::string naming = " file \"" + platform::fullPath(path) + "\". ";
+  if (verbEnd == std::string::npos || cause.compare(verbEnd, naming.size(), naming) != 0) {
+    return cause;
+  }
+  return cause.substr(verbEnd + naming.size());
 }
 
-ConsoleHost::ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress)
-    : m_out(out), m_err(err), m_showProgress(showProgress) {}
+}  // namespace
+
+ConsoleHost::ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress, bool showInformation)
+    : m_out(out), m_err(err), m_showProgress(showProgress), m_showInformation(showInformation) {}
 
 ConsoleHost::~ConsoleHost() { eraseBar(); }
 
@@ -25,13 +44,20 @@ void ConsoleHost::eraseBar() {
 void ConsoleHost::errorMessage(const std::string& text) {
   eraseBar();
   m_failed = true;
-  std::fprintf(m_err, "%s\n", text.c_str());
+  std::fprintf(m_err, "dezevira-cli: %s\n", text.c_str());
   std::fflush(m_err);
+}
+
+void ConsoleHost::fileErrorMessage(const std::string& text, const std::string& path,
+                                   const std::string& cause) {
+  const std::string reason = reasonAbout(path, cause);
+  errorMessage(text + " (" + path + (reason.empty() ? "" : ": " + reason) + ")");
 }
 
 void ConsoleHost::infoMessage(const std::string& text) {
   eraseBar();
   m_informed = true;
+  if (!m_showInformation) return;
   std::fprintf(m_out, "%s\n", text.c_str());
   std::fflush(m_out);
 }

@@ -1,13 +1,21 @@
 // dezevira-cli: the command-line front end.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/brand.h"
 #include "cli/console_host.h"
+#include "cli/options.h"
 #include "cli/usage.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/path.h"
 #include "platform/terminal.h"
 #include "splitset/split_set.h"
 
@@ -16,85 +24,157 @@ namespace {
 using cli::kExitError;
 using cli::kExitOk;
 constexpr std::int32_t kDefaultSizeKB = 1400;
+// The most segments a main file can count.
+constexpr std::int64_t kMaxParts = std::numeric_limits<std::int32_t>::max();
 
 constexpr const char* kUsage =
     "Usage:\n"
-    "  dezevira-cli split [--size-kb N] PATH   cut PATH into segments of N KB (default 1400)\n"
-    "  dezevira-cli join PATH                  rebuild a file from its main file PATH\n"
+    "  dezevira-cli split [--size-kb N | --parts N] [--quiet] PATH...\n"
+    "                                          cut each PATH into segments of N KB (default 1400),\n"
+    "                                          or into at most N segments\n"
+    "  dezevira-cli join [--quiet] PATH...     rebuild a file from each main file PATH\n"
     "  dezevira-cli brand PROGRAM [--title T] [--link-caption C] [--url U]\n"
     "                     [--banner FILE.jpg] [-o OUT]\n"
     "                                          write a branding trailer onto a program file\n"
     "  dezevira-cli brand --show PROGRAM       show a program file's branding trailer\n"
     "  dezevira-cli --help | --version\n"
     "\n"
-    "N is 1 to 1000000000 kilobytes of 1024 bytes. PATH is used exactly as given.\n"
-    "Exit status: 0 success, 1 error, 2 usage error.\n";
-
-constexpr const char* kSizeKBRange = "--size-kb takes a whole number from 1 to 1000000000";
+    "--size-kb N: 1 to 1000000000 kilobytes of 1024 bytes.\n"
+    "--parts N: 1 to 2147483647; the segments are of the smallest whole number of KB\n"
+    "that needs no more than N of them.\n"
+    "--quiet: print errors only.\n"
+    "Each PATH is used exactly as given; put -- before one that begins with -.\n"
+    "A failure on one PATH is reported and the others are still handled.\n"
+    "Exit status: 0 success, 1 error on any PATH, 2 usage error.\n";
 
 int usageError(const std::string& message) {
   return cli::usageError("dezevira-cli", message, kUsage);
 }
 
-// A whole decimal number from 1 to the largest segment size; nothing else.
-bool parseSizeKB(const std::string& text, std::int32_t& sizeKB) {
-  if (text.empty() || text.size() > 10) return false;
-  std::int64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  if (value < 1 || value > splitset::kMaxSegmentSizeKB) return false;
-  sizeKB = static_cast<std::int32_t>(value);
-  return true;
+// What a command does with one PATH. Errors go through the host, or escape as
+// exceptions; false says the PATH failed in a way the host was not told of.
+using PathOperation = std::function<bool(const std::string& path, cli::ConsoleHost& host)>;
+
+// A command that handles each of its PATHs in turn with the operation that prepare
+// makes from its options. prepare returns an empty operation and sets problem when
+// the options cannot be used together.
+struct PathCommand {
+  const char* name;
+  std::vector<cli::Option> options;  // besides those every such command takes
+  PathOperation (*prepare)(const cli::ParsedOptions& options, std::string& problem);
+};
+
+const cli::Option kCommonOptions[] = {{"--quiet"}};
+
+// The segment size, in KB, that cuts sourceSize bytes into at most parts segments:
+// the smallest whole number of KB that needs no more than that, at least 1.
+std::int64_t segmentSizeKBForParts(std::int64_t sourceSize, std::int64_t parts) {
+  const std::int64_t bytesPerKBPart = 1024 * parts;
+  const std::int64_t rounded =
+      sourceSize / bytesPerKBPart + (sourceSize % bytesPerKBPart != 0 ? 1 : 0);
+  return std::max<std::int64_t>(rounded, 1);
 }
 
-template <typename Operation>
-int runOperation(Operation operation) {
-  cli::ConsoleHost host(stdout, stderr, platform::standardErrorIsTerminal());
+// The size of the file at path, or nothing when it cannot be opened; it is not
+// locked, so that the split can then hold it alone.
+std::optional<std::int64_t> sourceSize(const std::string& path) {
   try {
-    operation(host);
-  } catch (const std::exception& error) {
-    host.reportEscapedError(error.what());
+    return platform::File::openRead(path, platform::Share::Any).size();
+  } catch (const platform::Error&) {
+    return std::nullopt;
   }
-  return host.succeeded() ? kExitOk : kExitError;
 }
 
-int runSplit(const std::vector<std::string>& args) {
-  std::int32_t sizeKB = kDefaultSizeKB;
-  std::vector<std::string> paths;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--size-kb") {
-      if (i + 1 >= args.size()) return usageError("--size-kb needs a value");
-      if (!parseSizeKB(args[++i], sizeKB)) {
-        return usageError(kSizeKBRange);
-      }
-    } else if (args[i] == "--") {
-      paths.insert(paths.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-      break;
-    } else if (args[i].rfind("--size-kb=", 0) == 0) {
-      if (!parseSizeKB(args[i].substr(10), sizeKB)) {
-        return usageError(kSizeKBRange);
-      }
-    } else {
-      paths.push_back(args[i]);
-    }
+PathOperation prepareSplit(const cli::ParsedOptions& options, std::string& problem) {
+  const std::optional<std::string> sizeText = options.value("--size-kb");
+  const std::optional<std::string> partsText = options.value("--parts");
+  if (sizeText && partsText) {
+    problem = "--size-kb and --parts cannot be used together";
+    return {};
   }
-  if (paths.size() != 1) return usageError("split takes exactly one PATH");
-  return runOperation([&](cli::ConsoleHost& host) { splitset::SplitFile(paths[0], sizeKB, host); });
+  if (partsText) {
+    const std::optional<std::int64_t> parts = cli::parseWholeNumber(*partsText, kMaxParts);
+    if (!parts) {
+      problem = "--parts takes a whole number from 1 to " + std::to_string(kMaxParts);
+      return {};
+    }
+    return [parts = *parts](const std::string& path, cli::ConsoleHost& host) {
+      std::int64_t sizeKB = kDefaultSizeKB;
+      // A source that cannot be opened is left to the split, which reports it as
+      // it reports every source it cannot read.
+      if (const std::optional<std::int64_t> size = sourceSize(path)) {
+        sizeKB = segmentSizeKBForParts(*size, parts);
+        if (sizeKB > splitset::kMaxSegmentSizeKB) {
+          throw platform::Error("Cannot split file \"" + platform::fullPath(path) +
+                                "\". Cutting it into at most " + std::to_string(parts) +
+                                " would take segments larger than " +
+                                std::to_string(splitset::kMaxSegmentSizeKB) + " KB");
+        }
+      }
+      splitset::SplitFile(path, static_cast<std::int32_t>(sizeKB), host);
+      return true;
+    };
+  }
+  std::int64_t sizeKB = kDefaultSizeKB;
+  if (sizeText) {
+    const std::optional<std::int64_t> parsed =
+        cli::parseWholeNumber(*sizeText, splitset::kMaxSegmentSizeKB);
+    if (!parsed) {
+      problem = "--size-kb takes a whole number from 1 to " +
+                std::to_string(splitset::kMaxSegmentSizeKB);
+      return {};
+    }
+    sizeKB = *parsed;
+  }
+  return [sizeKB = static_cast<std::int32_t>(sizeKB)](const std::string& path,
+                                                      cli::ConsoleHost& host) {
+    splitset::SplitFile(path, sizeKB, host);
+    return true;
+  };
 }
 
-int runJoin(const std::vector<std::string>& args) {
-  std::vector<std::string> paths;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--") {
-      paths.insert(paths.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-      break;
-    }
-    paths.push_back(args[i]);
+PathOperation prepareJoin(const cli::ParsedOptions&, std::string&) {
+  return [](const std::string& path, cli::ConsoleHost& host) {
+    splitset::JoinFile(path, host);
+    return true;
+  };
+}
+
+const PathCommand kPathCommands[] = {
+    {"split", {{"--size-kb", true}, {"--parts", true}}, prepareSplit},
+    {"join", {}, prepareJoin},
+};
+
+// Runs command on each PATH in args, in the order given, each with its own host.
+// Exit 0 when every PATH succeeded, 1 when any failed.
+int runPathCommand(const PathCommand& command, const std::vector<std::string>& args) {
+  std::vector<cli::Option> known = command.options;
+  known.insert(known.end(), std::begin(kCommonOptions), std::end(kCommonOptions));
+  cli::ParsedOptions options;
+  if (const auto problem = cli::parseOptions(args, known, options)) return usageError(*problem);
+  if (options.helpAsked) {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
   }
-  if (paths.size() != 1) return usageError("join takes exactly one PATH");
-  return runOperation([&](cli::ConsoleHost& host) { splitset::JoinFile(paths[0], host); });
+  if (options.paths.empty()) return usageError(std::string(command.name) + " needs a PATH");
+  std::string problem;
+  const PathOperation operation = command.prepare(options, problem);
+  if (!operation) return usageError(problem);
+
+  const bool quiet = options.has("--quiet");
+  const bool showProgress = !quiet && platform::standardErrorIsTerminal();
+  bool allSucceeded = true;
+  for (const std::string& path : options.paths) {
+    cli::ConsoleHost host(stdout, stderr, showProgress, !quiet);
+    bool succeeded = false;
+    try {
+      succeeded = operation(path, host);
+    } catch (const std::exception& error) {
+      host.reportEscapedError(error.what());
+    }
+    allSucceeded = allSucceeded && succeeded && host.succeeded();
+  }
+  return allSucceeded ? kExitOk : kExitError;
 }
 
 }  // namespace
@@ -112,8 +192,9 @@ int main(int argc, char** argv) {
     std::printf("dezevira-cli %s\n", DEZEVIRA_VERSION);
     return kExitOk;
   }
-  if (command == "split") return runSplit(args);
-  if (command == "join") return runJoin(args);
+  for (const PathCommand& pathCommand : kPathCommands) {
+    if (command == pathCommand.name) return runPathCommand(pathCommand, args);
+  }
   if (command == "brand") return cli::runBrand(args);
   return usageError("unknown command \"" + command + "\"");
 }

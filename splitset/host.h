@@ -13,6 +13,14 @@ class Host {
 
   // Shows an error message and returns once the user has seen it.
   virtual void errorMessage(const std::string& text) = 0;
+  // The same for a message about one file: path as the operation used it, and cause,
+  // what lies behind the message (the text of the error that was caught, which names
+  // the file and the system's reason, or a short reason of its own), or "" when the
+  // message says it all. A host that shows the message alone need not override it.
+  virtual void fileErrorMessage(const std::string& text, const std::string& /*path*/,
+                                const std::string& /*cause*/) {
+    errorMessage(text);
+  }
   // Shows an information message and returns once the user has seen it.
   virtual void infoMessage(const std::string& text) = 0;
 

@@ -77,8 +77,8 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
     platform::File source;
     try {
       source = platform::File::openRead(sourcePath, platform::Share::None);
-    } catch (const platform::Error&) {
-      host.errorMessage(kCantRead);
+    } catch (const platform::Error& error) {
+      host.fileErrorMessage(kCantRead, sourcePath, error.what());
       return;
     }
     const std::int64_t sourceSize = source.size();
@@ -127,15 +127,20 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
 void JoinFile(const std::string& mainFilePath, Host& host) {
   host.setProgress(0);
   const std::optional<MainFileInfo> info = readMainFile(mainFilePath);
+  if (!info) {
+    host.fileErrorMessage(kCorrupted, mainFilePath, "");
+    return;
+  }
   // Splitting never records a negative count; taking one as "no segments" would
   // replace the file at line 4's name with an empty one.
-  if (!info || info->segmentCount < 0) {
-    host.errorMessage(kCorrupted);
+  if (info->segmentCount < 0) {
+    host.fileErrorMessage(kCorrupted, mainFilePath, "line 5 holds a negative segment count");
     return;
   }
   const std::string outputPath = platform::directoryPart(mainFilePath) + info->fileName;
   if (outputPath.empty() || leavesDirectory(outputPath, mainFilePath, info->fileName)) {
-    host.errorMessage(kCorrupted);
+    host.fileErrorMessage(kCorrupted, mainFilePath,
+                          "line 4 names no file in the main file's directory");
     return;
   }
   {
@@ -148,8 +153,8 @@ void JoinFile(const std::string& mainFilePath, Host& host) {
     try {
       output.emplace(outputPath);
       output->holdTarget();
-    } catch (const platform::Error&) {
-      host.errorMessage(kCantRecreate);
+    } catch (const platform::Error& error) {
+      host.fileErrorMessage(kCantRecreate, outputPath, error.what());
       return;
     }
 

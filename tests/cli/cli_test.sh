@@ -6,7 +6,7 @@ set -uo pipefail
 cli=$(realpath "$1")
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-cd "$work"
+cd "$work" || exit 1
 
 failures=0
 passes=0
@@ -38,18 +38,43 @@ expect() {  # expect NAME CONDITION...
   if "$@"; then passes=$((passes + 1)); else echo "FAIL: $name"; failures=$((failures + 1)); fi
 }
 
+# The window's texts, as errors print them. The file as the operation named it and
+# the system's reason follow in parentheses.
+cant_read="dezevira-cli: Can't read file specified.  Try again."
+cant_recreate="dezevira-cli:  Can't recreate file.  Please try again."
+corrupted="dezevira-cli: File is corrupted."
+
 # --- usage -------------------------------------------------------------------
 check "help"                 0 "~^Usage:" ""                 -- "$cli" --help
 check "version"              0 "~^dezevira-cli [0-9]+\.[0-9]+" "" -- "$cli" --version
 check "no command"           2 "" "~a command is needed"     -- "$cli"
 check "unknown command"      2 "" "~unknown command"         -- "$cli" frobnicate
-check "split without path"   2 "" "~exactly one PATH"        -- "$cli" split
-check "split two paths"      2 "" "~exactly one PATH"        -- "$cli" split a b
-check "join without path"    2 "" "~exactly one PATH"        -- "$cli" join
+check "split without path"   2 "" "~split needs a PATH"      -- "$cli" split
+check "join without path"    2 "" "~join needs a PATH"       -- "$cli" join --quiet
+check "help after a command" 0 "~^Usage:" ""                 -- "$cli" split --help
 for bad in 0 -5 abc 1.5 1000000001 ""; do
   check "size $bad"          2 "" "~--size-kb takes"         -- "$cli" split --size-kb "$bad" x
 done
 check "size without value"   2 "" "~needs a value"           -- "$cli" split x --size-kb
+for bad in 0 -1 abc 2.5 2147483648 99999999999 ""; do
+  check "parts $bad"         2 "" "~--parts takes a whole number from 1 to 2147483647" \
+                                                             -- "$cli" split --parts "$bad" x
+  check "parts=$bad"         2 "" "~--parts takes"           -- "$cli" split "--parts=$bad" x
+done
+check "parts without value"  2 "" "~--parts needs a value"   -- "$cli" split x --parts
+# A usage error stops the whole call before any PATH is touched. An unknown word
+# that begins with "-" is refused rather than taken for a file, so a mistyped
+# option among several PATHs cannot split a file named like its value.
+printf 'untouched' >u.bin
+for args in "--parts 2 --size-kb 1 u.bin" "--size-kb=1 u.bin --parts=2" "u.bin --part 2" \
+            "u.bin --quiet=yes" "u.bin -q" "--size-kb 0 u.bin"; do
+  # shellcheck disable=SC2086 # the words of the case
+  check "usage error: $args" 2 "" "~^dezevira-cli: (--size-kb and --parts cannot be used together|unknown option|--quiet takes no value|--size-kb takes)" \
+                                                             -- "$cli" split $args
+done
+check "unknown join option"  2 "" "~unknown option \"--size-kb\"" -- "$cli" join --size-kb 1 a.fsm
+expect "nothing split after a usage error" test ! -e u.bin.fsm -a ! -e u.bin.1.fss -a ! -e 2.fsm
+rm u.bin
 
 # --- split and join ----------------------------------------------------------
 head -c 3000 /dev/urandom >data.bin
@@ -67,7 +92,7 @@ expect "one segment"         cmp -s data.orig.1.fss data.orig
 # The path is used exactly as given, blanks included: "b " is split as "b " (and
 # refused, since its set could never be joined), and a main file "set.fsm " is read.
 printf 'blank' >"b "
-check "untrimmed split path" 1 "" "Cannot create file \"$work/b .fsm\". A main file cannot record a name that begins or ends with a blank or a control character." \
+check "untrimmed split path" 1 "" "dezevira-cli: Cannot create file \"$work/b .fsm\". A main file cannot record a name that begins or ends with a blank or a control character." \
                                                              -- "$cli" split "b "
 expect "nothing written for 'b '" test ! -e "b .fsm" -a ! -e "b .1.fss"
 printf 'one' >one
@@ -80,26 +105,119 @@ printf 'dash' >-d
 check "dash path"            0 "Done!!" ""                   -- "$cli" split -- -d
 expect "segment of '-d'"     test -f ./-d.1.fss
 
+# --- split --parts N ----------------------------------------------------------
+# The segments are of the smallest whole number of KB that needs no more than N:
+# ceil(size / (1024 * N)) KB, at least 1.
+sizes_of() {  # the sizes of PATH's segments, in order, blank-separated
+  local n=1 sizes=()
+  while [ -e "$1.$n.fss" ]; do
+    sizes+=("$(stat -c %s "$1.$n.fss")")
+    n=$((n + 1))
+  done
+  echo "${sizes[*]}"
+}
+while IFS='|' read -r name bytes parts want_sizes; do
+  file="parts-$bytes-$parts"
+  head -c "$bytes" /dev/urandom >"$file"
+  check "parts: $name"       0 "Done!!" ""                   -- "$cli" split --parts "$parts" "$file"
+  expect "parts: $name: segment sizes" test "$(sizes_of "$file")" = "$want_sizes"
+  expect "parts: $name: count in the main file" \
+    test "$(sed -n 5p "$file.fsm" | tr -d '\r')" = "$(wc -w <<<"$want_sizes" | tr -d ' ')"
+  mv "$file" "$file.orig"
+  "$cli" join --quiet "$file.fsm"
+  expect "parts: $name: joins back" cmp -s "$file" "$file.orig"
+done <<'EOF_PARTS'
+one part|3000|1|3000
+more parts than KB|3000|10|1024 1024 952
+one byte, many parts|1|2147483647|1
+exact divisor|6144|3|2048 2048 2048
+one byte over a divisor|6145|3|3072 3072 1
+one byte under a divisor|6143|3|2048 2048 2047
+empty file|0|4|
+the documented example|10000000|3|3334144 3334144 3331712
+EOF_PARTS
+# A file too large for N segments of the largest size is refused before anything
+# is written. The file is sparse; ulimit keeps a wrong split from filling the disk.
+if truncate -s 1024000000001 huge 2>/dev/null; then
+  check "parts: too large for one segment" 1 "" \
+    "dezevira-cli: Cannot split file \"$work/huge\". Cutting it into at most 1 would take segments larger than 1000000000 KB." \
+    -- bash -c 'ulimit -f 1024; exec "$@"' - "$cli" split --parts 1 huge
+  expect "parts: nothing written for huge" test ! -e huge.1.fss -a ! -e huge.fsm
+  rm -f huge huge.1.fss
+fi
+
+# --- several PATHs -----------------------------------------------------------------
+# Each PATH in turn; a failure is named and the rest still run; exit 1 if any failed.
+for f in m1 m2 m3; do head -c 2500 /dev/urandom >$f; done
+check "split several"        0 "$(printf 'Done!!\nDone!!')" "" -- "$cli" split --size-kb 1 m1 m2
+check "split with a failure" 1 "$(printf 'Done!!\nDone!!')" "$cant_read (gone: No such file or directory)" \
+                                                             -- "$cli" split gone m3 --size-kb=2 m3
+expect "the rest still split" test "$(sizes_of m3)" = "2048 452"
+for f in m1 m2 m3; do mv $f $f.orig; done
+check "join several"         0 "$(printf 'Complete!\nComplete!')" "" -- "$cli" join m1.fsm m2.fsm
+expect "m1 joined"            cmp -s m1 m1.orig
+expect "m2 joined"            cmp -s m2 m2.orig
+check "join with failures"   1 "Complete!" "$(printf '%s\n%s' "$corrupted (m1.orig)" \
+                                 "dezevira-cli: Cannot open file \"$work/none.fsm\". No such file or directory.")" \
+                                                             -- "$cli" join m1.orig none.fsm m3.fsm
+expect "m3 joined among failures" cmp -s m3 m3.orig
+check "quiet failures only"  1 "" "$cant_read (gone: No such file or directory)" \
+                                                             -- "$cli" split --quiet m1 gone m2
+
+# --- --quiet -------------------------------------------------------------------------
+check "quiet split"          0 "" ""                         -- "$cli" split --quiet --size-kb 1 m1
+check "quiet join"           0 "" ""                         -- "$cli" join m1.fsm --quiet
+check "quiet after --"       1 "Done!!" "$cant_read (--quiet: No such file or directory)" \
+                                                             -- "$cli" split m2 -- --quiet
+
 # --- errors --------------------------------------------------------------------
-check "missing source"       1 "" "Can't read file specified.  Try again." -- "$cli" split nothing-here
+mkdir folder folder/out sub
+printf 'held' >held
+printf 'x' >out && "$cli" split out >/dev/null && mv out.fsm out.1.fss folder/ && rm out
+printf 'x' >ro && "$cli" split ro >/dev/null && chmod 0444 ro
+printf 'x' >busy && "$cli" split busy >/dev/null
 printf 'not a main file\r\n' >bad.fsm
-check "corrupted main file"  1 "" "File is corrupted."        -- "$cli" join bad.fsm
-check "missing main file"    1 "" "Cannot open file \"$work/absent.fsm\". No such file or directory." \
-                                                             -- "$cli" join absent.fsm
+printf 'Dado Dezevira\r\nVersion 1.00\r\n*\r\n../up\r\n1\r\n' >sub/climbs.fsm
+printf 'Dado Dezevira\r\nVersion 1.00\r\n*\r\n \r\n1\r\n' >blank.fsm
+cp blank.fsm sub/blank.fsm
+# LOCK names a file that another program holds locked meanwhile, "-" none.
+while IFS='|' read -r name lock want_err args; do
+  held=()
+  [ "$lock" = - ] || held=(flock -x "$lock")
+  # shellcheck disable=SC2086 # the words of the case
+  check "$name" 1 "" "$want_err" -- "${held[@]}" "$cli" $args
+done <<EOF_CASES
+missing source|-|$cant_read (nothing-here: No such file or directory)|split nothing-here
+absolute missing source|-|$cant_read (/no/such/file: No such file or directory)|split /no/such/file
+directory as source|-|$cant_read (sub: Is a directory)|split sub
+source in use|held|$cant_read (held: The file is in use by another program)|split held
+output is a directory|-|$cant_recreate (folder/out: Is a directory)|join folder/out.fsm
+output is read-only|-|$cant_recreate (ro: Access denied)|join ro.fsm
+output in use|busy|$cant_recreate (busy: The file is in use by another program)|join busy.fsm
+blank name beside a folder|-|$cant_recreate (sub/: Is a directory)|join sub/blank.fsm
+corrupted main file|-|$corrupted (bad.fsm)|join bad.fsm
+blank name|-|$corrupted (blank.fsm: line 4 names no file in the main file's directory)|join blank.fsm
+name climbing out|-|$corrupted (sub/climbs.fsm: line 4 names no file in the main file's directory)|join sub/climbs.fsm
+missing main file|-|dezevira-cli: Cannot open file "$work/absent.fsm". No such file or directory.|join absent.fsm
+EOF_CASES
+expect "read-only output kept" test "$(cat ro)" = x
+chmod u+w ro
 head -c 5000 /dev/urandom >gap.bin
 "$cli" split --size-kb 1 gap.bin >/dev/null
 mv gap.bin gap.keep
 rm gap.bin.2.fss
-check "missing segment"      1 "" "Cannot open file \"$work/gap.bin.2.fss\". No such file or directory." \
+check "missing segment"      1 "" "dezevira-cli: Cannot open file \"$work/gap.bin.2.fss\". No such file or directory." \
                                                              -- "$cli" join gap.bin.fsm
 expect "no output after a failed join" test ! -e gap.bin
-expect "no temporary left behind" test -z "$(ls -A | grep dezevira)"
+expect "no temporary left behind" test -z "$(find . -maxdepth 1 -name '*dezevira*')"
 
 # --- progress on a terminal ------------------------------------------------------
 if command -v script >/dev/null; then
   head -c 4096 /dev/urandom >tty.bin
   script -qec "'$cli' split --size-kb 1 tty.bin" /dev/null >tty.out 2>&1
   expect "progress bar on a terminal" grep -q '100%' tty.out
+  script -qec "'$cli' split --quiet --size-kb 1 tty.bin" /dev/null >tty.out 2>&1
+  expect "no bar, no message when quiet" test ! -s tty.out
 fi
 
 echo "$passes passed, $failures failed"
