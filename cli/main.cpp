@@ -1,4 +1,5 @@
 // dezevira-cli: the command-line front end.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -10,6 +11,7 @@
 #include "cli/usage.h"
 #include "platform/terminal.h"
 #include "splitset/split_set.h"
+#include "splitset/verify_set.h"
 
 namespace {
 
@@ -19,8 +21,12 @@ constexpr std::int32_t kDefaultSizeKB = 1400;
 
 constexpr const char* kUsage =
     "Usage:\n"
-    "  dezevira-cli split [--size-kb N] PATH   cut PATH into segments of N KB (default 1400)\n"
-    "  dezevira-cli join PATH                  rebuild a file from its main file PATH\n"
+    "  dezevira-cli split [--size-kb N] [--no-checksums] PATH\n"
+    "                                          cut PATH into segments of N KB (default 1400)\n"
+    "                                          and list their SHA-256 checksums in PATH.sha256sums\n"
+    "  dezevira-cli join [--no-verify] PATH    rebuild a file from its main file PATH, checking\n"
+    "                                          the segments against the set's checksum list\n"
+    "  dezevira-cli verify PATH                check a set's segments against its checksum list\n"
     "  dezevira-cli brand PROGRAM [--title T] [--link-caption C] [--url U]\n"
     "                     [--banner FILE.jpg] [-o OUT]\n"
     "                                          write a branding trailer onto a program file\n"
@@ -28,7 +34,8 @@ constexpr const char* kUsage =
     "  dezevira-cli --help | --version\n"
     "\n"
     "N is 1 to 1000000000 kilobytes of 1024 bytes. PATH is used exactly as given.\n"
-    "Exit status: 0 success, 1 error, 2 usage error.\n";
+    "Exit status: 0 success, 1 error (for verify: any segment missing or damaged),\n"
+    "2 usage error.\n";
 
 constexpr const char* kSizeKBRange = "--size-kb takes a whole number from 1 to 1000000000";
 
@@ -62,9 +69,12 @@ int runOperation(Operation operation) {
 
 int runSplit(const std::vector<std::string>& args) {
   std::int32_t sizeKB = kDefaultSizeKB;
+  splitset::SplitOptions options;
   std::vector<std::string> paths;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--size-kb") {
+    if (args[i] == "--no-checksums") {
+      options.checksums = false;
+    } else if (args[i] == "--size-kb") {
       if (i + 1 >= args.size()) return usageError("--size-kb needs a value");
       if (!parseSizeKB(args[++i], sizeKB)) {
         return usageError(kSizeKBRange);
@@ -81,20 +91,54 @@ int runSplit(const std::vector<std::string>& args) {
     }
   }
   if (paths.size() != 1) return usageError("split takes exactly one PATH");
-  return runOperation([&](cli::ConsoleHost& host) { splitset::SplitFile(paths[0], sizeKB, host); });
+  return runOperation(
+      [&](cli::ConsoleHost& host) { splitset::SplitFile(paths[0], sizeKB, host, options); });
 }
 
-int runJoin(const std::vector<std::string>& args) {
-  std::vector<std::string> paths;
+// The PATHs of a command whose only options are the flags given: each one present
+// sets its bool. Everything after "--" is a PATH.
+void parsePaths(const std::vector<std::string>& args,
+                const std::vector<std::pair<const char*, bool*>>& flags,
+                std::vector<std::string>& paths) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--") {
       paths.insert(paths.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
       break;
     }
-    paths.push_back(args[i]);
+    const auto flag = std::find_if(flags.begin(), flags.end(),
+                                   [&](const auto& f) { return args[i] == f.first; });
+    if (flag != flags.end()) {
+      *flag->second = true;
+    } else {
+      paths.push_back(args[i]);
+    }
   }
+}
+
+int runJoin(const std::vector<std::string>& args) {
+  bool noVerify = false;
+  std::vector<std::string> paths;
+  parsePaths(args, {{"--no-verify", &noVerify}}, paths);
   if (paths.size() != 1) return usageError("join takes exactly one PATH");
-  return runOperation([&](cli::ConsoleHost& host) { splitset::JoinFile(paths[0], host); });
+  return runOperation([&](cli::ConsoleHost& host) {
+    splitset::JoinFile(paths[0], host, splitset::JoinOptions{.verify = !noVerify});
+  });
+}
+
+// One line for each segment that is missing, unreadable or damaged, then a summary,
+// on standard output; exit 0 only when every segment is there and matches.
+int runVerify(const std::vector<std::string>& args) {
+  std::vector<std::string> paths;
+  parsePaths(args, {}, paths);
+  if (paths.size() != 1) return usageError("verify takes exactly one PATH");
+  bool intact = false;
+  const int exit = runOperation([&](cli::ConsoleHost& host) {
+    const splitset::VerifyReport report = splitset::VerifySet(paths[0], host);
+    for (const std::string& problem : report.problems) host.infoMessage(problem);
+    host.infoMessage(report.summary());
+    intact = report.intact();
+  });
+  return exit == kExitOk && intact ? kExitOk : kExitError;
 }
 
 }  // namespace
@@ -114,6 +158,7 @@ int main(int argc, char** argv) {
   }
   if (command == "split") return runSplit(args);
   if (command == "join") return runJoin(args);
+  if (command == "verify") return runVerify(args);
   if (command == "brand") return cli::runBrand(args);
   return usageError("unknown command \"" + command + "\"");
 }
