@@ -68,10 +68,9 @@ std::optional<ChecksumEntry> ChecksumListReader::next() {
     if (complete || (m_ended && m_start < m_pending.size())) {
       const std::size_t length = (complete ? end : m_pending.size()) - m_start;
       ++m_line;
-      std::optional<ChecksumEntry> entry;
-      if (length <= kMaxChecksumLineLength) {
-        entry = parseChecksumLine(std::string_view(m_pending).substr(m_start, length));
-      }
+      if (length > kMaxChecksumLineLength) fail("line " + std::to_string(m_line) + " is too long");
+      std::optional<ChecksumEntry> entry =
+          parseChecksumLine(std::string_view(m_pending).substr(m_start, length));
       if (!entry) fail("line " + std::to_string(m_line) + " is not \"<64 hexadecimal digits>  <file name>\"");
       m_start += complete ? length + 1 : length;
       m_scanned = 0;
