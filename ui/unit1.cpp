@@ -37,6 +37,7 @@
 #include "ui/spin_edit.h"
 #include "ui/unit2.h"
 #include "ui/unit3.h"
+#include "ui/verify_set.h"
 #include "ui/widgets.h"
 
 namespace ui {
@@ -344,7 +345,7 @@ void TForm1::Button1Click(QObject* /*sender*/) {
   if (RadioGroup1->itemIndex() == 0) {
     splitset::SplitFile(fileName, SegmentSizeKB, *this);
   } else {
-    splitset::JoinFile(fileName, *this);
+    joinVerified(fileName, *this);
   }
 }
 
@@ -397,11 +398,14 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
   QAction* about = menu.addAction(QStringLiteral("About..."));
   about->setShortcut(QKeySequence(Qt::Key_F1));  // shown as a hint; the window's F1 does it
   QAction* segmentSize = menu.addAction(QStringLiteral("Segment Size..."));
+  QAction* verify = menu.addAction(QStringLiteral("Verify Set..."));
   QAction* chosen = menu.exec(event->globalPos());
   if (chosen == about) {
     runHandler([this] { About2Click(this); });
   } else if (chosen == segmentSize) {
     runHandler([this] { SegmentSize1Click(this); });
+  } else if (chosen == verify) {
+    runHandler([this] { VerifySetFromMenu(this, *this); });
   }
 }
 

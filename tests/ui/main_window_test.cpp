@@ -411,7 +411,8 @@ TEST_F(MainWindowTest, ContextMenuOpensTheSecondaryWindows) {
     const QPoint at(200, 300);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, form1->mapToGlobal(at));
     QApplication::sendEvent(form1.get(), &event);
-    EXPECT_EQ(entries, (QStringList{QStringLiteral("About..."), QStringLiteral("Segment Size...")}));
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("About..."), QStringLiteral("Segment Size..."),
+                                    QStringLiteral("Verify Set...")}));
     EXPECT_EQ(shown, c.window) << c.entry;
     EXPECT_TRUE(form1->isVisible());
   }
