@@ -83,10 +83,9 @@ std::optional<ChecksumEntry> ChecksumListReader::next() {
     if (m_pending.size() > kMaxChecksumLineLength) {
       fail("line " + std::to_string(m_line + 1) + " is too long");
     }
-    const std::size_t old = m_pending.size();
-    m_pending.resize(old + kReadPieceSize);
-    const std::size_t got = m_source(m_pending.data() + old, kReadPieceSize);
-    m_pending.resize(old + got);
+    if (!m_piece) m_piece = std::make_unique_for_overwrite<char[]>(kReadPieceSize);
+    const std::size_t got = m_source(m_piece.get(), kReadPieceSize);
+    m_pending.append(m_piece.get(), got);
     if (got == 0) m_ended = true;
   }
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,7 @@ class ChecksumListReader {
   std::string m_listName;
   [[noreturn]] void fail(const std::string& what) const;
 
+  std::unique_ptr<char[]> m_piece;  // what the source fills
   std::string m_pending;      // bytes read; those before m_start are handed out
   std::size_t m_start = 0;
   std::size_t m_scanned = 0;  // bytes from m_start on known to hold no LF
