@@ -129,7 +129,7 @@ std::string SegmentFileName(const std::string& base, std::int32_t n) {
 }
 
 DamagedSegmentError::DamagedSegmentError(const std::string& segmentPath, const std::string& listPath)
-    : platform::Error(damagedSegmentText(segmentPath, listPath)), m_listPath(listPath) {}
+    : platform::Error(damagedSegmentText(segmentPath, listPath)) {}
 
 std::string damagedSegmentText(const std::string& segmentPath, const std::string& listPath) {
   return "Segment file \"" + segmentPath + "\" is damaged: its SHA-256 checksum does not match \"" +

@@ -46,10 +46,6 @@ struct JoinOptions {
 class DamagedSegmentError : public platform::Error {
  public:
   DamagedSegmentError(const std::string& segmentPath, const std::string& listPath);
-  const std::string& listPath() const { return m_listPath; }
-
- private:
-  std::string m_listPath;
 };
 
 // The text of DamagedSegmentError (and of a damaged segment found by VerifySet).
