@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Times dezevira-cli against coreutils on one 2 GiB file, in one run, and prints the
-# ratios. Usage: bench/bench.sh [BUILD_DIR] [WORK_DIR]
+# Times dezevira-cli against coreutils on one file in the page cache, in one run, and
+# prints the medians, the ratios and the peak RSS of each command.
+# Usage: bench/bench.sh [BUILD_DIR] [WORK_DIR]
 #   BUILD_DIR  a Release build holding bin/dezevira-cli (built when missing: build-bench)
-#   WORK_DIR   where the test files go (needs about 9 GiB free; default: bench-data)
-# Goals: split <= 1.0 x split -b; join <= 1.1 x cp; peak RSS <= 16 MiB at any size.
+#   WORK_DIR   where the test files go (needs about 5 x BENCH_SIZE_MIB free, and
+#              3 x BENCH_XFS_MIB more for the XFS part; default: bench-data)
+# Environment: BENCH_SIZE_MIB (default 1024), BENCH_RUNS (default 5),
+#   BENCH_XFS_MIB (default 2048; 0 leaves the XFS part out; it needs root,
+#   mkfs.xfs and a loop device).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build-bench}
 work=${2:-bench-data}
-size_mib=${BENCH_SIZE_MIB:-2048}
+size_mib=${BENCH_SIZE_MIB:-1024}
 runs=${BENCH_RUNS:-5}
+xfs_mib=${BENCH_XFS_MIB:-2048}
 
 command -v /usr/bin/time >/dev/null || {
   bash scripts/deps.sh
@@ -25,19 +30,35 @@ cli=$(realpath "$build/bin/dezevira-cli")
 
 mkdir -p "$work"
 work=$(realpath "$work")
-trap 'rm -rf "$work"/run' EXIT
+mnt="$work/xfs-mnt"
+cleanup() {
+  mountpoint -q "$mnt" 2>/dev/null && umount "$mnt"
+  rm -rf "$work/run" "$work/xfs.img" "$mnt"
+}
+trap cleanup EXIT
 src="$work/source.bin"
 if [ "$(stat -c %s "$src" 2>/dev/null || echo 0)" -ne $((size_mib * 1024 * 1024)) ]; then
   echo "Making a ${size_mib} MiB source file ..."
   head -c $((size_mib * 1024 * 1024)) /dev/urandom >"$src"
 fi
-cat "$src" >/dev/null  # every contender starts with the source in the page cache
 
-# measure LABEL SETUP COMMAND: best wall time of $runs runs (seconds) and the peak RSS
-# (KiB) of the last; SETUP runs before each run, untimed.
+# The segments every join and verify reads, with their list, made once.
+seg="$work/segments"
+if [ ! -f "$seg/s.sha256sums" ] || [ "$(stat -c %Y "$seg/s.fsm")" -lt "$(stat -c %Y "$src")" ]; then
+  rm -rf "$seg"; mkdir -p "$seg"
+  (cd "$seg" && ln -s "$src" s && "$cli" split --size-kb 1400 s >/dev/null && rm s)
+fi
+count=$(sed -n 5p "$seg/s.fsm" | tr -d '\r')
+cat "$src" "$seg"/s.* >/dev/null  # every contender starts with its input in the page cache
+
+fs_type=$(stat -f -c %T "$work")
+echo "Input: $size_mib MiB on $fs_type, in the page cache; median of $runs runs each"
+
+# measure LABEL SETUP COMMAND: median wall time of $runs runs (seconds) and the
+# largest peak RSS (KiB); SETUP runs before each run in an empty directory, untimed.
 declare -A seconds rss
 measure() {
-  local label=$1 setup=$2 command=$3 best="" kib
+  local label=$1 setup=$2 command=$3 times=() most=0 kib
   for ((i = 0; i < runs; i++)); do
     rm -rf "$work/run"; mkdir -p "$work/run"; cd "$work/run"
     eval "$setup"
@@ -47,49 +68,96 @@ measure() {
     /usr/bin/time -f %M -o "$work/rss" bash -c "$command" >/dev/null
     end=$(date +%s.%N)
     kib=$(tail -n 1 "$work/rss")
-    local t
-    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
-    if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
+    ((kib > most)) && most=$kib
+    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
     cd - >/dev/null
   done
-  seconds[$label]=$best
-  rss[$label]=$kib
-  printf '  %-34s %8.3f s  %8d KiB peak RSS\n' "$label" "$best" "$kib"
+  seconds[$label]=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
+  rss[$label]=$most
+  printf '  %-44s %8.3f s  %8d KiB peak RSS\n' "$label" "${seconds[$label]}" "$most"
 }
 
-ratio() { awk -v a="${seconds[$1]}" -v b="${seconds[$2]}" 'BEGIN { printf "%.3f", a / b }'; }
+ratio() { awk -v a="${seconds[$1]}" -v b="${seconds[$2]}" 'BEGIN { printf "%.2f", a / b }'; }
+sum_ratio() { awk -v a="${seconds[$1]}" -v b="${seconds[$2]}" -v c="${seconds[$3]}" 'BEGIN { printf "%.2f", a / (b + c) }'; }
 
-echo "Source: $size_mib MiB, best of $runs runs each"
-for kb in 1400 10240; do
-  bytes=$((kb * 1024))
-  measure "dezevira-cli split --size-kb $kb" "ln -s '$src' s" "'$cli' split --size-kb $kb s"
-  measure "split -b $bytes" "ln -s '$src' s" "split -b $bytes s s."
-done
-measure "dezevira-cli split --size-kb 1000000000" "ln -s '$src' s" "'$cli' split --size-kb 1000000000 s"
-
-# Joining: the same 1400 KB segments for every contender.
-seg="$work/segments"
-if [ ! -f "$seg/s.fsm" ]; then
-  rm -rf "$seg"; mkdir -p "$seg"
-  (cd "$seg" && ln -s "$src" s && "$cli" split --size-kb 1400 s >/dev/null && rm s)
-fi
-count=$(sed -n 5p "$seg/s.fsm" | tr -d '\r')
 joinsetup="cp -s '$seg'/s.* ."
-measure "dezevira-cli join (1400 KB)" "$joinsetup" "'$cli' join s.fsm"
+pieces=$(seq -f 's.%g.fss' 1 "$count" | tr '\n' ' ')
+measure "dezevira-cli split (1400 KB, with list)" "ln -s '$src' s" "'$cli' split s"
+measure "dezevira-cli split --no-checksums" "ln -s '$src' s" "'$cli' split --no-checksums s"
+measure "split -b 1433600" "ln -s '$src' s" "split -b 1433600 s s."
+measure "split -b 1433600 + sha256sum of the pieces" "ln -s '$src' s" \
+  "split -b 1433600 s s. && sha256sum s.* >s.sha256sums"
+measure "dezevira-cli join (verified)" "$joinsetup" "'$cli' join s.fsm"
+measure "dezevira-cli join --no-verify" "$joinsetup" "'$cli' join --no-verify s.fsm"
 # Over an existing file the join flushes the new file before renaming it over the old.
 measure "dezevira-cli join, replacing a file" "$joinsetup; echo old > s" "'$cli' join s.fsm"
-measure "cat segments > file" "$joinsetup" "cat \$(seq -f 's.%g.fss' 1 $count) > s"
-measure "cp whole file" "" "cp '$src' s"
+measure "cp of the whole file" "" "cp '$src' s"
+measure "cat of the segments" "$joinsetup" "cat $pieces >s"
+measure "dezevira-cli verify" "$joinsetup" "'$cli' verify s.fsm"
+measure "sha256sum -c of the same list" "$joinsetup" "sha256sum -c --quiet s.sha256sums"
 
 echo
-echo "Ratios (lower is better):"
-printf '  split 1400 KB  vs split -b: %s (goal <= 1.0)\n' "$(ratio 'dezevira-cli split --size-kb 1400' 'split -b 1433600')"
-printf '  split 10240 KB vs split -b: %s (goal <= 1.0)\n' "$(ratio 'dezevira-cli split --size-kb 10240' 'split -b 10485760')"
-printf '  join vs cat:                %s\n' "$(ratio 'dezevira-cli join (1400 KB)' 'cat segments > file')"
-printf '  join vs cp:                 %s (goal <= 1.1)\n' "$(ratio 'dezevira-cli join (1400 KB)' 'cp whole file')"
-printf '  join replacing vs new name: %s (the flush)\n' "$(ratio 'dezevira-cli join, replacing a file' 'dezevira-cli join (1400 KB)')"
+echo "Ratios of medians (lower is better):"
+printf '  split with list  / split -b:            %s (goal <= 1.3)\n' "$(ratio 'dezevira-cli split (1400 KB, with list)' 'split -b 1433600')"
+printf '  split with list  / split -b + sha256sum: %s (goal <= 0.25)\n' "$(ratio 'dezevira-cli split (1400 KB, with list)' 'split -b 1433600 + sha256sum of the pieces')"
+printf '  verified join    / cp:                  %s (goal <= 2.0)\n' "$(ratio 'dezevira-cli join (verified)' 'cp of the whole file')"
+printf '  verify           / sha256sum -c:        %s (goal <= 0.2)\n' "$(ratio 'dezevira-cli verify' 'sha256sum -c of the same list')"
+printf '  --no-checksums   / split -b:            %s (goal <= 0.9)\n' "$(ratio 'dezevira-cli split --no-checksums' 'split -b 1433600')"
+printf '  --no-verify join / cp:                  %s (goal <= 1.05)\n' "$(ratio 'dezevira-cli join --no-verify' 'cp of the whole file')"
+printf '  --no-verify join / cat:                 %s\n' "$(ratio 'dezevira-cli join --no-verify' 'cat of the segments')"
+printf '  join replacing   / join to a new name:  %s (the flush)\n' "$(ratio 'dezevira-cli join, replacing a file' 'dezevira-cli join (verified)')"
 max=0
 for label in "${!rss[@]}"; do
   [[ $label == dezevira* ]] && ((rss[$label] > max)) && max=${rss[$label]}
 done
 printf '  largest dezevira-cli peak RSS: %d KiB (goal <= 16384)\n' "$max"
+
+# --- XFS (reflink): time and added blocks ------------------------------------------
+if ((xfs_mib == 0)); then exit 0; fi
+if [ "$(id -u)" -ne 0 ] || ! command -v mkfs.xfs >/dev/null; then
+  echo; echo "XFS part left out: it needs root and mkfs.xfs (xfsprogs)."; exit 0
+fi
+truncate -s $((xfs_mib * 3 + 512))M "$work/xfs.img"
+mkfs.xfs -q -f "$work/xfs.img"
+mkdir -p "$mnt"
+if ! mount -o loop "$work/xfs.img" "$mnt" 2>/dev/null; then
+  echo; echo "XFS part left out: no loop device could be mounted."; exit 0
+fi
+head -c $((xfs_mib * 1024 * 1024)) "$src" >"$mnt/s"
+while (($(stat -c %s "$mnt/s") < xfs_mib * 1024 * 1024)); do cat "$src" >>"$mnt/s"; done
+truncate -s $((xfs_mib * 1024 * 1024)) "$mnt/s"
+used() { sync -f "$mnt"; df --output=used -B1 "$mnt" | tail -n 1; }
+
+# measure_xfs LABEL SETUP COMMAND: like measure, in $mnt/run, also the blocks added.
+declare -A added
+measure_xfs() {
+  local label=$1 setup=$2 command=$3 times=() most=0 kib before after
+  for ((i = 0; i < runs; i++)); do
+    rm -rf "$mnt/run"; mkdir -p "$mnt/run"; cd "$mnt/run"
+    eval "$setup"
+    before=$(used)
+    local start end
+    start=$(date +%s.%N)
+    /usr/bin/time -f %M -o "$work/rss" bash -c "$command" >/dev/null
+    end=$(date +%s.%N)
+    after=$(used)
+    kib=$(tail -n 1 "$work/rss")
+    ((kib > most)) && most=$kib
+    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
+    cd - >/dev/null
+  done
+  seconds[$label]=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
+  added[$label]=$(((after - before) / 1048576))
+  printf '  %-44s %8.3f s  %6d MiB added  %8d KiB peak RSS\n' "$label" "${seconds[$label]}" "${added[$label]}" "$most"
+}
+
+echo
+echo "XFS (mkfs.xfs defaults, reflink on), $xfs_mib MiB, median of $runs runs each:"
+cat "$mnt/s" >/dev/null
+measure_xfs "dezevira-cli split --no-checksums (XFS)" "ln -s ../s s" "'$cli' split --no-checksums s"
+measure_xfs "split -b 1433600 (XFS)" "ln -s ../s s" "split -b 1433600 s s."
+mkdir -p "$mnt/seg" && (cd "$mnt/seg" && ln -s ../s s && "$cli" split --no-checksums s >/dev/null && rm s)
+xfs_count=$(sed -n 5p "$mnt/seg/s.fsm" | tr -d '\r')
+xfs_pieces=$(seq -f '../seg/s.%g.fss' 1 "$xfs_count" | tr '\n' ' ')
+measure_xfs "dezevira-cli join (XFS, no list)" "ln ../seg/s.fsm s.fsm && for f in ../seg/s.*.fss; do ln \"\$f\" .; done" "'$cli' join s.fsm"
+measure_xfs "cat of the segments (XFS)" "" "cat $xfs_pieces >s"

@@ -62,6 +62,12 @@ void ConsoleHost::infoMessage(const std::string& text) {
   std::fflush(m_out);
 }
 
+void ConsoleHost::resultLine(const std::string& text) {
+  eraseBar();
+  std::fprintf(m_out, "%s\n", text.c_str());
+  std::fflush(m_out);
+}
+
 void ConsoleHost::reportEscapedError(const std::string& message) {
   errorMessage(platform::errorReportText(message));
 }

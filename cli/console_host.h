@@ -24,6 +24,8 @@ class ConsoleHost final : public splitset::Host {
   void fileErrorMessage(const std::string& text, const std::string& path,
                         const std::string& cause) override;
   void infoMessage(const std::string& text) override;
+  // Prints a line of an operation's result on stdout, also when quiet.
+  void resultLine(const std::string& text);
   int progress() const override { return m_position; }
   void setProgress(int position) override;
   void repaintProgress() override;

@@ -18,6 +18,7 @@
 #include "platform/path.h"
 #include "platform/terminal.h"
 #include "splitset/split_set.h"
+#include "splitset/verify_set.h"
 
 namespace {
 
@@ -29,10 +30,14 @@ constexpr std::int64_t kMaxParts = std::numeric_limits<std::int32_t>::max();
 
 constexpr const char* kUsage =
     "Usage:\n"
-    "  dezevira-cli split [--size-kb N | --parts N] [--quiet] PATH...\n"
+    "  dezevira-cli split [--size-kb N | --parts N] [--no-checksums] [--quiet] PATH...\n"
     "                                          cut each PATH into segments of N KB (default 1400),\n"
-    "                                          or into at most N segments\n"
-    "  dezevira-cli join [--quiet] PATH...     rebuild a file from each main file PATH\n"
+    "                                          or into at most N segments, and list their SHA-256\n"
+    "                                          checksums in PATH.sha256sums\n"
+    "  dezevira-cli join [--no-verify] [--quiet] PATH...\n"
+    "                                          rebuild a file from each main file PATH, checking\n"
+    "                                          the segments against the set's checksum list\n"
+    "  dezevira-cli verify [--quiet] PATH...   check a set's segments against its checksum list\n"
     "  dezevira-cli brand PROGRAM [--title T] [--link-caption C] [--url U]\n"
     "                     [--banner FILE.jpg] [-o OUT]\n"
     "                                          write a branding trailer onto a program file\n"
@@ -42,10 +47,12 @@ constexpr const char* kUsage =
     "--size-kb N: 1 to 1000000000 kilobytes of 1024 bytes.\n"
     "--parts N: 1 to 2147483647; the segments are of the smallest whole number of KB\n"
     "that needs no more than N of them.\n"
-    "--quiet: print errors only.\n"
+    "--no-checksums: write no checksum list. --no-verify: join without checking the list.\n"
+    "--quiet: print errors only (and verify's damaged segments).\n"
     "Each PATH is used exactly as given; put -- before one that begins with -.\n"
     "A failure on one PATH is reported and the others are still handled.\n"
-    "Exit status: 0 success, 1 error on any PATH, 2 usage error.\n";
+    "Exit status: 0 success, 1 error on any PATH (for verify: any segment missing or\n"
+    "damaged), 2 usage error.\n";
 
 int usageError(const std::string& message) {
   return cli::usageError("dezevira-cli", message, kUsage);
@@ -86,6 +93,7 @@ std::optional<std::int64_t> sourceSize(const std::string& path) {
 }
 
 PathOperation prepareSplit(const cli::ParsedOptions& options, std::string& problem) {
+  const splitset::SplitOptions split{.checksums = !options.has("--no-checksums")};
   const std::optional<std::string> sizeText = options.value("--size-kb");
   const std::optional<std::string> partsText = options.value("--parts");
   if (sizeText && partsText) {
@@ -98,7 +106,7 @@ PathOperation prepareSplit(const cli::ParsedOptions& options, std::string& probl
       problem = "--parts takes a whole number from 1 to " + std::to_string(kMaxParts);
       return {};
     }
-    return [parts = *parts](const std::string& path, cli::ConsoleHost& host) {
+    return [parts = *parts, split](const std::string& path, cli::ConsoleHost& host) {
       std::int64_t sizeKB = kDefaultSizeKB;
       // A source that cannot be opened is left to the split, which reports it as
       // it reports every source it cannot read.
@@ -111,7 +119,7 @@ PathOperation prepareSplit(const cli::ParsedOptions& options, std::string& probl
                                 std::to_string(splitset::kMaxSegmentSizeKB) + " KB");
         }
       }
-      splitset::SplitFile(path, static_cast<std::int32_t>(sizeKB), host);
+      splitset::SplitFile(path, static_cast<std::int32_t>(sizeKB), host, split);
       return true;
     };
   }
@@ -126,23 +134,37 @@ PathOperation prepareSplit(const cli::ParsedOptions& options, std::string& probl
     }
     sizeKB = *parsed;
   }
-  return [sizeKB = static_cast<std::int32_t>(sizeKB)](const std::string& path,
-                                                      cli::ConsoleHost& host) {
-    splitset::SplitFile(path, sizeKB, host);
+  return [sizeKB = static_cast<std::int32_t>(sizeKB), split](const std::string& path,
+                                                             cli::ConsoleHost& host) {
+    splitset::SplitFile(path, sizeKB, host, split);
     return true;
   };
 }
 
-PathOperation prepareJoin(const cli::ParsedOptions&, std::string&) {
-  return [](const std::string& path, cli::ConsoleHost& host) {
-    splitset::JoinFile(path, host);
+PathOperation prepareJoin(const cli::ParsedOptions& options, std::string&) {
+  const splitset::JoinOptions join{.verify = !options.has("--no-verify")};
+  return [join](const std::string& path, cli::ConsoleHost& host) {
+    splitset::JoinFile(path, host, join);
     return true;
+  };
+}
+
+// One line for each segment that is missing, unreadable or damaged (printed even
+// when quiet: each is a failure), then a summary; the PATH succeeds only when every
+// segment is there and matches.
+PathOperation prepareVerify(const cli::ParsedOptions&, std::string&) {
+  return [](const std::string& path, cli::ConsoleHost& host) {
+    const splitset::VerifyReport report = splitset::VerifySet(path, host);
+    for (const std::string& problem : report.problems) host.resultLine(problem);
+    host.infoMessage(report.summary());
+    return report.intact();
   };
 }
 
 const PathCommand kPathCommands[] = {
-    {"split", {{"--size-kb", true}, {"--parts", true}}, prepareSplit},
-    {"join", {}, prepareJoin},
+    {"split", {{"--size-kb", true}, {"--parts", true}, {"--no-checksums"}}, prepareSplit},
+    {"join", {{"--no-verify"}}, prepareJoin},
+    {"verify", {}, prepareVerify},
 };
 
 // Runs command on each PATH in args, in the order given, each with its own host.

@@ -1,13 +1,17 @@
 #include "splitset/split_set.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <optional>
 
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/file_access.h"
 #include "platform/path.h"
+#include "splitset/checksum_list.h"
+#include "splitset/hash_pool.h"
 #include "splitset/main_file.h"
 #include "splitset/progress.h"
 
@@ -19,11 +23,8 @@ constexpr const char* kCantRead = "Can't read file specified.  Try again.";
 constexpr const char* kCorrupted = "File is corrupted.";
 constexpr const char* kCantRecreate = " Can't recreate file.  Please try again.";
 
-// The first bytes of each segment pass through memory, the rest goes from file to
-// file inside the kernel. This is all the memory a split needs, whatever the size.
-constexpr std::int64_t kFirstPieceLimit = 128 * 1024;
-
-constexpr std::int64_t kUntilTheEnd = std::numeric_limits<std::int64_t>::max();
+// Lines of a checksum list gathered before they are written.
+constexpr std::size_t kListWriteSize = 64 * 1024;
 
 // Whether the rebuilt file would lie outside the main file's own directory. Splitting
 // never records a separator, so a recorded name holding "/" or "\\" (a separator
@@ -57,6 +58,70 @@ void advance(Host& host, std::int64_t part, std::int64_t whole) {
   host.repaintProgress();
 }
 
+void removeQuietly(const std::string& path) noexcept {
+  try {
+    platform::removeForReplacement(path);
+  } catch (...) {
+    // What cannot be removed stays; the error that ended the split is the one to tell.
+  }
+}
+
+// What a split has written so far, removed again unless the split completes: a set
+// without its main file is junk that nothing could join, on a disk that may be full.
+class SplitOutput {
+ public:
+  explicit SplitOutput(const std::string& sourcePath) : m_sourcePath(sourcePath) {}
+  SplitOutput(const SplitOutput&) = delete;
+  SplitOutput& operator=(const SplitOutput&) = delete;
+  ~SplitOutput() {
+    if (m_complete) return;
+    if (m_listWritten) removeQuietly(ChecksumListName(m_sourcePath));
+    for (std::int32_t n = m_segments; n >= 1; --n) removeQuietly(SegmentFileName(m_sourcePath, n));
+  }
+
+  // Segment files 1 to count are this split's own (created or emptied by it).
+  void setSegments(std::int32_t count) { m_segments = count; }
+  void listWritten() { m_listWritten = true; }
+  void complete() { m_complete = true; }
+
+ private:
+  std::string m_sourcePath;
+  std::int32_t m_segments = 0;
+  bool m_listWritten = false;
+  bool m_complete = false;
+};
+
+// The checksum list of a split, written as the digests come in under a name of its
+// own, and given its real name by commit().
+class ListWriter {
+ public:
+  ListWriter(std::string path, unsigned mode) : m_path(std::move(path)), m_mode(mode) {}
+
+  void add(const Digest& digest, const std::string& segmentPath) {
+    m_text += checksumLine(digest, platform::fileNamePart(segmentPath));
+    if (m_text.size() >= kListWriteSize) flush();
+  }
+
+  void commit() {
+    flush();
+    m_file->commit();
+  }
+
+ private:
+  void flush() {
+    // Created with the first lines, not earlier: a split that cannot write its first
+    // segment should say so, not that it cannot write the list.
+    if (!m_file) m_file.emplace(m_path, m_mode);
+    m_file->file().write(m_text.data(), m_text.size());
+    m_text.clear();
+  }
+
+  std::string m_path;
+  unsigned m_mode;
+  std::string m_text;
+  std::optional<platform::FileReplacement> m_file;
+};
+
 }  // namespace
 
 std::string MainFileName(const std::string& sourcePath) { return sourcePath + ".fsm"; }
@@ -65,26 +130,37 @@ std::string SegmentFileName(const std::string& base, std::int32_t n) {
   return base + "." + std::to_string(n) + ".fss";
 }
 
-void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& host) {
+DamagedSegmentError::DamagedSegmentError(const std::string& segmentPath, const std::string& listPath)
+    : platform::Error(damagedSegmentText(segmentPath, listPath)) {}
+
+std::string damagedSegmentText(const std::string& segmentPath, const std::string& listPath) {
+  return "Segment file \"" + segmentPath + "\" is damaged: its SHA-256 checksum does not match \"" +
+         listPath + "\"";
+}
+
+void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& host,
+               SplitOptions options) {
   if (segmentSizeKB < 1 || segmentSizeKB > kMaxSegmentSizeKB) {
     throw platform::Error("The segment size must be from 1 to " +
                           std::to_string(kMaxSegmentSizeKB) + " KB");
   }
   const std::int64_t segmentSize = std::int64_t{segmentSizeKB} * 1024;
   const std::string mainPath = MainFileName(sourcePath);
+  const std::string listPath = ChecksumListName(sourcePath);
   const std::string fileName = platform::fileNamePart(sourcePath);
   {
-    platform::File source;
+    std::shared_ptr<platform::File> source;
     try {
-      source = platform::File::openRead(sourcePath, platform::Share::None);
+      source = std::make_shared<platform::File>(
+          platform::File::openRead(sourcePath, platform::Share::None));
     } catch (const platform::Error& error) {
       host.fileErrorMessage(kCantRead, sourcePath, error.what());
       return;
     }
-    const std::int64_t sourceSize = source.size();
+    const std::int64_t sourceSize = source->size();
     // The set shows no more of the source than the source itself does (a private
     // key stays private), and its owner can write it, so a later split can replace it.
-    const unsigned setMode = (source.mode() & 0666) | 0200;
+    const unsigned setMode = (source->mode() & 0666) | 0200;
     host.setProgress(0);
 
     const std::string unjoinable = whyJoinCannotFind(fileName);
@@ -92,58 +168,124 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
       throw platform::Error("Cannot create file \"" + platform::fullPath(mainPath) +
                             "\". A main file cannot record a name " + unjoinable);
     }
-    // An old main file must not survive a split that fails part-way: it would count
-    // a mix of old and new segments.
+    // An old main file or list must not survive a split that fails part-way: they
+    // would describe a mix of old and new segments.
     platform::removeForReplacement(mainPath);
+    platform::removeForReplacement(listPath);
 
-    const auto pieceSize = static_cast<std::size_t>(std::min(segmentSize, kFirstPieceLimit));
-    const auto buffer = std::make_unique<char[]>(pieceSize);
+    SplitOutput output(sourcePath);
+    std::optional<ListWriter> list;
+    std::optional<HashPool> hashes;  // destroyed first: its jobs hold the source
+    if (options.checksums) {
+      list.emplace(listPath, setMode);
+      hashes.emplace();
+    }
+    // Segments copied and still being hashed, with the bytes each holds.
+    std::deque<std::pair<std::int32_t, std::int64_t>> hashing;
+    const auto listOldest = [&] {
+      const auto [n, length] = hashing.front();
+      hashing.pop_front();
+      RangeDigest digest = hashes->collect();
+      const std::string segmentPath = SegmentFileName(sourcePath, n);
+      if (digest.length != length) {
+        // The source changed its size while it was copied: the list must describe
+        // what the segment holds, so that segment is read instead.
+        platform::File segment = platform::File::openRead(segmentPath, platform::Share::None);
+        digest = hashRange(segment, 0, kToTheEnd);
+      }
+      list->add(digest.digest, segmentPath);
+    };
+
+    // Each segment is copied whole inside the kernel, which shares the blocks where
+    // the file system can (XFS, Btrfs). Whether there is a next segment is decided
+    // from the source's size and what the copies delivered: a file that grew, or a
+    // file whose size says 0 although it has data, is probed with a one-byte read.
     std::int32_t count = 0;
+    std::int64_t offset = 0;
     for (;;) {
-      auto got = static_cast<std::int64_t>(source.read(buffer.get(), pieceSize));
-      if (got == 0) break;
+      if (offset >= source->size()) {
+        char probe = 0;
+        if (platform::readAt(*source, offset, &probe, 1) == 0) break;
+      }
       if (count == std::numeric_limits<std::int32_t>::max()) {
         throw platform::Error("Cannot split file \"" + platform::fullPath(sourcePath) +
                               "\". It would need more than " + std::to_string(count) +
                               " segment files");
       }
-      ++count;
-      platform::File segment = platform::File::create(SegmentFileName(sourcePath, count), setMode);
-      segment.write(buffer.get(), static_cast<std::size_t>(got));
-      // A short first piece means the source ended.
-      if (got == static_cast<std::int64_t>(pieceSize) && got < segmentSize) {
-        got += segment.copyFrom(source, segmentSize - got);
-      }
+      const std::string segmentPath = SegmentFileName(sourcePath, count + 1);
+      platform::File segment = platform::File::create(segmentPath, setMode);
+      output.setSegments(++count);
+      if (hashes) hashes->submit(source, offset, segmentSize);
+      const std::int64_t copied = segment.copyFrom(*source, segmentSize);
       segment.close();
-      advance(host, got, sourceSize);
+      if (copied == 0) {
+        // The source shrank since its size was read: no empty segment is left.
+        if (hashes) {
+          while (!hashing.empty()) listOldest();
+          hashes->collect();  // this segment's, of nothing
+        }
+        platform::removeForReplacement(segmentPath);
+        output.setSegments(--count);
+        break;
+      }
+      offset += copied;
+      advance(host, copied, sourceSize);
+      if (hashes) {
+        hashing.emplace_back(count, copied);
+        while (hashes->pending() > hashes->workers()) listOldest();
+      }
+      if (copied < segmentSize) break;  // the source ended inside this segment
+    }
+    while (!hashing.empty()) listOldest();
+    hashes.reset();
+    if (list) {
+      list->commit();
+      output.listWritten();
     }
     writeMainFile(mainPath, fileName, count, setMode);
+    output.complete();
   }
   host.infoMessage("Done!!");
   host.clearFileName();
   host.setProgress(0);
 }
 
-void JoinFile(const std::string& mainFilePath, Host& host) {
-  host.setProgress(0);
-  const std::optional<MainFileInfo> info = readMainFile(mainFilePath);
-  if (!info) {
-    host.fileErrorMessage(kCorrupted, mainFilePath, "");
-    return;
-  }
+std::optional<SetLocation> locateSet(const std::string& mainFilePath, std::string* why) {
+  std::optional<MainFileInfo> info = readMainFile(mainFilePath);
+  if (!info) return std::nullopt;
   // Splitting never records a negative count; taking one as "no segments" would
   // replace the file at line 4's name with an empty one.
   if (info->segmentCount < 0) {
-    host.fileErrorMessage(kCorrupted, mainFilePath, "line 5 holds a negative segment count");
-    return;
+    if (why) *why = "line 5 holds a negative segment count";
+    return std::nullopt;
   }
-  const std::string outputPath = platform::directoryPart(mainFilePath) + info->fileName;
+  std::string outputPath = platform::directoryPart(mainFilePath) + info->fileName;
   if (outputPath.empty() || leavesDirectory(outputPath, mainFilePath, info->fileName)) {
-    host.fileErrorMessage(kCorrupted, mainFilePath,
-                          "line 4 names no file in the main file's directory");
+    if (why) *why = "line 4 names no file in the main file's directory";
+    return std::nullopt;
+  }
+  return SetLocation{std::move(*info), std::move(outputPath)};
+}
+
+void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) {
+  host.setProgress(0);
+  std::string why;
+  const std::optional<SetLocation> set = locateSet(mainFilePath, &why);
+  if (!set) {
+    host.fileErrorMessage(kCorrupted, mainFilePath, why);
     return;
   }
+  const std::string& outputPath = set->outputPath;
+  const std::int32_t segmentCount = set->info.segmentCount;
   {
+    // A list that is there but does not fit the set stops the join before anything
+    // is written; held open, it cannot change until the join is over.
+    std::optional<ChecksumList> list;
+    const std::string listPath = ChecksumListName(outputPath);
+    if (options.verify && platform::fileAttributes(listPath)) {
+      list.emplace(listPath, set->info.fileName, segmentCount);
+    }
+
     // The file at outputPath is checked the way emptying it would be (read-only, in
     // use, a directory) but left as it is: the new file is written beside it and
     // takes its name only when complete, so any failure leaves it intact. Holding
@@ -161,17 +303,40 @@ void JoinFile(const std::string& mainFilePath, Host& host) {
     // Every segment must be there before anything is written. One is open at a time,
     // whatever the count.
     std::int64_t total = 0;
-    for (std::int32_t n = 1; n <= info->segmentCount; ++n) {
+    for (std::int32_t n = 1; n <= segmentCount; ++n) {
       const platform::File segment =
           platform::File::openRead(SegmentFileName(outputPath, n), platform::Share::None);
-      total += std::min(segment.size(), kUntilTheEnd - total);
+      total += std::min(segment.size(), kToTheEnd - total);
     }
-    for (std::int32_t n = 1; n <= info->segmentCount; ++n) {
-      platform::File segment =
-          platform::File::openRead(SegmentFileName(outputPath, n), platform::Share::None);
-      const std::int64_t appended = output->file().copyFrom(segment, kUntilTheEnd);
+
+    // Each segment is hashed on a worker while it is appended, from the same open
+    // file; the digests are compared in order, so the first damaged segment is the
+    // one reported.
+    std::optional<HashPool> hashes;
+    if (list) hashes.emplace();
+    std::deque<std::pair<std::int32_t, std::int64_t>> hashing;  // segment, bytes appended
+    const auto checkOldest = [&] {
+      const auto [n, appended] = hashing.front();
+      hashing.pop_front();
+      const RangeDigest digest = hashes->collect();
+      if (digest.digest != list->nextDigest() || digest.length != appended) {
+        throw DamagedSegmentError(platform::fullPath(SegmentFileName(outputPath, n)),
+                                  list->displayName());
+      }
+    };
+    for (std::int32_t n = 1; n <= segmentCount; ++n) {
+      const auto segment = std::make_shared<platform::File>(
+          platform::File::openRead(SegmentFileName(outputPath, n), platform::Share::None));
+      if (hashes) hashes->submit(segment, 0, kToTheEnd);
+      const std::int64_t appended = output->file().copyFrom(*segment, kToTheEnd);
       advance(host, appended, total);
+      if (hashes) {
+        hashing.emplace_back(n, appended);
+        while (hashes->pending() > hashes->workers()) checkOldest();
+      }
     }
+    while (!hashing.empty()) checkOldest();
+    hashes.reset();
     output->commit();
   }
   host.infoMessage("Complete!");

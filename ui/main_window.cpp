@@ -36,6 +36,7 @@
 #include "ui/application.h"
 #include "ui/messages.h"
 #include "ui/segment_size_dialog.h"
+#include "ui/verify_set.h"
 #include "ui/spin_edit.h"
 #include "ui/widgets.h"
 
@@ -366,7 +367,7 @@ void MainWindow::onGoClicked(QObject* /*sender*/) {
   if (modeGroup->itemIndex() == 0) {
     splitset::SplitFile(fileName, SegmentSizeKB, *this);
   } else {
-    splitset::JoinFile(fileName, *this);
+    joinVerified(fileName, *this);
   }
 }
 
@@ -419,11 +420,14 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   QAction* about = menu.addAction(QStringLiteral("About..."));
   about->setShortcut(QKeySequence(Qt::Key_F1));  // shown as a hint; the window's F1 does it
   QAction* segmentSize = menu.addAction(QStringLiteral("Segment Size..."));
+  QAction* verify = menu.addAction(QStringLiteral("Verify Set..."));
   QAction* chosen = menu.exec(event->globalPos());
   if (chosen == about) {
     runHandler([this] { onAboutChosen(this); });
   } else if (chosen == segmentSize) {
     runHandler([this] { onSegmentSizeChosen(this); });
+  } else if (chosen == verify) {
+    runHandler([this] { VerifySetFromMenu(this, *this); });
   }
 }
 

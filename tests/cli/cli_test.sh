@@ -51,6 +51,7 @@ check "no command"           2 "" "~a command is needed"     -- "$cli"
 check "unknown command"      2 "" "~unknown command"         -- "$cli" frobnicate
 check "split without path"   2 "" "~split needs a PATH"      -- "$cli" split
 check "join without path"    2 "" "~join needs a PATH"       -- "$cli" join --quiet
+check "verify without path"  2 "" "~verify needs a PATH"     -- "$cli" verify
 check "help after a command" 0 "~^Usage:" ""                 -- "$cli" split --help
 for bad in 0 -5 abc 1.5 1000000001 ""; do
   check "size $bad"          2 "" "~--size-kb takes"         -- "$cli" split --size-kb "$bad" x
@@ -211,6 +212,38 @@ check "missing segment"      1 "" "dezevira-cli: Cannot open file \"$work/gap.bi
 expect "no output after a failed join" test ! -e gap.bin
 expect "no temporary left behind" test -z "$(find . -maxdepth 1 -name '*dezevira*')"
 
+# --- checksum lists, verified joins, verify ---------------------------------------
+seq 1 1000 | head -c 3000 >sum.bin  # no "X" in it
+check "split with a list"    0 "Done!!" ""                   -- "$cli" split --size-kb 1 sum.bin
+expect "list beside the set" test -f sum.bin.sha256sums
+check "sha256sum -c checks the set" 0 "~sum.bin.3.fss: OK" "" -- sha256sum -c sum.bin.sha256sums
+check "verify a good set"    0 "All 3 segment files are intact." "" -- "$cli" verify sum.bin.fsm
+mv sum.bin sum.orig
+printf 'X' | dd of=sum.bin.2.fss bs=1 seek=7 conv=notrunc status=none
+rm sum.bin.3.fss
+check "verify a damaged set" 1 "Segment file \"$work/sum.bin.2.fss\" is damaged: its SHA-256 checksum does not match \"$work/sum.bin.sha256sums\"
+Segment file \"$work/sum.bin.3.fss\" is missing.
+2 of 3 segment files are missing, unreadable or damaged." "" -- "$cli" verify sum.bin.fsm
+tail -c +2049 sum.orig >sum.bin.3.fss
+check "damaged join"         1 "" "dezevira-cli: Segment file \"$work/sum.bin.2.fss\" is damaged: its SHA-256 checksum does not match \"$work/sum.bin.sha256sums\"" \
+                                                             -- "$cli" join sum.bin.fsm
+expect "no output after a damaged join" test ! -e sum.bin
+check "join --no-verify"     0 "Complete!" ""                -- "$cli" join --no-verify sum.bin.fsm
+expect "joined as the segments are" test "$(cmp -l sum.bin sum.orig | wc -l)" = 1
+rm sum.bin
+printf 'garbage\n' >sum.bin.sha256sums
+check "garbled list"         1 "" "dezevira-cli: Cannot read checksum list \"$work/sum.bin.sha256sums\": line 1 is not \"<64 hexadecimal digits>  <file name>\"" \
+                                                             -- "$cli" join sum.bin.fsm
+check "verify, garbled list" 1 "" "dezevira-cli: Cannot read checksum list \"$work/sum.bin.sha256sums\": line 1 is not \"<64 hexadecimal digits>  <file name>\"" \
+                                                             -- "$cli" verify sum.bin.fsm
+cp sum.orig sum.bin
+check "--no-checksums"       0 "Done!!" ""                   -- "$cli" split --no-checksums --size-kb 1 sum.bin
+expect "the stale list is gone" test ! -e sum.bin.sha256sums
+check "verify without a list" 1 "" "dezevira-cli: Cannot verify the set of \"$work/sum.bin.fsm\": it has no checksum list \"$work/sum.bin.sha256sums\"" \
+                                                             -- "$cli" verify sum.bin.fsm
+check "verify a missing main file" 1 "" "dezevira-cli: Cannot open file \"$work/none.fsm\". No such file or directory." \
+                                                             -- "$cli" verify none.fsm
+
 # --- progress on a terminal ------------------------------------------------------
 if command -v script >/dev/null; then
   head -c 4096 /dev/urandom >tty.bin
@@ -218,6 +251,8 @@ if command -v script >/dev/null; then
   expect "progress bar on a terminal" grep -q '100%' tty.out
   script -qec "'$cli' split --quiet --size-kb 1 tty.bin" /dev/null >tty.out 2>&1
   expect "no bar, no message when quiet" test ! -s tty.out
+  script -qec "'$cli' verify tty.bin.fsm" /dev/null >tty.out 2>&1
+  expect "verify's progress bar on a terminal" grep -q '100%' tty.out
 fi
 
 echo "$passes passed, $failures failed"

@@ -83,8 +83,8 @@ TEST_F(NoProcTest, SplitAndJoinWork) {
   if (outcome.rfind("skip: ", 0) == 0) GTEST_SKIP() << outcome.substr(6);
   EXPECT_EQ(outcome, "Done!!; Complete!; ");
   EXPECT_EQ(readFile("f.bin"), source);
-  EXPECT_EQ(listing(), (std::set<std::string>{"f.bin", "f.bin.fsm", "f.bin.1.fss", "f.bin.2.fss",
-                                              "f.bin.3.fss"}));
+  EXPECT_EQ(listing(), (std::set<std::string>{"f.bin", "f.bin.fsm", "f.bin.sha256sums",
+                                              "f.bin.1.fss", "f.bin.2.fss", "f.bin.3.fss"}));
 }
 
 }  // namespace

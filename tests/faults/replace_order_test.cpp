@@ -78,12 +78,14 @@ TEST_F(ReplaceOrderTest, AJoinFlushesBeforeItReplacesAFile) {
 TEST_F(ReplaceOrderTest, ASplitFlushesNothing) {
   writeFile("big", splitset_test::patternBytes(3000));
   writeFile("big.fsm", "an old main file");
+  writeFile("big.sha256sums", "an old list");
   ArmedFaults faults;
   faults->recording = true;
   RecordingHost host;
   splitset::SplitFile(path("big"), 1, host);
   EXPECT_EQ(host.infos, std::vector<std::string>{"Done!!"});
-  EXPECT_EQ(withoutLinkat(faults->log), Log{"rename big.fsm"});
+  // The list, then the main file last; the old ones went first, so nothing is flushed.
+  EXPECT_EQ(withoutLinkat(faults->log), (Log{"rename big.sha256sums", "rename big.fsm"}));
 }
 
 }  // namespace

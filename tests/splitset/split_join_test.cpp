@@ -134,8 +134,8 @@ TEST_F(SplitSetTest, WorkedExample) {
   EXPECT_EQ(fs::file_size(path("movie.avi.3.fss")), 132'800u);
   EXPECT_EQ(readFile("movie.avi.fsm"),
             "Dado Dezevira\r\nVersion 1.00\r\n*Warning* Don't modify!\r\nmovie.avi\r\n3\r\n");
-  EXPECT_EQ(listing(), (std::set<std::string>{"movie.avi", "movie.avi.fsm", "movie.avi.1.fss",
-                                               "movie.avi.2.fss", "movie.avi.3.fss"}));
+  EXPECT_EQ(listing(), (std::set<std::string>{"movie.avi", "movie.avi.fsm", "movie.avi.sha256sums",
+                                               "movie.avi.1.fss", "movie.avi.2.fss", "movie.avi.3.fss"}));
   // 1433600 × 100 / 3000000 = 47, plus one, twice; then 4 + 1 clamps at 100.
   EXPECT_EQ(host.progressSteps, (std::vector<int>{0, 48, 96, 100, 0}));
 }
@@ -258,6 +258,7 @@ TEST_F(SplitSetTest, ReadOnlySegmentStopsTheSplitWithoutAMainFile) {
   EXPECT_EQ(errorOf([&] { SplitFile(path("f"), 1, host); }),
             "Cannot create file \"" + path("f.2.fss") + "\". Access denied");
   EXPECT_FALSE(exists("f.fsm")) << "the earlier main file is gone, no new one written";
+  EXPECT_FALSE(exists("f.1.fss")) << "the segment this split wrote is removed again";
   EXPECT_EQ(readFile("f.2.fss"), "old segment");
   EXPECT_TRUE(host.infos.empty());
   EXPECT_FALSE(host.cleared);

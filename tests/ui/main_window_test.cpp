@@ -417,8 +417,8 @@ TEST_F(MainWindowTest, ContextMenuOpensTheSecondaryWindows) {
     const QPoint at(200, 300);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, mainWindow->mapToGlobal(at));
     QApplication::sendEvent(mainWindow.get(), &event);
-    EXPECT_EQ(entries,
-              (QStringList{QStringLiteral("About..."), QStringLiteral("Segment Size...")}));
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("About..."), QStringLiteral("Segment Size..."),
+                                    QStringLiteral("Verify Set...")}));
     EXPECT_EQ(shown, c.window) << c.entry;
     EXPECT_TRUE(mainWindow->isVisible());
   }

@@ -1,0 +1,119 @@
+#include "splitset/hash_pool.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/file_access.h"
+
+namespace splitset {
+
+namespace {
+
+// Large enough that each read is cheap against the hashing, small enough to stay
+// in the CPU's caches between the read and the hash.
+constexpr std::size_t kHashPieceSize = 256 * 1024;
+
+// Stops early, with a useless result, once *cancel is set.
+RangeDigest hashRangeWith(platform::File& file, std::int64_t offset, std::int64_t length,
+                          char* buffer, const std::atomic<bool>* cancel) {
+  Sha256 sha;
+  RangeDigest result;
+  while (result.length < length && !(cancel != nullptr && cancel->load(std::memory_order_relaxed))) {
+    const auto want = static_cast<std::size_t>(
+        std::min<std::int64_t>(length - result.length, static_cast<std::int64_t>(kHashPieceSize)));
+    const std::size_t got = platform::readAt(file, offset + result.length, buffer, want);
+    sha.update(buffer, got);
+    result.length += static_cast<std::int64_t>(got);
+    if (got < want) break;  // the file ended
+  }
+  result.digest = sha.finish();
+  return result;
+}
+
+}  // namespace
+
+RangeDigest hashRange(platform::File& file, std::int64_t offset, std::int64_t length) {
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kHashPieceSize);
+  return hashRangeWith(file, offset, length, buffer.get(), nullptr);
+}
+
+HashPool::HashPool() {
+  const unsigned hardware = std::thread::hardware_concurrency();
+  const unsigned count = std::clamp(hardware, 1u, 4u);
+  try {
+    for (unsigned i = 0; i < count; ++i) m_threads.emplace_back([this] { work(); });
+  } catch (...) {
+    if (m_threads.empty()) throw;  // no thread at all; with one or more the pool works
+  }
+}
+
+HashPool::~HashPool() {
+  {
+    const std::lock_guard lock(m_mutex);
+    m_stopping = true;
+    m_queued.clear();
+  }
+  m_cancel = true;
+  m_wake.notify_all();
+  for (std::thread& thread : m_threads) thread.join();
+}
+
+void HashPool::submit(std::shared_ptr<platform::File> file, std::int64_t offset,
+                      std::int64_t length) {
+  auto job = std::make_shared<Job>();
+  job->file = std::move(file);
+  job->offset = offset;
+  job->length = length;
+  {
+    const std::lock_guard lock(m_mutex);
+    m_collecting.push_back(job);
+    m_queued.push_back(std::move(job));
+  }
+  m_wake.notify_one();
+}
+
+std::size_t HashPool::pending() const {
+  const std::lock_guard lock(m_mutex);
+  return m_collecting.size();
+}
+
+RangeDigest HashPool::collect() {
+  std::shared_ptr<Job> job;
+  {
+    std::unique_lock lock(m_mutex);
+    if (m_collecting.empty()) return {};
+    job = m_collecting.front();
+    m_done.wait(lock, [&] { return job->done; });
+    m_collecting.pop_front();
+  }
+  job->file.reset();
+  if (job->error) std::rethrow_exception(job->error);
+  return job->result;
+}
+
+void HashPool::work() {
+  std::unique_ptr<char[]> buffer;
+  for (;;) {
+    std::shared_ptr<Job> job;
+    {
+      std::unique_lock lock(m_mutex);
+      m_wake.wait(lock, [this] { return m_stopping || !m_queued.empty(); });
+      if (m_stopping) return;
+      job = std::move(m_queued.front());
+      m_queued.pop_front();
+    }
+    try {
+      if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kHashPieceSize);
+      job->result = hashRangeWith(*job->file, job->offset, job->length, buffer.get(), &m_cancel);
+    } catch (...) {
+      job->error = std::current_exception();
+    }
+    {
+      const std::lock_guard lock(m_mutex);
+      job->done = true;
+    }
+    m_done.notify_all();
+  }
+}
+
+}  // namespace splitset

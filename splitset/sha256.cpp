@@ -1,0 +1,46 @@
+#include "splitset/sha256.h"
+
+#include <openssl/evp.h>
+
+#include "platform/error.h"
+
+namespace splitset {
+
+namespace {
+
+[[noreturn]] void fail() { throw platform::Error("The SHA-256 computation failed (libcrypto)"); }
+
+}  // namespace
+
+void Sha256::Free::operator()(evp_md_ctx_st* context) const { EVP_MD_CTX_free(context); }
+
+Sha256::Sha256() : m_context(EVP_MD_CTX_new()) {
+  if (!m_context || EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) != 1) fail();
+}
+
+void Sha256::update(const void* data, std::size_t size) {
+  if (size != 0 && EVP_DigestUpdate(m_context.get(), data, size) != 1) fail();
+}
+
+Digest Sha256::finish() {
+  Digest digest{};
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(m_context.get(), digest.data(), &length) != 1 || length != digest.size() ||
+      EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) != 1) {
+    fail();
+  }
+  return digest;
+}
+
+std::string hexDigest(const Digest& digest) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(digest.size() * 2);
+  for (const unsigned char byte : digest) {
+    text += kHex[byte >> 4];
+    text += kHex[byte & 0x0f];
+  }
+  return text;
+}
+
+}  // namespace splitset

@@ -1,0 +1,121 @@
+#include "splitset/verify_set.h"
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "splitset/checksum_list.h"
+#include "splitset/hash_pool.h"
+#include "splitset/split_set.h"
+
+namespace splitset {
+
+namespace {
+
+// A segment in the order of the report: either queued for hashing, or with its
+// problem already known (missing, cannot be opened).
+struct Checking {
+  std::string path;  // full path
+  Digest expected{};
+  std::int64_t size = 0;
+  bool hashing = false;
+  std::string problem;
+};
+
+int share(std::int64_t done, std::int64_t total) {
+  if (total <= 0) return 100;
+  return static_cast<int>(std::min<std::int64_t>(done, total) * 100 / total);
+}
+
+}  // namespace
+
+std::string VerifyReport::summary() const {
+  const std::string count = std::to_string(segmentCount);
+  if (!intact()) {
+    return std::to_string(problems.size()) + " of " + count +
+           " segment files are missing, unreadable or damaged.";
+  }
+  if (segmentCount == 0) return "The set has no segment files.";
+  if (segmentCount == 1) return "The segment file is intact.";
+  return "All " + count + " segment files are intact.";
+}
+
+VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
+  host.setProgress(0);
+  std::string why;
+  const std::optional<SetLocation> set = locateSet(mainFilePath, &why);
+  if (!set) {
+    throw platform::Error("Cannot verify the set of \"" + platform::fullPath(mainFilePath) +
+                          "\": the main file is corrupted" + (why.empty() ? "" : " (" + why + ")"));
+  }
+  const std::string listPath = ChecksumListName(set->outputPath);
+  if (!platform::fileAttributes(listPath)) {
+    throw platform::Error("Cannot verify the set of \"" + platform::fullPath(mainFilePath) +
+                          "\": it has no checksum list \"" + platform::fullPath(listPath) + "\"");
+  }
+  ChecksumList list(listPath, set->info.fileName, set->info.segmentCount);
+
+  VerifyReport report;
+  report.segmentCount = std::max<std::int32_t>(set->info.segmentCount, 0);
+
+  // The sizes first, for the progress; what cannot be opened is reported below.
+  std::int64_t total = 0;
+  for (std::int32_t n = 1; n <= report.segmentCount; ++n) {
+    try {
+      total += platform::File::openRead(SegmentFileName(set->outputPath, n), platform::Share::Any).size();
+    } catch (const platform::Error&) {
+    }
+  }
+
+  // Several segments are hashed at once, each on a worker of its own; the results
+  // are taken in order.
+  HashPool hashes;
+  std::deque<Checking> checking;
+  std::int64_t done = 0;
+  const auto finishOldest = [&] {
+    Checking& oldest = checking.front();
+    if (oldest.hashing) {
+      const RangeDigest digest = hashes.collect();
+      if (digest.digest != oldest.expected) {
+        oldest.problem = damagedSegmentText(oldest.path, list.displayName());
+      }
+      done += digest.length;
+    }
+    if (!oldest.problem.empty()) report.problems.push_back(platform::errorReportText(oldest.problem));
+    checking.pop_front();
+    host.setProgress(share(done, total));
+    host.repaintProgress();
+  };
+  for (std::int32_t n = 1; n <= report.segmentCount; ++n) {
+    const std::string path = SegmentFileName(set->outputPath, n);
+    Checking next;
+    next.path = platform::fullPath(path);
+    next.expected = list.nextDigest();
+    if (!platform::fileAttributes(path)) {
+      next.problem = "Segment file \"" + next.path + "\" is missing";
+    } else {
+      try {
+        auto segment = std::make_shared<platform::File>(
+            platform::File::openRead(path, platform::Share::Read));
+        hashes.submit(std::move(segment), 0, kToTheEnd);
+        next.hashing = true;
+      } catch (const platform::Error& error) {
+        next.problem = error.what();
+      }
+    }
+    checking.push_back(std::move(next));
+    while (!checking.empty() && (!checking.front().hashing || hashes.pending() > hashes.workers())) {
+      finishOldest();
+    }
+  }
+  while (!checking.empty()) finishOldest();
+  host.setProgress(100);
+  host.repaintProgress();
+  return report;
+}
+
+}  // namespace splitset

@@ -1,0 +1,296 @@
+// Splitting with a checksum list, verified joins and VerifySet, on disk.
+#include <sys/statvfs.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../error_of.h"
+#include "platform/path.h"
+#include "splitset/checksum_list.h"
+#include "splitset/main_file.h"
+#include "splitset/split_set.h"
+#include "splitset/verify_set.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using splitset::JoinFile;
+using splitset::SplitFile;
+using splitset::VerifySet;
+using splitset_test::patternBytes;
+using splitset_test::RecordingHost;
+using testing_support::errorOf;
+
+// What a shell command prints on its standard output.
+std::string outputOf(const std::string& command) {
+  std::string text;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return "<popen failed>";
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
+  ::pclose(pipe);
+  return text;
+}
+
+class ChecksumSetTest : public splitset_test::TempDirTest {
+ protected:
+  // Splits name (bytes of size) into 1 KB segments; the source is kept as "<name>.orig".
+  void makeSet(const std::string& name, std::size_t size, splitset::SplitOptions options = {}) {
+    writeFile(name, patternBytes(size, 7));
+    RecordingHost host;
+    SplitFile(path(name), 1, host, options);
+    ASSERT_EQ(host.infos, std::vector<std::string>{"Done!!"});
+    fs::rename(path(name), path(name + ".orig"));
+  }
+
+  void flipByte(const std::string& name, std::size_t offset) {
+    std::string bytes = readFile(name);
+    bytes.at(offset) = static_cast<char>(bytes[offset] ^ 0x01);
+    writeFile(name, bytes);
+  }
+};
+
+TEST_F(ChecksumSetTest, TheListIsWhatSha256sumPrints) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1024}, std::size_t{11 * 1024 + 5}}) {
+    SCOPED_TRACE(size);
+    const std::string name = "s" + std::to_string(size);
+    makeSet(name, size);
+    std::string names;
+    for (std::size_t n = 1; n <= (size + 1023) / 1024; ++n) {
+      names += " " + splitset::SegmentFileName(name, static_cast<std::int32_t>(n));
+    }
+    const std::string expected = size == 0 ? "" : outputOf("cd '" + dir() + "' && sha256sum" + names);
+    EXPECT_EQ(readFile(name + ".sha256sums"), expected);
+    if (size != 0) {
+      EXPECT_NE(outputOf("cd '" + dir() + "' && sha256sum -c --quiet " + name + ".sha256sums && echo ok"), "")
+          << "sha256sum -c accepts the set";
+    }
+  }
+}
+
+TEST_F(ChecksumSetTest, OrderOfWritingAndNoListWhenSwitchedOff) {
+  makeSet("f", 3000);
+  EXPECT_EQ(listing(), (std::set<std::string>{"f.orig", "f.fsm", "f.sha256sums", "f.1.fss", "f.2.fss", "f.3.fss"}));
+  // The main file is written last, so it is the newest file of the set.
+  const auto mainTime = fs::last_write_time(path("f.fsm"));
+  for (const std::string other : {"f.sha256sums", "f.3.fss"}) {
+    EXPECT_LE(fs::last_write_time(path(other)), mainTime) << other;
+  }
+  makeSet("g", 3000, splitset::SplitOptions{.checksums = false});
+  EXPECT_FALSE(exists("g.sha256sums"));
+}
+
+TEST_F(ChecksumSetTest, AStaleListIsRemovedBeforeTheFirstSegment) {
+  makeSet("f", 3000);
+  const std::string staleList = readFile("f.sha256sums");
+  // A new split of other bytes, without a list: the old list would condemn the new set.
+  writeFile("f", patternBytes(2500, 9));
+  RecordingHost host;
+  SplitFile(path("f"), 1, host, splitset::SplitOptions{.checksums = false});
+  EXPECT_FALSE(exists("f.sha256sums"));
+  // With a list, it is replaced by the new one.
+  writeFile("f.sha256sums", staleList);
+  RecordingHost again;
+  SplitFile(path("f"), 1, again);
+  EXPECT_NE(readFile("f.sha256sums"), staleList);
+  EXPECT_EQ(VerifySet(path("f.fsm"), again).problems, std::vector<std::string>{});
+}
+
+TEST_F(ChecksumSetTest, GoodSetsJoinWithAndWithoutAList) {
+  for (const bool withList : {true, false}) {
+    SCOPED_TRACE(withList ? "with a list" : "without a list");
+    makeSet("f", 5000, splitset::SplitOptions{.checksums = withList});
+    RecordingHost host;
+    JoinFile(path("f.fsm"), host);
+    EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+    EXPECT_EQ(readFile("f"), readFile("f.orig"));
+    // The bar advances as it does without a list: once per segment.
+    EXPECT_EQ(host.progressSteps, (std::vector<int>{0, 21, 42, 63, 84, 100, 0}));
+    fs::remove(path("f"));
+  }
+}
+
+// Each way a set can be damaged, with what a join and a verification say about it.
+TEST_F(ChecksumSetTest, DamagedSets) {
+  const auto full = [this](const std::string& name) { return path(name); };
+  const std::string list = full("f.sha256sums");
+  const std::string fits = "Checksum list \"" + list + "\" does not fit the main file: ";
+  const std::string garbled = "Cannot read checksum list \"" + list + "\": line 2 is not \"<64 hexadecimal digits>  <file name>\"";
+  const auto damaged = [&](const std::string& segment) {
+    return "Segment file \"" + full(segment) + "\" is damaged: its SHA-256 checksum does not match \"" + list + "\"";
+  };
+  const auto setLine5 = [this](const std::string& count) {
+    const std::string text = splitset::mainFileText("f", 0);
+    writeFile("f.fsm", text.substr(0, text.size() - 3) + count + "\r\n");
+  };
+  const auto editList = [this](const std::function<void(std::string&)>& edit) {
+    std::string text = readFile("f.sha256sums");
+    edit(text);
+    writeFile("f.sha256sums", text);
+  };
+  const std::size_t lineLength = 64 + 2 + 7 + 1;
+  const struct {
+    const char* name;
+    std::function<void()> damage;
+    std::string joinError;                   // "" when the join succeeds
+    std::vector<std::string> verifyProblems;  // the report's lines, when verifyError is empty
+    std::string verifyError;
+  } cases[] = {
+      {"flipped byte in a middle segment", [&] { flipByte("f.2.fss", 100); }, damaged("f.2.fss"),
+       {damaged("f.2.fss")}, ""},
+      {"truncated last segment", [&] { fs::resize_file(path("f.4.fss"), 10); }, damaged("f.4.fss"),
+       {damaged("f.4.fss")}, ""},
+      {"two damaged segments: the first is named", [&] { flipByte("f.3.fss", 0); flipByte("f.2.fss", 1023); },
+       damaged("f.2.fss"), {damaged("f.2.fss"), damaged("f.3.fss")}, ""},
+      {"missing segment", [&] { fs::remove(path("f.3.fss")); },
+       "Cannot open file \"" + full("f.3.fss") + "\". No such file or directory",
+       {"Segment file \"" + full("f.3.fss") + "\" is missing."}, ""},
+      {"extra segment file beside the set is ignored", [&] { writeFile("f.5.fss", "extra"); }, "", {}, ""},
+      {"count lowered", [&] { setLine5("3"); }, fits + "it lists 4 segment files and the main file counts 3", {},
+       fits + "it lists 4 segment files and the main file counts 3"},
+      {"count raised", [&] { setLine5("5"); writeFile("f.5.fss", "extra"); },
+       fits + "it lists 4 segment files and the main file counts 5", {},
+       fits + "it lists 4 segment files and the main file counts 5"},
+      {"list with a line too many", [&] { editList([&](std::string& t) { t += t.substr(0, lineLength); }); },
+       fits + "it lists 5 segment files and the main file counts 4", {},
+       fits + "it lists 5 segment files and the main file counts 4"},
+      {"list garbled", [&] { editList([&](std::string& t) { t[lineLength + 10] = 'z'; }); }, garbled, {}, garbled},
+      {"list naming other files", [&] { editList([&](std::string& t) { t[lineLength + 66] = 'g'; }); },
+       fits + "line 2 names \"g.2.fss\" where segment file \"f.2.fss\" belongs", {},
+       fits + "line 2 names \"g.2.fss\" where segment file \"f.2.fss\" belongs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& name : listing()) fs::remove(path(name));
+    makeSet("f", 3500);
+    writeFile("f", "previous");
+    c.damage();
+    const auto before = listing();
+
+    RecordingHost join;
+    const std::string joinError = errorOf([&] { JoinFile(path("f.fsm"), join); });
+    EXPECT_EQ(joinError, c.joinError);
+    if (c.joinError.empty()) {
+      EXPECT_EQ(readFile("f"), readFile("f.orig"));
+      writeFile("f", "previous");
+    } else {
+      EXPECT_TRUE(join.infos.empty());
+      EXPECT_EQ(readFile("f"), "previous") << "the previous output is intact";
+      EXPECT_EQ(listing(), before) << "no temporary file is left";
+    }
+
+    RecordingHost verify;
+    splitset::VerifyReport report;
+    EXPECT_EQ(errorOf([&] { report = VerifySet(path("f.fsm"), verify); }), c.verifyError);
+    EXPECT_EQ(report.problems, c.verifyProblems);
+    if (c.verifyError.empty()) {
+      EXPECT_EQ(verify.progress(), 100);
+    }
+  }
+}
+
+TEST_F(ChecksumSetTest, NoVerifyIgnoresTheList) {
+  makeSet("f", 3000);
+  flipByte("f.2.fss", 5);
+  writeFile("f.sha256sums", "not a list at all\n");
+  RecordingHost host;
+  JoinFile(path("f.fsm"), host, splitset::JoinOptions{.verify = false});
+  EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+  std::string expected = readFile("f.orig");
+  expected[1024 + 5] = static_cast<char>(expected[1024 + 5] ^ 0x01);
+  EXPECT_EQ(readFile("f"), expected) << "joined as the segments are";
+}
+
+TEST_F(ChecksumSetTest, AListThatCannotBeReadStopsTheJoin) {
+  makeSet("f", 3000);
+  fs::remove(path("f.sha256sums"));
+  fs::create_directory(path("f.sha256sums"));
+  RecordingHost host;
+  EXPECT_EQ(errorOf([&] { JoinFile(path("f.fsm"), host); }),
+            "Cannot open file \"" + path("f.sha256sums") + "\". Is a directory");
+  EXPECT_FALSE(exists("f"));
+}
+
+TEST_F(ChecksumSetTest, VerifyWithoutAListOrWithACorruptedMainFile) {
+  makeSet("f", 3000, splitset::SplitOptions{.checksums = false});
+  RecordingHost host;
+  EXPECT_EQ(errorOf([&] { VerifySet(path("f.fsm"), host); }),
+            "Cannot verify the set of \"" + path("f.fsm") + "\": it has no checksum list \"" +
+                path("f.sha256sums") + "\"");
+  writeFile("bad.fsm", "Dado Dezevira\r\n");
+  EXPECT_EQ(errorOf([&] { VerifySet(path("bad.fsm"), host); }),
+            "Cannot verify the set of \"" + path("bad.fsm") + "\": the main file is corrupted");
+}
+
+TEST_F(ChecksumSetTest, VerifyNamesASegmentThatCannotBeOpened) {
+  makeSet("f", 3000);
+  splitset_test::ForeignLock holder(path("f.2.fss"));
+  ASSERT_TRUE(holder.holding());
+  RecordingHost host;
+  const splitset::VerifyReport report = VerifySet(path("f.fsm"), host);
+  EXPECT_EQ(report.problems, std::vector<std::string>{"Cannot open file \"" + path("f.2.fss") +
+                                                      "\". The file is in use by another program."});
+  EXPECT_EQ(report.summary(), "1 of 3 segment files are missing, unreadable or damaged.");
+}
+
+TEST(VerifyReport, Summary) {
+  const struct {
+    std::int32_t count;
+    std::size_t problems;
+    const char* summary;
+  } cases[] = {
+      {0, 0, "The set has no segment files."},
+      {1, 0, "The segment file is intact."},
+      {4, 0, "All 4 segment files are intact."},
+      {4, 2, "2 of 4 segment files are missing, unreadable or damaged."},
+  };
+  for (const auto& c : cases) {
+    splitset::VerifyReport report;
+    report.segmentCount = c.count;
+    report.problems.assign(c.problems, "x");
+    EXPECT_EQ(report.summary(), c.summary);
+  }
+}
+
+TEST_F(ChecksumSetTest, AFullDiskRemovesWhatTheSplitWrote) {
+  std::string why;
+  if (!mountTmpfs("small", "1m", &why)) GTEST_SKIP() << why;
+  writeFile("small/f", patternBytes(700 * 1024));
+  for (const bool checksums : {true, false}) {
+    for (const std::int32_t kb : {1000, 1, 256}) {
+      SCOPED_TRACE(std::to_string(kb) + (checksums ? " KB with a list" : " KB without a list"));
+      RecordingHost host;
+      const std::string error =
+          errorOf([&] { SplitFile(path("small/f"), kb, host, splitset::SplitOptions{.checksums = checksums}); });
+      EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+      EXPECT_EQ(listing(path("small")), std::set<std::string>{"f"}) << "no segment, list or main file";
+    }
+  }
+}
+
+// The main file is written last; when it cannot be, the list and the segments go too.
+TEST_F(ChecksumSetTest, AMainFileThatCannotBeWrittenTakesTheListAndSegmentsAlong) {
+  if (!splitset_test::runningAsRoot()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  // A tmpfs with room for the root, the source, three segments and the list, but no
+  // inode left for the main file.
+  const std::string target = path("few");
+  fs::create_directory(target);
+  ASSERT_EQ(::system(("mount -t tmpfs -o size=1m,nr_inodes=6 tmpfs '" + target + "'").c_str()), 0);
+  writeFile("few/f", patternBytes(3000));
+  RecordingHost host;
+  const std::string error = errorOf([&] { SplitFile(path("few/f"), 1, host); });
+  const auto left = listing(target);
+  ::system(("umount '" + target + "'").c_str());
+  EXPECT_EQ(error, "Cannot create file \"" + path("few/f.fsm") + "\". No space left on device");
+  EXPECT_EQ(left, std::set<std::string>{"f"});
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// "Verify Set..." in the window's right-click menu, and a damaged set joined through
+// the window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "gui_test_support.h"
+#include "ui/messages.h"
+#include "ui/spin_edit.h"
+#include "ui/widgets.h"
+#include "windows_fixture.h"
+
+namespace {
+
+using guitest::ModalAnswerer;
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class VerifySetTest : public WindowsTest {
+ protected:
+  void SetUp() override {
+    WindowsTest::SetUp();
+    ASSERT_TRUE(dir.isValid());
+    QObject::connect(mainWindow->progressBar, &QProgressBar::valueChanged, mainWindow.get(),
+                     [this](int v) { highest = std::max(highest, v); });
+    // A set of three segments of 1 KB, split through the window, with its list.
+    QByteArray bytes;
+    for (int i = 0; i < 2500; ++i) bytes.append(static_cast<char>('a' + i % 26));
+    original = bytes;
+    ASSERT_TRUE(writeFile(file("data.bin"), bytes));
+    mainWindow->customSizeCheck->click();
+    mainWindow->customSizeSpin->setText(QStringLiteral("1"));
+    mainWindow->fileNameEdit->setText(file("data.bin"));
+    ModalAnswerer answerer;
+    guitest::click(mainWindow->goButton);
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    ASSERT_TRUE(QFile::exists(file("data.bin.sha256sums")));
+  }
+
+  QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+  QString full(const char* name) const { return QDir(dir.path()).absoluteFilePath(QString::fromLatin1(name)); }
+
+  // Right-clicks the window, picks "Verify Set...", answers the file dialog with
+  // mainFile and returns the boxes shown.
+  std::vector<guitest::SeenBox> verifyFromMenu(const QString& mainFile) {
+    bool picked = false;
+    QTimer menuPoll;
+    menuPoll.setInterval(10);
+    QObject::connect(&menuPoll, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr || picked) return;
+      for (QAction* a : menu->actions()) {
+        if (a->text() == QStringLiteral("Verify Set...")) {
+          picked = true;
+          QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        }
+      }
+    });
+    menuPoll.start();
+    ModalAnswerer answerer;
+    answerer.onModal = [&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (dialog == nullptr) {
+        modal->close();
+        return;
+      }
+      filters = dialog->nameFilters();
+      // As the dialog's own Open button does; it may refuse until it has read the
+      // folder, so it is asked again until it closes.
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] {
+            dialog->selectFile(mainFile);
+            static_cast<QDialog*>(dialog)->accept();
+            return !dialog->isVisible();
+          },
+          5000));
+    };
+    const QPoint at(200, 300);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, mainWindow->mapToGlobal(at));
+    QApplication::sendEvent(mainWindow.get(), &event);
+    EXPECT_TRUE(picked);
+    return answerer.boxes;
+  }
+
+  QTemporaryDir dir;
+  QByteArray original;
+  QStringList filters;
+  int highest = 0;
+};
+
+TEST_F(VerifySetTest, VerifySetShowsTheResultInOneBox) {
+  highest = 0;
+  auto boxes = verifyFromMenu(file("data.bin.fsm"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(filters, QStringList{QStringLiteral("File Split Main (*.fsm) (*.fsm)")});
+  EXPECT_EQ(boxes[0].caption, QStringLiteral("Information"));
+  EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("All 3 segment files are intact."));
+  EXPECT_EQ(highest, 100) << "the progress bar ran";
+  EXPECT_EQ(mainWindow->progressBar->value(), 0);
+
+  QFile::remove(file("data.bin.3.fss"));
+  QByteArray second = readFile(file("data.bin.2.fss"));
+  second[0] = 'Z';
+  ASSERT_TRUE(writeFile(file("data.bin.2.fss"), second));
+  boxes = verifyFromMenu(file("data.bin.fsm"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
+  EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(boxes[0].text,
+            QStringLiteral("Segment file \"%1\" is damaged: its SHA-256 checksum does not match \"%2\"\n"
+                           "Segment file \"%3\" is missing.\n\n"
+                           "2 of 3 segment files are missing, unreadable or damaged.")
+                .arg(full("data.bin.2.fss"), full("data.bin.sha256sums"), full("data.bin.3.fss")));
+}
+
+TEST_F(VerifySetTest, ASetWithoutAListIsReportedByTheGeneralReport) {
+  QFile::remove(file("data.bin.sha256sums"));
+  const auto boxes = verifyFromMenu(file("data.bin.fsm"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, QStringLiteral("Dado Dezevira"));
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Cannot verify the set of \"%1\": it has no checksum list \"%2\"")
+                               .arg(full("data.bin.fsm"), full("data.bin.sha256sums")));
+}
+
+TEST_F(VerifySetTest, ADamagedJoinNamesTheSegmentAndKeepsThePreviousFile) {
+  ASSERT_TRUE(writeFile(file("data.bin"), "previous"));
+  QByteArray second = readFile(file("data.bin.2.fss"));
+  second[10] = 'Z';
+  ASSERT_TRUE(writeFile(file("data.bin.2.fss"), second));
+  mainWindow->modeGroup->button(1)->click();
+  mainWindow->fileNameEdit->setText(file("data.bin.fsm"));
+  {
+    ModalAnswerer answerer;
+    guitest::click(mainWindow->goButton);
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(answerer.boxes[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(answerer.boxes[0].text,
+              QStringLiteral("Segment file \"%1\" is damaged: its SHA-256 checksum does not match \"%2\"\n\n"
+                             "Removing the checksum list joins the set without checking it.")
+                  .arg(full("data.bin.2.fss"), full("data.bin.sha256sums")));
+  }
+  EXPECT_EQ(readFile(file("data.bin")), QByteArray("previous"));
+  EXPECT_EQ(mainWindow->fileNameEdit->text(), file("data.bin.fsm"));
+
+  // Without the list the same set joins, as it is.
+  ASSERT_TRUE(QFile::remove(file("data.bin.sha256sums")));
+  ModalAnswerer again;
+  guitest::click(mainWindow->goButton);
+  ASSERT_EQ(again.boxes.size(), 1u);
+  EXPECT_EQ(again.boxes[0].text, QStringLiteral("Complete!"));
+  QByteArray expected = original;
+  expected[1024 + 10] = 'Z';
+  EXPECT_EQ(readFile(file("data.bin")), expected);
+}
+
+}  // namespace
