@@ -56,6 +56,18 @@ void advance(Host& host, std::int64_t part, std::int64_t whole) {
   host.repaintProgress();
 }
 
+// Removes segments 1 to count of a split that stopped part-way, as far as it can:
+// they are this run's, and without a main file they belong to no set.
+void removeSegmentsOfThisRun(const std::string& sourcePath, std::int32_t count) noexcept {
+  for (std::int32_t n = 1; n <= count; ++n) {
+    try {
+      platform::deleteFile(SegmentFileName(sourcePath, n));
+    } catch (...) {
+      // Left behind; the interruption is what gets reported.
+    }
+  }
+}
+
 }  // namespace
 
 std::string MainFileName(const std::string& sourcePath) { return sourcePath + ".fsm"; }
@@ -94,24 +106,34 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
 
     const auto pieceSize = static_cast<std::size_t>(std::min(segmentSize, kFirstPieceLimit));
     const auto buffer = std::make_unique<char[]>(pieceSize);
+    ByteCounter counter(host, sourceSize,
+                        "Split of \"" + platform::fullPath(sourcePath) +
+                            "\" interrupted: the segments it wrote are removed");
     std::int32_t count = 0;
-    for (;;) {
-      auto got = static_cast<std::int64_t>(source.read(buffer.get(), pieceSize));
-      if (got == 0) break;
-      if (count == std::numeric_limits<std::int32_t>::max()) {
-        throw platform::Error("Cannot split file \"" + platform::fullPath(sourcePath) +
-                              "\". It would need more than " + std::to_string(count) +
-                              " segment files");
+    try {
+      for (;;) {
+        counter.stopPoint();
+        auto got = static_cast<std::int64_t>(source.read(buffer.get(), pieceSize));
+        if (got == 0) break;
+        if (count == std::numeric_limits<std::int32_t>::max()) {
+          throw platform::Error("Cannot split file \"" + platform::fullPath(sourcePath) +
+                                "\". It would need more than " + std::to_string(count) +
+                                " segment files");
+        }
+        ++count;
+        platform::File segment = platform::File::create(SegmentFileName(sourcePath, count));
+        segment.write(buffer.get(), static_cast<std::size_t>(got));
+        counter.add(got);
+        // A short first piece means the source ended.
+        if (got == static_cast<std::int64_t>(pieceSize) && got < segmentSize) {
+          got += copyInSteps(segment, source, segmentSize - got, counter);
+        }
+        segment.close();
+        advance(host, got, sourceSize);
       }
-      ++count;
-      platform::File segment = platform::File::create(SegmentFileName(sourcePath, count));
-      segment.write(buffer.get(), static_cast<std::size_t>(got));
-      // A short first piece means the source ended.
-      if (got == static_cast<std::int64_t>(pieceSize) && got < segmentSize) {
-        got += segment.copyFrom(source, segmentSize - got);
-      }
-      segment.close();
-      advance(host, got, sourceSize);
+    } catch (const Interrupted&) {
+      removeSegmentsOfThisRun(sourcePath, count);
+      throw;
     }
     writeMainFile(mainPath, fileName, count);
   }
@@ -149,17 +171,24 @@ void JoinFile(const std::string& mainFilePath, Host& host) {
 
     // Every segment must be there before anything is written. One is open at a time,
     // whatever the count.
+    ByteCounter counter(host, 0,
+                        "Join of \"" + platform::fullPath(mainFilePath) +
+                            "\" interrupted: nothing was written");
     std::int64_t total = 0;
     for (std::int32_t n = 1; n <= info->segmentCount; ++n) {
+      counter.stopPoint();
       const platform::File segment =
           platform::File::openRead(SegmentFileName(outputPath, n), platform::Share::None);
       total += std::min(segment.size(), kUntilTheEnd - total);
     }
+    counter.setTotal(total);
     for (std::int32_t n = 1; n <= info->segmentCount; ++n) {
       platform::File segment =
           platform::File::openRead(SegmentFileName(outputPath, n), platform::Share::None);
-      const std::int64_t appended = output->file().copyFrom(segment, kUntilTheEnd);
-      advance(host, appended, total);
+      copyInSteps(output->file(), segment, kUntilTheEnd, counter);
+      // The bar shows the share of bytes appended: full with the last byte.
+      host.setProgress(bytePercent(counter.done(), total));
+      host.repaintProgress();
     }
     if (previous.isOpen()) output->file().setMode(previous.mode());
     output->commit();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "splitset/host.h"
+#include "splitset/progress.h"  // Interrupted
 
 namespace splitset {
 
@@ -20,7 +21,8 @@ std::string SegmentFileName(const std::string& base, std::int32_t n);
 // segmentSizeKB * 1024 bytes and writes the main file beside them, then shows
 // "Done!!", clears the file name and resets the progress. A source that cannot be
 // opened gives "Can't read file specified.  Try again.". Any other failure raises
-// platform::Error, leaving no main file; segment files already written stay.
+// platform::Error, leaving no main file; segment files already written stay, except
+// when the host asked to stop: that raises Interrupted after removing them.
 // segmentSizeKB must be 1 to kMaxSegmentSizeKB.
 void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& host);
 
@@ -28,7 +30,8 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
 // the main file's directory, then shows "Complete!", clears the file name and
 // resets the progress. Reports "File is corrupted." and
 // " Can't recreate file.  Please try again." itself; other failures raise
-// platform::Error. A file already at the output path survives any failure.
+// platform::Error (Interrupted when the host asked to stop). A file already at the
+// output path survives any failure, and no temporary is left.
 void JoinFile(const std::string& mainFilePath, Host& host);
 
 }  // namespace splitset
