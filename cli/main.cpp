@@ -8,6 +8,7 @@
 #include "cli/brand.h"
 #include "cli/console_host.h"
 #include "cli/usage.h"
+#include "platform/stop_signals.h"
 #include "platform/terminal.h"
 #include "splitset/split_set.h"
 
@@ -28,7 +29,8 @@ constexpr const char* kUsage =
     "  dezevira-cli --help | --version\n"
     "\n"
     "N is 1 to 1000000000 kilobytes of 1024 bytes. PATH is used exactly as given.\n"
-    "Exit status: 0 success, 1 error, 2 usage error.\n";
+    "Exit status: 0 success, 1 error, 2 usage error, 130 and 143 interrupted by\n"
+    "SIGINT and SIGTERM (a split removes its segments, a join writes nothing).\n";
 
 constexpr const char* kSizeKBRange = "--size-kb takes a whole number from 1 to 1000000000";
 
@@ -49,11 +51,19 @@ bool parseSizeKB(const std::string& text, std::int32_t& sizeKB) {
   return true;
 }
 
+// Runs a split or a join. SIGINT and SIGTERM stop it at its next safe point, where
+// it undoes its work; the exit status then tells which signal it was.
 template <typename Operation>
 int runOperation(Operation operation) {
+  const platform::StopSignals stopSignals{platform::StopSignal::Interrupt,
+                                          platform::StopSignal::Terminate};
   cli::ConsoleHost host(stdout, stderr, platform::standardErrorIsTerminal());
   try {
     operation(host);
+  } catch (const splitset::Interrupted& interrupted) {
+    host.reportEscapedError(interrupted.what());
+    const int status = platform::exitStatusFor(platform::stopSignal());
+    return status != 0 ? status : kExitError;
   } catch (const std::exception& error) {
     host.reportEscapedError(error.what());
   }
