@@ -20,7 +20,7 @@ class StopSignals {
   // process inherited as ignored (a background job of a script, nohup) stays
   // ignored. Only one object may exist at a time. Raises platform::Error when the
   // signals cannot be set up.
-  explicit StopSignals(std::initializer_list<StopSignal> signals);
+  explicit StopSignals(std::initializer_list<StopSignal> which);
   // Restores what the signals did before and forgets a recorded one.
   ~StopSignals();
   StopSignals(const StopSignals&) = delete;

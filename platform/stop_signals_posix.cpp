@@ -73,7 +73,7 @@ void release() noexcept {
   g_recorded.store(0);
 }
 
-void catchSignals(std::initializer_list<StopSignal> signals) {
+void catchSignals(std::initializer_list<StopSignal> which) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) fail("pipe");
   g_wakeRead = fds[0];
@@ -81,7 +81,7 @@ void catchSignals(std::initializer_list<StopSignal> signals) {
   g_recorded.store(0);
   for (Saved& saved : g_saved) {
     bool wanted = false;
-    for (const StopSignal s : signals) wanted = wanted || numberOf(s) == saved.number;
+    for (const StopSignal s : which) wanted = wanted || numberOf(s) == saved.number;
     if (!wanted) continue;
     struct sigaction current {};
     if (::sigaction(saved.number, nullptr, &current) != 0) fail("sigaction");
@@ -98,10 +98,10 @@ void catchSignals(std::initializer_list<StopSignal> signals) {
 
 }  // namespace
 
-StopSignals::StopSignals(std::initializer_list<StopSignal> signals) {
+StopSignals::StopSignals(std::initializer_list<StopSignal> which) {
   if (g_active) throw Error("Cannot watch for stop signals twice");
   try {
-    catchSignals(signals);
+    catchSignals(which);
   } catch (...) {
     release();
     throw;

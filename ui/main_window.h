@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QEvent>
+#include <QString>
+
 #include <cstdint>
 #include <string>
 
@@ -80,9 +83,19 @@ class MainWindow : public FormWindow, public splitset::Host {
   void setProgress(int position) override;
   void repaintProgress() override;
   void clearFileName() override;
+  bool stopRequested() const override;
+
+  // Puts a name that came from the file system (a drop, the file dialog) into the
+  // edit as displayText shows it; "Go !" uses its exact bytes as long as the edit
+  // shows it unchanged.
+  void setExactFileName(const std::string& bytes);
+  // The file name "Go !" uses: the exact bytes above, or the edit's text.
+  std::string fileNameBytes() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // While busy, drops the user's input to this window.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -90,10 +103,15 @@ class MainWindow : public FormWindow, public splitset::Host {
  private:
   void buildLayout();
   void applyBranding();
+  static bool isUserInput(QEvent::Type type);
+  bool belongsToThisWindow(const QObject* object) const;
 
   // What the file dialog remembers from its last accepted use.
   QString m_lastFileName;
   int m_lastFilterIndex = 0;
+  // The last name set by setExactFileName, as bytes and as shown.
+  std::string m_exactName;
+  QString m_exactNameShown;
   bool m_busy = false;
   bool m_closePending = false;
 };

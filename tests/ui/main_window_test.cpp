@@ -175,21 +175,44 @@ TEST_F(MainWindowTest, TypingCompletesToTheFirstItemIgnoringCase) {
   EXPECT_EQ(mainWindow->predefinedSizeCombo->count(), 4);
 }
 
+// A split refuses a custom size that is not a whole number from 1 to 1000000000
+// (it would read as 1 KB); a join, which has no use for it, stores it as the window
+// always has.
 TEST_F(MainWindowTest, CustomSizeComesFromTheSpinEdit) {
+  const QString refused = QString::fromLatin1(ui::kSegmentSizeRangeText);
+  const QString noFile = QStringLiteral("No File Selected!");
   const struct {
     const char* typed;
-    std::int32_t size;
+    int mode;  // 0 split, 1 join
+    const QString& box;
+    std::int32_t size;  // 777: left as it was
     const char* textAfter;
   } cases[] = {
-      {"2000", 2000, "2000"}, {"3.5", 1, "3.5"}, {"", 1, ""}, {"0", 1, "1"}, {"-5", 1, "1"},
+      {"2000", 0, noFile, 2000, "2000"},
+      {"2.5", 0, refused, 777, "2.5"},
+      {"1400.5", 0, refused, 777, "1400.5"},
+      {"", 0, refused, 777, ""},
+      {"0", 0, refused, 777, "0"},
+      {"-5", 0, refused, 777, "-5"},
+      {"12345678901234", 0, refused, 777, "12345678901234"},
+      {"2000000000", 0, noFile, 1000000000, "1000000000"},  // leaving clamps it
+      {"3.5", 1, noFile, 1, "3.5"},
+      {"-5", 1, noFile, 1, "-5"},
+      {"2000", 1, noFile, 2000, "2000"},
   };
   click(mainWindow->customSizeCheck);
   ASSERT_TRUE(mainWindow->customSizeCheck->isChecked());
   mainWindow->predefinedSizeCombo->setEditText(QStringLiteral("10 MB - Good For Large Files"));
   for (const auto& c : cases) {
+    click(mainWindow->modeGroup->button(c.mode));
     mainWindow->SegmentSizeKB = 777;
     retypeSpin(guitest::localDecimal(c.typed));
-    goWithoutFile();  // the click on "Go !" takes the focus from the spin edit
+    ModalAnswerer answerer;
+    mainWindow->fileNameEdit->setText(QStringLiteral(" "));
+    click(mainWindow->goButton);  // the click on "Go !" takes the focus from the spin edit
+    ASSERT_EQ(answerer.boxes.size(), 1u) << '"' << c.typed << '"';
+    EXPECT_EQ(answerer.boxes[0].text, c.box) << '"' << c.typed << '"';
+    EXPECT_EQ(answerer.boxes[0].caption, QStringLiteral("Error"));
     EXPECT_EQ(mainWindow->SegmentSizeKB, c.size) << '"' << c.typed << '"';
     EXPECT_EQ(mainWindow->customSizeSpin->text(), guitest::localDecimal(c.textAfter))
         << '"' << c.typed << '"';
