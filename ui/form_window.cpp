@@ -57,11 +57,6 @@ void placeLabel(QLabel* label, const QRect& rect, Qt::Alignment grow) {
   label->setGeometry(r);
 }
 
-namespace {
-
-// A font like the widget's in which text is at most maxWidth wide: letters up to
-// one pixel closer together, then, where that is not enough, a smaller size (down
-// to 7 pixels).
 QFont fontFitting(const QWidget* widget, const QString& text, int maxWidth) {
   QFont font = widget->font();
   const auto fits = [&font, &text, maxWidth] {
@@ -73,8 +68,6 @@ QFont fontFitting(const QWidget* widget, const QString& text, int maxWidth) {
   while (!fits() && font.pixelSize() > 7) font.setPixelSize(font.pixelSize() - 1);
   return font;
 }
-
-}  // namespace
 
 void placeLabelBefore(QLabel* label, const QRect& rect, int rightLimit) {
   const int maxWidth = rightLimit - rect.left();

@@ -62,6 +62,11 @@ QFont formFont();
 // label grows to the right (Qt::AlignLeft) or on both sides (Qt::AlignHCenter).
 void placeLabel(QLabel* label, const QRect& rect, Qt::Alignment grow = Qt::AlignLeft);
 
+// A font like the widget's in which text is at most maxWidth wide: letters up to
+// one pixel closer together, then, where that is not enough, a smaller size (down
+// to 7 pixels). The font itself where the text fits.
+QFont fontFitting(const QWidget* widget, const QString& text, int maxWidth);
+
 // Places a label whose text must end before a control to its right: rect is the
 // label's place, and it may grow up to the x position rightLimit. A text that would
 // not fit there gets a font that fits it: letters up to one pixel closer together,

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include "gui_test_support.h"
@@ -210,6 +211,27 @@ TEST_F(SecondaryWindowsTest, SecondShowingsWork) {
     EXPECT_EQ(shown, 1) << i;
     EXPECT_TRUE(mainWindow->isVisible()) << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A window destroyed while its modal showing runs ends the showing; nothing of it
+// is touched afterwards (the sanitizer build catches a use after free here).
+TEST(FormWindowModal, AWindowDestroyedDuringItsShowingEndsIt) {
+  auto* window = new ui::FormWindow(Qt::Dialog, QSize(100, 50));
+  QTimer::singleShot(0, window, [window] { delete window; });
+  QTimer guard;
+  guard.setSingleShot(true);
+  bool timedOut = false;
+  QObject::connect(&guard, &QTimer::timeout, [&timedOut] {
+    timedOut = true;
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->hide();
+  });
+  guard.start(10000);
+  EXPECT_EQ(window->showModal(), ui::FormWindow::ModalResult::Cancel);
+  EXPECT_FALSE(timedOut);
 }
 
 }  // namespace
