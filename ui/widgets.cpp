@@ -75,20 +75,19 @@ CompletingComboBox::CompletingComboBox(QWidget* parent) : QComboBox(parent) {
 }
 
 void CompletingComboBox::fitPopupToItems() {
+  // The text shown now (the one the window starts with) fits the edit field; longer
+  // items scroll in the field as they always have, and show whole in the list.
   QStyleOptionComboBox option;
   initStyleOption(&option);
   option.rect = QRect(QPoint(0, 0), size());
   const QRect field =
       style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-  QString widestText;
-  int widest = -1;
-  for (int i = 0; i < count(); ++i) {
-    const int width = QFontMetrics(font()).horizontalAdvance(itemText(i));
-    if (width > widest) widest = width, widestText = itemText(i);
-  }
   constexpr int kEditMargins = 4;  // the line edit's own margins around its text
-  setFont(fontFitting(this, widestText, field.width() - kEditMargins));
-  view()->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(widestText) + 24);
+  setFont(fontFitting(this, currentText(), field.width() - kEditMargins));
+  const QFontMetrics fm(font());
+  int widest = 0;
+  for (int i = 0; i < count(); ++i) widest = std::max(widest, fm.horizontalAdvance(itemText(i)));
+  view()->setMinimumWidth(widest + 24);
 }
 
 bool CompletingComboBox::eventFilter(QObject* watched, QEvent* event) {

@@ -47,7 +47,7 @@ class CompletingComboBox : public QComboBox {
   explicit CompletingComboBox(QWidget* parent = nullptr);
 
   // Makes the list wide enough to show every item whole, and gives the edit a font
-  // in which every item fits (the font's letters closer, or smaller, where needed).
+  // in which the text it shows now fits (letters closer, or smaller, where needed).
   void fitPopupToItems();
 
  protected:
