@@ -126,6 +126,12 @@ rm -f tty.bin*
 # --- SIGINT and SIGTERM ------------------------------------------------------------
 # The signal comes while the operation runs: the process is stopped once it catches
 # the signals, then signalled and let go on, so the signal always lands mid-way.
+nothing_matches() {  # nothing_matches GLOB...: no file in the work folder matches any
+  local glob
+  for glob in "$@"; do
+    ! compgen -G "$glob" >/dev/null || return 1
+  done
+}
 catches() {  # catches PID: the program (not the shell before its exec) catches SIGINT and SIGTERM
   local key value name="" mask=""
   while read -r key value; do
@@ -164,7 +170,7 @@ for signal in INT TERM; do
   interrupt "$signal" "$cli" split --size-kb 1 sig.bin
   expect "split SIG$signal: exit $status (got $code)" test "$code" -eq "$status"
   expect "split SIG$signal: one line" test "$err" = "Split of \"$work/sig.bin\" interrupted: the segments it wrote are removed."
-  expect "split SIG$signal: no segments, no main file" test -z "$(ls -A | grep -E '^sig\.bin\.')"
+  expect "split SIG$signal: no segments, no main file" nothing_matches 'sig.bin.*'
 done
 "$cli" split --size-kb 1 sig.bin >/dev/null  # 20480 segments: the join takes a while
 for signal in INT TERM; do
@@ -180,7 +186,7 @@ for signal in INT TERM; do
     else
       expect "join SIG$signal: the earlier file as it was" test "$(cat sig.bin)" = earlier
     fi
-    expect "join SIG$signal ($earlier): no temporary" test -z "$(ls -A | grep dezevira)"
+    expect "join SIG$signal ($earlier): no temporary" nothing_matches '*dezevira*' '.*dezevira*'
   done
 done
 rm -f sig.bin sig.bin.*
