@@ -19,6 +19,7 @@
 #include "ui/main_window.h"
 #include "ui/messages.h"
 #include "ui/segment_size_dialog.h"
+#include "ui/stop_signal_closer.h"
 
 namespace app {
 
@@ -85,10 +86,16 @@ int runProgram(int argc, char** argv, const Hooks& hooks) {
   auto sizeDialog = std::make_unique<ui::SegmentSizeDialog>();
   record("Form3 created");
 
+  // SIGTERM closes the windows rather than killing the process part-way through a
+  // split or a join; the exit status then says so (143).
+  auto stopSignalCloser = std::make_unique<ui::StopSignalCloser>();
+
   if (hooks.loopStarted) QTimer::singleShot(0, mainWindow.get(), hooks.loopStarted);
   record("loop");
-  const int exitCode = application.run(*mainWindow);
+  int exitCode = application.run(*mainWindow);
   record("loop ended");
+  if (const int status = stopSignalCloser->exitStatus(); status != 0) exitCode = status;
+  stopSignalCloser.reset();
 
   mainWindow.reset();
   record("Form1 destroyed");

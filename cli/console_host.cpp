@@ -1,16 +1,53 @@
 #include "cli/console_host.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/path.h"
+#include "platform/stop_signals.h"
+#include "splitset/progress.h"
 
 namespace cli {
 
 namespace {
 
-constexpr int kBarWidth = 40;
+constexpr int kBarWidth = 30;
+constexpr std::int64_t kRedrawMs = 100;  // at most ten times a second
+
+std::int64_t steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// 1023 B/s, 12.5 KiB/s, 340.0 MiB/s, 1.2 GiB/s.
+std::string rateText(double bytesPerSecond) {
+  static constexpr const char* kUnits[] = {"B/s", "KiB/s", "MiB/s", "GiB/s", "TiB/s"};
+  std::size_t unit = 0;
+  while (bytesPerSecond >= 1024 && unit + 1 < std::size(kUnits)) {
+    bytesPerSecond /= 1024;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytesPerSecond, kUnits[unit]);
+  return text;
+}
+
+// 0:07, 12:34, 1:02:03 (rounded up: "0:00 left" only at the end).
+std::string durationText(std::int64_t seconds) {
+  char text[32];
+  if (seconds >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+  }
+  return text;
+}
 
 // The system's reason in a platform error text about path, e.g. "No such file or
 // directory" out of
@@ -29,16 +66,41 @@ std::string reasonAbout(const std::string& path, const std::string& cause) {
 
 }  // namespace
 
-ConsoleHost::ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress, bool showInformation)
-    : m_out(out), m_err(err), m_showProgress(showProgress), m_showInformation(showInformation) {}
+std::string progressLine(std::int64_t done, std::int64_t total, std::int64_t elapsedMs) {
+  const int percent = splitset::bytePercent(done, total);
+  const int filled = percent * kBarWidth / 100;
+  std::string line = "[";
+  line.append(static_cast<std::size_t>(filled), '#');
+  line.append(static_cast<std::size_t>(kBarWidth - filled), ' ');
+  char share[16];
+  std::snprintf(share, sizeof share, "] %3d%%", percent);
+  line += share;
+  if (elapsedMs > 0 && done > 0) {
+    const double rate = static_cast<double>(done) * 1000.0 / static_cast<double>(elapsedMs);
+    line += "  " + rateText(rate);
+    const std::int64_t left = std::max<std::int64_t>(total - done, 0);
+    const auto seconds = static_cast<std::int64_t>(static_cast<double>(left) / rate + 0.999);
+    line += "  " + durationText(seconds) + " left";
+  }
+  return line;
+}
+
+ConsoleHost::ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress, bool showInformation,
+                         Clock clock)
+    : m_out(out),
+      m_err(err),
+      m_showProgress(showProgress),
+      m_showInformation(showInformation),
+      m_clock(clock ? std::move(clock) : Clock(steadyMs)),
+      m_start(m_clock()) {}
 
 ConsoleHost::~ConsoleHost() { eraseBar(); }
 
 void ConsoleHost::eraseBar() {
-  if (!m_barShown) return;
-  std::fprintf(m_err, "\r%*s\r", kBarWidth + 8, "");
+  if (m_drawnWidth == 0) return;
+  std::fprintf(m_err, "\r%*s\r", static_cast<int>(m_drawnWidth), "");
   std::fflush(m_err);
-  m_barShown = false;
+  m_drawnWidth = 0;
 }
 
 void ConsoleHost::errorMessage(const std::string& text) {
@@ -74,14 +136,21 @@ void ConsoleHost::reportEscapedError(const std::string& message) {
 
 void ConsoleHost::setProgress(int position) { m_position = std::clamp(position, 0, 100); }
 
-void ConsoleHost::repaintProgress() {
+void ConsoleHost::bytesDone(std::int64_t done, std::int64_t total) {
   if (!m_showProgress) return;
-  const int filled = m_position * kBarWidth / 100;
-  std::string bar(static_cast<std::size_t>(filled), '#');
-  bar.append(static_cast<std::size_t>(kBarWidth - filled), ' ');
-  std::fprintf(m_err, "\r[%s] %3d%%", bar.c_str(), m_position);
+  const std::int64_t now = m_clock();
+  if (m_drawnWidth != 0 && now - m_lastDraw < kRedrawMs) return;
+  m_lastDraw = now;
+  const std::string line = progressLine(done, total, now - m_start);
+  // Blanks over what a longer line before left.
+  const std::size_t pad = m_drawnWidth > line.size() ? m_drawnWidth - line.size() : 0;
+  std::fprintf(m_err, "\r%s%*s", line.c_str(), static_cast<int>(pad), "");
   std::fflush(m_err);
-  m_barShown = true;
+  m_drawnWidth = line.size() + pad;
+}
+
+bool ConsoleHost::stopRequested() const {
+  return platform::stopSignal() != platform::StopSignal::None;
 }
 
 }  // namespace cli

@@ -1,19 +1,28 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "splitset/host.h"
 
 namespace cli {
 
-// Runs splitting and joining on a terminal: information on stdout, errors on stderr
-// as "dezevira-cli: <message>", and a progress bar on stderr when showProgress is set
-// (stderr is a terminal). Without showInformation (--quiet) information messages
-// still count as the operation's success but are not printed.
+// Runs splitting, joining and verifying on a terminal: information on stdout, errors
+// on stderr as "dezevira-cli: <message>", and, when stderr is a terminal, a progress bar there: the share of bytes done, the
+// rate and the time left, redrawn at most ten times a second and cleared before any
+// message and at the end. The operation stops at its next safe point once SIGINT or
+// SIGTERM has arrived (while platform::StopSignals catches them).
 class ConsoleHost final : public splitset::Host {
  public:
-  ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress, bool showInformation = true);
+  // A clock in milliseconds; a test may pass its own.
+  using Clock = std::function<std::int64_t()>;
+
+  // Without showInformation (--quiet) information messages still count as the
+  // operation's success but are not printed.
+  ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress, bool showInformation = true,
+              Clock clock = {});
   ~ConsoleHost() override;
   ConsoleHost(const ConsoleHost&) = delete;
   ConsoleHost& operator=(const ConsoleHost&) = delete;
@@ -28,8 +37,10 @@ class ConsoleHost final : public splitset::Host {
   void resultLine(const std::string& text);
   int progress() const override { return m_position; }
   void setProgress(int position) override;
-  void repaintProgress() override;
+  void repaintProgress() override {}
   void clearFileName() override {}
+  void bytesDone(std::int64_t done, std::int64_t total) override;
+  bool stopRequested() const override;
 
   // True once an information message (the operation's success) has been shown and
   // no error has been reported.
@@ -44,10 +55,17 @@ class ConsoleHost final : public splitset::Host {
   std::FILE* m_err;
   bool m_showProgress;
   bool m_showInformation;
-  bool m_barShown = false;
+  Clock m_clock;
+  std::int64_t m_start;
+  std::int64_t m_lastDraw = 0;
+  std::size_t m_drawnWidth = 0;  // 0 while no bar is on the screen
   int m_position = 0;
   bool m_informed = false;
   bool m_failed = false;
 };
+
+// "[#####     ]  50%  12.5 MiB/s  0:07 left": the bar's text for done of total
+// bytes after elapsedMs. The rate and time left are left out until they can be told.
+std::string progressLine(std::int64_t done, std::int64_t total, std::int64_t elapsedMs);
 
 }  // namespace cli

@@ -16,6 +16,7 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/stop_signals.h"
 #include "platform/terminal.h"
 #include "splitset/split_set.h"
 #include "splitset/verify_set.h"
@@ -52,7 +53,8 @@ constexpr const char* kUsage =
     "Each PATH is used exactly as given; put -- before one that begins with -.\n"
     "A failure on one PATH is reported and the others are still handled.\n"
     "Exit status: 0 success, 1 error on any PATH (for verify: any segment missing or\n"
-    "damaged), 2 usage error.\n";
+    "damaged), 2 usage error, 130 and 143 interrupted by SIGINT and SIGTERM (a split\n"
+    "removes its segments, a join writes nothing; the PATHs after it are not handled).\n";
 
 int usageError(const std::string& message) {
   return cli::usageError("dezevira-cli", message, kUsage);
@@ -183,6 +185,10 @@ int runPathCommand(const PathCommand& command, const std::vector<std::string>& a
   const PathOperation operation = command.prepare(options, problem);
   if (!operation) return usageError(problem);
 
+  // SIGINT and SIGTERM stop the operation at its next safe point, where it undoes its
+  // work; the PATHs after it are left alone, and the exit status tells the signal.
+  const platform::StopSignals stopSignals{platform::StopSignal::Interrupt,
+                                          platform::StopSignal::Terminate};
   const bool quiet = options.has("--quiet");
   const bool showProgress = !quiet && platform::standardErrorIsTerminal();
   bool allSucceeded = true;
@@ -191,6 +197,10 @@ int runPathCommand(const PathCommand& command, const std::vector<std::string>& a
     bool succeeded = false;
     try {
       succeeded = operation(path, host);
+    } catch (const splitset::Interrupted& interrupted) {
+      host.reportEscapedError(interrupted.what());
+      const int status = platform::exitStatusFor(platform::stopSignal());
+      return status != 0 ? status : kExitError;
     } catch (const std::exception& error) {
       host.reportEscapedError(error.what());
     }

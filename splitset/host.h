@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace splitset {
@@ -32,6 +33,17 @@ class Host {
 
   // Empties the file name the user typed (after a success).
   virtual void clearFileName() = 0;
+
+  // The bytes written so far out of the operation's whole, told after each piece
+  // (a segment's first bytes, each step of a copy). done never decreases within one
+  // operation; it may pass total when a file grew meanwhile. Hosts that draw no byte
+  // count ignore it.
+  virtual void bytesDone(std::int64_t /*done*/, std::int64_t /*total*/) {}
+
+  // Asked at each safe point of an operation (before each segment and each step of
+  // a copy): true ends the operation there as a failure that raises Interrupted,
+  // after the operation has undone what it must.
+  virtual bool stopRequested() const { return false; }
 };
 
 }  // namespace splitset

@@ -2,8 +2,20 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+
+#include "platform/file.h"
+#include "splitset/host.h"
 
 namespace splitset {
+
+namespace {
+
+// Large enough that the steps cost nothing next to the copy, small enough that a
+// stop is seen within a fraction of a second on a slow disk.
+constexpr std::int64_t kCopyStep = 8 * 1024 * 1024;
+
+}  // namespace
 
 int advancedProgress(int current, std::int64_t part, std::int64_t whole) {
   constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
@@ -14,6 +26,41 @@ int advancedProgress(int current, std::int64_t part, std::int64_t whole) {
   }
   const std::int64_t position = std::int64_t{current} + std::min<std::int64_t>(share, 100) + 1;
   return static_cast<int>(std::clamp<std::int64_t>(position, 0, 100));
+}
+
+int bytePercent(std::int64_t done, std::int64_t whole) {
+  if (whole <= 0) return 100;
+  done = std::clamp<std::int64_t>(done, 0, whole);
+  // Exact for every size: done * 100 needs more than 64 bits near the largest.
+  __extension__ using Wide = __int128;
+  return static_cast<int>(Wide{done} * 100 / whole);
+}
+
+ByteCounter::ByteCounter(Host& host, std::int64_t total, std::string interruptedText)
+    : m_host(host), m_total(total), m_interruptedText(std::move(interruptedText)) {}
+
+void ByteCounter::add(std::int64_t bytes) {
+  m_done += bytes;
+  m_host.bytesDone(m_done, m_total);
+}
+
+void ByteCounter::stopPoint() const {
+  if (m_host.stopRequested()) throw Interrupted(m_interruptedText);
+}
+
+std::int64_t copyInSteps(platform::File& to, platform::File& from, std::int64_t count,
+                         ByteCounter& counter) {
+  std::int64_t copied = 0;
+  while (copied < count) {
+    // The caller's own safe point comes before the first step.
+    if (copied > 0) counter.stopPoint();
+    const std::int64_t step = std::min(count - copied, kCopyStep);
+    const std::int64_t got = to.copyFrom(from, step);
+    copied += got;
+    counter.add(got);
+    if (got < step) break;
+  }
+  return copied;
 }
 
 }  // namespace splitset

@@ -1,12 +1,63 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "platform/error.h"
+
+namespace platform {
+class File;
+}
 
 namespace splitset {
+
+class Host;
+
+// Raised at a safe point when the host asked to stop (Host::stopRequested). what()
+// says which operation stopped and what it left.
+class Interrupted : public platform::Error {
+ public:
+  using platform::Error::Error;
+};
 
 // The progress position after a piece of `part` bytes out of `whole` bytes: the
 // current position plus the piece's share in whole percent plus one, kept within
 // 0..100. An empty or unknown whole (0) counts every piece as all of it.
 int advancedProgress(int current, std::int64_t part, std::int64_t whole);
+
+// The share of `done` bytes in `whole` in whole percent, rounded down, so 100 only
+// once everything is done; kept within 0..100. An empty whole counts as done.
+int bytePercent(std::int64_t done, std::int64_t whole);
+
+// The bytes an operation has written so far, told to its host, and the safe points
+// at which the host may stop it.
+class ByteCounter {
+ public:
+  // interruptedText: what() of the Interrupted raised when the host asks to stop.
+  ByteCounter(Host& host, std::int64_t total, std::string interruptedText);
+
+  // Adds bytes and tells the host the new count.
+  void add(std::int64_t bytes);
+  std::int64_t done() const { return m_done; }
+  std::int64_t total() const { return m_total; }
+  void setTotal(std::int64_t total) { m_total = total; }
+
+  // A safe point: raises Interrupted when the host asks to stop.
+  void stopPoint() const;
+
+ private:
+  Host& m_host;
+  std::int64_t m_total;
+  std::int64_t m_done = 0;
+  std::string m_interruptedText;
+};
+
+// Copies up to count bytes from `from` to `to` (File::copyFrom) in steps of a few
+// megabytes, with a safe point between steps (the caller has one before the first)
+// and the bytes told after each, so that a segment of any size can be stopped within
+// a fraction of a second. Returns the
+// number copied, less than count only when `from` ended.
+std::int64_t copyInSteps(platform::File& to, platform::File& from, std::int64_t count,
+                         ByteCounter& counter);
 
 }  // namespace splitset

@@ -180,6 +180,9 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
       list.emplace(listPath, setMode);
       hashes.emplace();
     }
+    ByteCounter counter(host, sourceSize,
+                        "Split of \"" + platform::fullPath(sourcePath) +
+                            "\" interrupted: the segments it wrote are removed");
     // Segments copied and still being hashed, with the bytes each holds.
     std::deque<std::pair<std::int32_t, std::int64_t>> hashing;
     const auto listOldest = [&] {
@@ -203,6 +206,7 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
     std::int32_t count = 0;
     std::int64_t offset = 0;
     for (;;) {
+      counter.stopPoint();
       if (offset >= source->size()) {
         char probe = 0;
         if (platform::readAt(*source, offset, &probe, 1) == 0) break;
@@ -216,7 +220,7 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
       platform::File segment = platform::File::create(segmentPath, setMode);
       output.setSegments(++count);
       if (hashes) hashes->submit(source, offset, segmentSize);
-      const std::int64_t copied = segment.copyFrom(*source, segmentSize);
+      const std::int64_t copied = copyInSteps(segment, *source, segmentSize, counter);
       segment.close();
       if (copied == 0) {
         // The source shrank since its size was read: no empty segment is left.
@@ -302,8 +306,12 @@ void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) 
 
     // Every segment must be there before anything is written. One is open at a time,
     // whatever the count.
+    ByteCounter counter(host, 0,
+                        "Join of \"" + platform::fullPath(mainFilePath) +
+                            "\" interrupted: nothing was written");
     std::int64_t total = 0;
     for (std::int32_t n = 1; n <= segmentCount; ++n) {
+      counter.stopPoint();
       const platform::File segment =
           platform::File::openRead(SegmentFileName(outputPath, n), platform::Share::None);
       total += std::min(segment.size(), kToTheEnd - total);
@@ -324,12 +332,16 @@ void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) 
                                   list->displayName());
       }
     };
+    counter.setTotal(total);
     for (std::int32_t n = 1; n <= segmentCount; ++n) {
+      counter.stopPoint();
       const auto segment = std::make_shared<platform::File>(
           platform::File::openRead(SegmentFileName(outputPath, n), platform::Share::None));
       if (hashes) hashes->submit(segment, 0, kToTheEnd);
-      const std::int64_t appended = output->file().copyFrom(*segment, kToTheEnd);
-      advance(host, appended, total);
+      const std::int64_t appended = copyInSteps(output->file(), *segment, kToTheEnd, counter);
+      // The bar shows the share of bytes appended: full with the last byte.
+      host.setProgress(bytePercent(counter.done(), total));
+      host.repaintProgress();
       if (hashes) {
         hashing.emplace_back(n, appended);
         while (hashes->pending() > hashes->workers()) checkOldest();

@@ -7,6 +7,7 @@
 #include "platform/error.h"
 #include "splitset/host.h"
 #include "splitset/main_file.h"
+#include "splitset/progress.h"  // Interrupted
 
 namespace splitset {
 
@@ -31,7 +32,8 @@ struct SplitOptions {
 // split are removed before the first segment. A source that cannot be opened gives
 // "Can't read file specified.  Try again.". Any other failure raises
 // platform::Error, leaving no main file and no list, and removes the segment files
-// this split had written. segmentSizeKB must be 1 to kMaxSegmentSizeKB.
+// this split had written; when the host asked to stop, that is Interrupted.
+// segmentSizeKB must be 1 to kMaxSegmentSizeKB.
 void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& host,
                SplitOptions options = {});
 
@@ -55,7 +57,8 @@ std::string damagedSegmentText(const std::string& segmentPath, const std::string
 // the main file's directory, then shows "Complete!", clears the file name and
 // resets the progress. Reports "File is corrupted." and
 // " Can't recreate file.  Please try again." itself; other failures raise
-// platform::Error. A file already at the output path survives any failure.
+// platform::Error (Interrupted when the host asked to stop). A file already at the
+// output path survives any failure, and no temporary is left.
 // With a checksum list "<output path>.sha256sums" beside the set (and verify on), the
 // list must name exactly the set's segment files, checked before anything is written
 // (else platform::Error naming the list), and every segment must match its digest:

@@ -10,6 +10,7 @@
 #include "platform/path.h"
 #include "splitset/checksum_list.h"
 #include "splitset/hash_pool.h"
+#include "splitset/progress.h"
 #include "splitset/split_set.h"
 
 namespace splitset {
@@ -25,11 +26,6 @@ struct Checking {
   bool hashing = false;
   std::string problem;
 };
-
-int share(std::int64_t done, std::int64_t total) {
-  if (total <= 0) return 100;
-  return static_cast<int>(std::min<std::int64_t>(done, total) * 100 / total);
-}
 
 }  // namespace
 
@@ -73,9 +69,10 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
 
   // Several segments are hashed at once, each on a worker of its own; the results
   // are taken in order.
+  ByteCounter counter(host, total,
+                      "Verify of \"" + platform::fullPath(mainFilePath) + "\" interrupted");
   HashPool hashes;
   std::deque<Checking> checking;
-  std::int64_t done = 0;
   const auto finishOldest = [&] {
     Checking& oldest = checking.front();
     if (oldest.hashing) {
@@ -83,14 +80,15 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
       if (digest.digest != oldest.expected) {
         oldest.problem = damagedSegmentText(oldest.path, list.displayName());
       }
-      done += digest.length;
+      counter.add(digest.length);
     }
     if (!oldest.problem.empty()) report.problems.push_back(platform::errorReportText(oldest.problem));
     checking.pop_front();
-    host.setProgress(share(done, total));
+    host.setProgress(bytePercent(counter.done(), total));
     host.repaintProgress();
   };
   for (std::int32_t n = 1; n <= report.segmentCount; ++n) {
+    counter.stopPoint();
     const std::string path = SegmentFileName(set->outputPath, n);
     Checking next;
     next.path = platform::fullPath(path);

@@ -63,6 +63,7 @@ AboutWindow::AboutWindow() : FormWindow(Qt::Dialog, QSize(260, 222)) {
   closeButton = new QPushButton(QStringLiteral("Let me out of here!!!"), this);
   closeButton->setGeometry(72, 180, 129, 29);
   closeButton->setAutoDefault(true);
+  fitButtonText(closeButton);
   setLayoutNames({{picturePanel, "Panel1"},
                   {pictureLabel, "Image1"},
                   {titleLabel, "Label1"},

@@ -1,6 +1,8 @@
 #include "ui/form_window.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QPointer>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -9,6 +11,8 @@
 #include <QScreen>
 
 #include "ui/messages.h"
+
+#include <algorithm>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
 static void initAssetsResource() { Q_INIT_RESOURCE(assets); }
@@ -53,13 +57,28 @@ void placeLabel(QLabel* label, const QRect& rect, Qt::Alignment grow) {
   label->setGeometry(r);
 }
 
-void fitLabelWidth(QLabel* label, int maxWidth) {
-  QFont font = label->font();
-  for (int tenths = 0; tenths <= 10; ++tenths) {
+QFont fontFitting(const QWidget* widget, const QString& text, int maxWidth) {
+  QFont font = widget->font();
+  const auto fits = [&font, &text, maxWidth] {
+    return QFontMetrics(font).horizontalAdvance(text) <= maxWidth;
+  };
+  for (int tenths = 1; tenths <= 10 && !fits(); ++tenths) {
     font.setLetterSpacing(QFont::AbsoluteSpacing, -0.1 * tenths);
-    if (QFontMetrics(font).horizontalAdvance(label->text()) <= maxWidth) break;
   }
-  label->setFont(font);
+  while (!fits() && font.pixelSize() > 7) font.setPixelSize(font.pixelSize() - 1);
+  return font;
+}
+
+void placeLabelBefore(QLabel* label, const QRect& rect, int rightLimit) {
+  const int maxWidth = rightLimit - rect.left();
+  label->setFont(fontFitting(label, label->text(), maxWidth));
+  const int textWidth = QFontMetrics(label->font()).horizontalAdvance(label->text());
+  label->setGeometry(rect.left(), rect.top(), std::clamp(textWidth, rect.width(), maxWidth),
+                     std::max(rect.height(), QFontMetrics(label->font()).height()));
+}
+
+void fitButtonText(QAbstractButton* button) {
+  button->setFont(fontFitting(button, button->text(), button->width() - kButtonTextMargin));
 }
 
 FormWindow::FormWindow(Qt::WindowType kind, QSize clientSize)
@@ -83,8 +102,12 @@ FormWindow::ModalResult FormWindow::showModal() {
   setWindowModality(Qt::ApplicationModal);
   QEventLoop loop;
   m_loop = &loop;
+  // The window may be destroyed while its loop runs (its destructor ends the loop);
+  // nothing of it may be touched after that.
+  const QPointer<FormWindow> self(this);
   show();
   if (isVisible()) loop.exec(QEventLoop::DialogExec);
+  if (self.isNull()) return ModalResult::Cancel;
   m_loop = nullptr;
   setWindowModality(Qt::NonModal);
   return m_modalResult;

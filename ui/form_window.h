@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <utility>
 
+class QAbstractButton;
 class QEventLoop;
 class QLabel;
 
@@ -61,10 +62,22 @@ QFont formFont();
 // label grows to the right (Qt::AlignLeft) or on both sides (Qt::AlignHCenter).
 void placeLabel(QLabel* label, const QRect& rect, Qt::Alignment grow = Qt::AlignLeft);
 
-// Brings the letters of a label's font slightly closer together, by at most one
-// pixel each, until its text fits maxWidth; for a caption whose place is a few
-// pixels short for this font.
-void fitLabelWidth(QLabel* label, int maxWidth);
+// A font like the widget's in which text is at most maxWidth wide: letters up to
+// one pixel closer together, then, where that is not enough, a smaller size (down
+// to 7 pixels). The font itself where the text fits.
+QFont fontFitting(const QWidget* widget, const QString& text, int maxWidth);
+
+// Places a label whose text must end before a control to its right: rect is the
+// label's place, and it may grow up to the x position rightLimit. A text that would
+// not fit there gets a font that fits it: letters up to one pixel closer together,
+// then a smaller size.
+void placeLabelBefore(QLabel* label, const QRect& rect, int rightLimit);
+
+// Gives a push button a font in which its text fits inside it, in the same way.
+void fitButtonText(QAbstractButton* button);
+
+// The margin a push button keeps on both sides of its text together.
+inline constexpr int kButtonTextMargin = 12;
 
 // Gives each control its layout name (Button1, Edit1, ...) as its Qt object name.
 // The members are named for what they hold; the layout name still ties a widget to

@@ -5,8 +5,10 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QIcon>
@@ -21,15 +23,18 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "exemod/branding.h"
+#include "platform/stop_signals.h"
 #include "splitset/main_file.h"
 #include "splitset/split_set.h"
 #include "ui/about_window.h"
@@ -48,6 +53,8 @@ std::string LinkURL;
 void releaseLinkUrl() { std::string().swap(LinkURL); }
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr std::int32_t kStartSegmentSizeKB = 1400;
 
@@ -129,6 +136,36 @@ QImage bannerImage(const exemod::Picture& picture) {
   return image;
 }
 
+// A local file URL's path as the file system's bytes. The URL carries them
+// percent-encoded; decoding it to text first would turn bytes that are not UTF-8
+// into U+FFFD and name another file.
+std::string localFileBytes(const QUrl& url) {
+  if (!url.host().isEmpty()) return toBytes(url.toLocalFile());
+  const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// The bytes of a name that Qt gives as text. A name that is not UTF-8 reaches Qt's
+// file dialog as text with U+FFFD in it; its own bytes are found again in its
+// folder when exactly one entry there reads the same.
+std::string storedName(const QString& name) {
+  std::string bytes = toBytes(name);
+  std::error_code error;
+  if (!name.contains(QChar::ReplacementCharacter) || fs::exists(fs::path(bytes), error)) return bytes;
+  const fs::path folder = fs::path(bytes).parent_path();
+  const QString wanted = QFileInfo(name).fileName();
+  std::string found;
+  int matches = 0;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string entry = it->path().filename().native();
+    if (fromBytes(entry) == wanted) {
+      found = it->path().native();
+      ++matches;
+    }
+  }
+  return matches == 1 ? found : bytes;
+}
+
 template <typename Handler>
 auto handlerSlot(MainWindow* window, Handler handler) {
   return [window, handler] { runHandler([window, handler] { (window->*handler)(window); }); };
@@ -191,6 +228,8 @@ void MainWindow::buildLayout() {
   closeButton = new QPushButton(QStringLiteral("Close"), this);
   closeButton->setGeometry(136, 220, 113, 29);
   closeButton->setAutoDefault(true);
+  fitButtonText(goButton);
+  fitButtonText(closeButton);
 
   segmentSizeGroup = new QGroupBox(QStringLiteral("Segment Sizes"), this);
   segmentSizeGroup->setGeometry(8, 56, 241, 105);
@@ -206,14 +245,14 @@ void MainWindow::buildLayout() {
   predefinedSizeCombo->fitPopupToItems();
 
   predefinedLabel = new QLabel(QStringLiteral("Predefined"), segmentSizeGroup);
-  placeLabel(predefinedLabel, QRect(8, 28, 51, 13));
+  placeLabelBefore(predefinedLabel, QRect(8, 28, 51, 13), 80 - 2);
 
   customSizeCheck = new QCheckBox(QStringLiteral("Custom Segment Size"), segmentSizeGroup);
   // As wide as its caption needs: nothing lies to its right.
   customSizeCheck->setGeometry(8, 50, std::max(129, customSizeCheck->sizeHint().width()), 17);
 
   customSizeLabel = new QLabel(QStringLiteral("File Segment Size:"), segmentSizeGroup);
-  placeLabel(customSizeLabel, QRect(8, 76, 87, 13));
+  placeLabelBefore(customSizeLabel, QRect(8, 76, 87, 13), 124 - 2);
   customSizeLabel->setEnabled(false);
 
   customSizeSpin = new SpinEdit(segmentSizeGroup);
@@ -317,22 +356,57 @@ void MainWindow::onCustomSizeToggled(QObject* /*sender*/) {
 void MainWindow::onBrowseClicked(QObject* /*sender*/) {
   const QStringList filters =
       modeGroup->itemIndex() == 0 ? qtFilters(kSplitFilters) : qtFilters(kJoinFilters);
-  openDialog->setNameFilters(filters);
   const int filterIndex = m_lastFilterIndex < filters.size() ? m_lastFilterIndex : 0;
-  openDialog->selectNameFilter(filters.at(filterIndex));
-  openDialog->selectFile(m_lastFileName);
-  if (openDialog->exec() != QDialog::Accepted) return;
-  const QStringList chosen = openDialog->selectedFiles();
-  if (chosen.isEmpty()) return;
-  m_lastFileName = chosen.first();
+  const std::optional<std::string> chosen = pickFile(filters, filterIndex);
+  if (!chosen) return;
   m_lastFilterIndex = filterPosition(filters, openDialog->selectedNameFilter());
-  fileNameEdit->setText(m_lastFileName);
+  setExactFileName(*chosen);
+}
+
+std::optional<std::string> MainWindow::pickFile(const QStringList& filters, int filterIndex) {
+  openDialog->setNameFilters(filters);
+  openDialog->selectNameFilter(filters.at(filterIndex));
+  // The home folder at first, as a dialog without a folder of its own opens on the
+  // desktop; the program's folder, the current one, is no place for the user's
+  // files. Afterwards the folder of the last accepted file.
+  openDialog->setDirectory(m_lastFileName.isEmpty() ? QDir::homePath()
+                                                    : QFileInfo(m_lastFileName).absolutePath());
+  openDialog->selectFile(m_lastFileName);
+  if (openDialog->exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = openDialog->selectedFiles();
+  if (chosen.isEmpty()) return std::nullopt;
+  m_lastFileName = chosen.first();
+  return storedName(m_lastFileName);
+}
+
+void MainWindow::onVerifyChosen(QObject* /*sender*/) {
+  const std::optional<std::string> mainFile = pickFile(qtFilters(kJoinFilters), 0);
+  if (!mainFile) return;
+  runOperation([&] { verifySet(*mainFile, *this); });
+}
+
+void MainWindow::setExactFileName(const std::string& bytes) {
+  m_exactName = bytes;
+  m_exactNameShown = displayText(bytes);
+  fileNameEdit->setText(m_exactNameShown);
+}
+
+std::string MainWindow::fileNameBytes() const {
+  const QString text = fileNameEdit->text();
+  return text == m_exactNameShown && !m_exactName.empty() ? m_exactName : toBytes(text);
 }
 
 void MainWindow::onGoClicked(QObject* /*sender*/) {
-  // 1. The size is chosen on every click, whatever the mode and the file name.
+  // 1. The size is chosen on every click, whatever the mode and the file name. A
+  // custom size that is not a whole number in range would read as 1 KB: a split
+  // refuses it rather than cut a file into that many segments.
   if (customSizeCheck->isChecked()) {
-    SegmentSizeKB = customSizeSpin->value();
+    const std::optional<std::int32_t> custom = customSizeSpin->validValue();
+    if (!custom && modeGroup->itemIndex() == 0) {
+      errorMessage(kSegmentSizeRangeText);
+      return;
+    }
+    SegmentSizeKB = custom.value_or(customSizeSpin->value());
   } else {
     const QString text = predefinedSizeCombo->currentText();
     for (const PredefinedSize& size : kPredefinedSizes) {
@@ -343,19 +417,33 @@ void MainWindow::onGoClicked(QObject* /*sender*/) {
     }
   }
 
-  // 2. The trimmed copy is only a test; the name goes on as typed.
-  const std::string fileName = toBytes(fileNameEdit->text());
+  // 2. The trimmed copy is only a test; the name goes on as typed (or, while the
+  // edit shows a dropped or picked name unchanged, as that name's own bytes).
+  const std::string fileName = fileNameBytes();
   if (isBlank(fileName)) {
     errorMessage("No File Selected!");
     return;
   }
 
-  // 3. The operation runs to its end inside the click. A close asked for meanwhile
-  // waits until it is over, as all other input does.
+  // 3. The operation runs to its end inside the click.
+  runOperation([&] {
+    if (modeGroup->itemIndex() == 0) {
+      splitset::SplitFile(fileName, SegmentSizeKB, *this);
+    } else {
+      joinVerified(fileName, *this);
+    }
+  });
+}
+
+void MainWindow::runOperation(const std::function<void()>& operation) {
   struct BusyScope {
     MainWindow* form;
-    explicit BusyScope(MainWindow* f) : form(f) { form->m_busy = true; }
+    explicit BusyScope(MainWindow* f) : form(f) {
+      form->m_busy = true;
+      qApp->installEventFilter(form);
+    }
     ~BusyScope() {
+      qApp->removeEventFilter(form);
       form->m_busy = false;
       if (std::exchange(form->m_closePending, false)) {
         QMetaObject::invokeMethod(form, &QWidget::close, Qt::QueuedConnection);
@@ -364,11 +452,58 @@ void MainWindow::onGoClicked(QObject* /*sender*/) {
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
   } busy(this);
-  if (modeGroup->itemIndex() == 0) {
-    splitset::SplitFile(fileName, SegmentSizeKB, *this);
-  } else {
-    joinVerified(fileName, *this);
+  try {
+    operation();
+  } catch (const splitset::Interrupted&) {
+    // Stopped by SIGTERM: the window is closing (StopSignalCloser), and a box
+    // now would keep a desktop that logs out waiting.
   }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (m_busy && isUserInput(event->type()) && belongsToThisWindow(watched)) {
+    event->ignore();
+    return true;
+  }
+  return FormWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::isUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// This window, its native window and everything in them, but not another window
+// that is a child object of it (the file dialog) nor a message box.
+bool MainWindow::belongsToThisWindow(const QObject* object) const {
+  for (; object != nullptr; object = object->parent()) {
+    if (object == this || object == static_cast<const QObject*>(windowHandle())) return true;
+    if (object->isWidgetType() && static_cast<const QWidget*>(object)->isWindow()) return false;
+  }
+  return false;
 }
 
 void MainWindow::onCloseClicked(QObject* /*sender*/) { close(); }
@@ -398,9 +533,15 @@ void MainWindow::setProgress(int position) {
 
 void MainWindow::repaintProgress() {
   progressBar->repaint();
-  // Keep the window painted and answering the desktop during a long operation,
-  // without taking the user's input: that waits in the queue until the end.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // Keep the window painted and answering the desktop during a long operation. The
+  // user's input to it is dropped by eventFilter meanwhile; a close from the window
+  // manager is seen (and waits for the end), and so are drops, which Qt does not
+  // count as user input.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool MainWindow::stopRequested() const {
+  return platform::stopSignal() != platform::StopSignal::None;
 }
 
 void MainWindow::clearFileName() { fileNameEdit->clear(); }
@@ -427,7 +568,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   } else if (chosen == segmentSize) {
     runHandler([this] { onSegmentSizeChosen(this); });
   } else if (chosen == verify) {
-    runHandler([this] { VerifySetFromMenu(this, *this); });
+    runHandler([this] { onVerifyChosen(this); });
   }
 }
 
@@ -441,7 +582,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 void MainWindow::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
   if (urls.isEmpty() || !urls.first().isLocalFile()) return;
-  fileNameEdit->setText(urls.first().toLocalFile());
+  setExactFileName(localFileBytes(urls.first()));
   event->acceptProposedAction();
 }
 

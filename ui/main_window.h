@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QEvent>
+#include <QString>
+#include <QStringList>
+
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "splitset/host.h"
@@ -69,8 +75,11 @@ class MainWindow : public FormWindow, public splitset::Host {
   void onCustomSizeToggled(QObject* sender);
   void onCloseClicked(QObject* sender);
   void onLinkClicked(QObject* sender);
+  // "Verify Set...": asks for a main file with the join filter in the window's own
+  // file dialog, checks its set with the progress bar and shows the result in one box.
+  void onVerifyChosen(QObject* sender);
 
-  // True while "Go !" runs a split or a join.
+  // True while "Go !" runs a split or a join, or "Verify Set..." a check.
   bool isBusy() const { return m_busy; }
 
   // splitset::Host
@@ -80,9 +89,19 @@ class MainWindow : public FormWindow, public splitset::Host {
   void setProgress(int position) override;
   void repaintProgress() override;
   void clearFileName() override;
+  bool stopRequested() const override;
+
+  // Puts a name that came from the file system (a drop, the file dialog) into the
+  // edit as displayText shows it; "Go !" uses its exact bytes as long as the edit
+  // shows it unchanged.
+  void setExactFileName(const std::string& bytes);
+  // The file name "Go !" uses: the exact bytes above, or the edit's text.
+  std::string fileNameBytes() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // While busy, drops the user's input to this window.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -90,10 +109,23 @@ class MainWindow : public FormWindow, public splitset::Host {
  private:
   void buildLayout();
   void applyBranding();
+  static bool isUserInput(QEvent::Type type);
+  bool belongsToThisWindow(const QObject* object) const;
+  // Runs an operation to its end: the user's input to this window meanwhile is
+  // dropped, and a close asked for meanwhile closes the window once it is over. An
+  // operation stopped by SIGTERM ends without a box (the window is closing).
+  void runOperation(const std::function<void()>& operation);
+  // Runs the file dialog with these filters, starting with the filter at
+  // filterIndex, in the home folder at first, then in the folder of the last accepted
+  // file. The accepted file's name as bytes; nothing when cancelled.
+  std::optional<std::string> pickFile(const QStringList& filters, int filterIndex);
 
   // What the file dialog remembers from its last accepted use.
   QString m_lastFileName;
   int m_lastFilterIndex = 0;
+  // The last name set by setExactFileName, as bytes and as shown.
+  std::string m_exactName;
+  QString m_exactNameShown;
   bool m_busy = false;
   bool m_closePending = false;
 };

@@ -12,9 +12,13 @@ namespace ui {
 // Shows a modal message box centred on the screen with one "OK" button that is
 // both the default and the escape button, so Enter and Esc both close it, and
 // returns once the user has closed it. The text is shown as plain text: a file
-// name is never read as markup. This is the only place that creates a QMessageBox,
-// so every box of the program looks and behaves alike.
+// name is never read as markup. A run of text without blanks that would make the
+// box wider than kMessageRunWidth (a long path) is shortened in the middle with
+// "…"; the whole text is then in the box's details. The text can be selected.
+// This is the only place that creates a QMessageBox, so every box of the program
+// looks and behaves alike.
 void showMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon);
+inline constexpr int kMessageRunWidth = 360;
 
 // The two kinds of user message: caption "Error" with the error icon, and
 // caption "Information" with the information icon.
@@ -26,6 +30,12 @@ void showInfoMessage(const std::string& text);
 // stop where the message lacks one; error icon) and is then forgotten, so the
 // program goes on. Qt must never see an exception leave a slot.
 void runHandler(const std::function<void()>& handler) noexcept;
+
+// A byte string as the user should read it: UTF-8 as it is, except that a byte that
+// is not part of valid UTF-8 shows as \xE9 and a character that changes the
+// direction of the text around it (U+202E and its kind) as \u202E, so that a name
+// reads the way it is stored and nothing in it reverses what follows.
+QString displayText(const std::string& bytes);
 
 // Conversions at the Qt boundary. Names and texts are byte strings as the file
 // system gives them; the local 8-bit encoding (UTF-8 in practice) maps them to

@@ -24,10 +24,9 @@ SegmentSizeDialog::SegmentSizeDialog() : FormWindow(Qt::Dialog, QSize(193, 81)) 
   placeLabel(unitLabel, QRect(168, 12, 14, 13));
 
   sizeLabel = new QLabel(QStringLiteral("File Segment Size:"), this);
-  // The caption has 92 pixels before the spin edit; in this font it needs a
-  // little more, so its letters sit a bit closer together.
-  fitLabelWidth(sizeLabel, 90);
-  sizeLabel->setGeometry(8, 12, 90, 13);
+  // The caption has 92 pixels before the spin edit; in most fonts it needs a
+  // little more, so its letters sit a bit closer together (or it gets smaller).
+  placeLabelBefore(sizeLabel, QRect(8, 12, 87, 13), 100 - 2);
 
   okButton = new QPushButton(QStringLiteral("OK"), this);
   okButton->setGeometry(12, 48, 75, 25);
@@ -37,6 +36,7 @@ SegmentSizeDialog::SegmentSizeDialog() : FormWindow(Qt::Dialog, QSize(193, 81)) 
     // Enter presses the focused button; no button is the dialog's default.
     b->setAutoDefault(true);
     b->setDefault(false);
+    fitButtonText(b);
   }
 
   setLayoutNames({{sizeSpin, "SpinEdit1"},
@@ -64,8 +64,16 @@ void SegmentSizeDialog::onShow(QObject* /*sender*/) {
   sizeSpin->setValue(mainWindow->SegmentSizeKB);
 }
 
+// A text that is not a whole number from 1 to 1000000000 is refused, and the
+// dialog stays open: storing 1 KB for it would cut a large file into millions of
+// segments at the next split.
 void SegmentSizeDialog::onOkClicked(QObject* /*sender*/) {
-  mainWindow->SegmentSizeKB = sizeSpin->value();
+  const std::optional<std::int32_t> size = sizeSpin->validValue();
+  if (!size) {
+    showErrorMessage(kSegmentSizeRangeText);
+    return;
+  }
+  mainWindow->SegmentSizeKB = *size;
   close();
 }
 

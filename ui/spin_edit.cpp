@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QToolButton>
+#include <QValidator>
 
 #include <algorithm>
 #include <charconv>
@@ -43,6 +44,22 @@ std::int64_t clampToRange(std::int64_t v) {
   return std::clamp<std::int64_t>(v, SpinEdit::kMinValue, SpinEdit::kMaxValue);
 }
 
+// A character that typing may put into the text.
+bool isTypedCharacter(QChar c) {
+  return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') ||
+         c == QLatin1Char('-') || QString(c) == QLocale::system().decimalPoint();
+}
+
+// Lets in only the characters that typing lets in; any text that holds another
+// is refused whole, as a key that the key filter drops.
+class TypedCharactersValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int& /*position*/) const override {
+    return std::all_of(input.begin(), input.end(), isTypedCharacter) ? Acceptable : Invalid;
+  }
+};
+
 }  // namespace
 
 SpinEdit::SpinEdit(QWidget* parent)
@@ -57,10 +74,20 @@ SpinEdit::SpinEdit(QWidget* parent)
   connect(m_up, &QToolButton::clicked, this, [this] { stepBy(1); });
   connect(m_down, &QToolButton::clicked, this, [this] { stepBy(-1); });
   setTextMargins(0, 0, kButtonWidth, 0);
+  setValidator(new TypedCharactersValidator(this));
   setValue(kMinValue);
 }
 
-std::int32_t SpinEdit::value() const { return wholeNumber(text()).value_or(kMinValue); }
+std::int32_t SpinEdit::value() const {
+  const std::optional<std::int32_t> v = wholeNumber(text());
+  return v && *v >= kMinValue ? *v : kMinValue;
+}
+
+std::optional<std::int32_t> SpinEdit::validValue() const {
+  const std::optional<std::int32_t> v = wholeNumber(text());
+  if (v && *v >= kMinValue && *v <= kMaxValue) return v;
+  return std::nullopt;
+}
 
 void SpinEdit::setValue(std::int64_t value) { setText(QString::number(clampToRange(value))); }
 
@@ -85,12 +112,9 @@ void SpinEdit::keyPressEvent(QKeyEvent* event) {
   const QString typed = event->text();
   if (typed.size() == 1) {
     const QChar c = typed.at(0);
-    const QString separator = QLocale::system().decimalPoint();
     const bool control = c.unicode() < 0x20 || c.unicode() == 0x7f;
     const bool enter = c == QLatin1Char('\r') || c == QLatin1Char('\n');
-    const bool allowed = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-                         c == QLatin1Char('+') || c == QLatin1Char('-') ||
-                         QString(c) == separator || (control && !enter);
+    const bool allowed = isTypedCharacter(c) || (control && !enter);
     if (!allowed) {
       QApplication::beep();
       event->accept();
@@ -107,7 +131,7 @@ void SpinEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void SpinEdit::focusOutEvent(QFocusEvent* event) {
-  if (const auto v = wholeNumber(text()); v && clampToRange(*v) != *v) setValue(*v);
+  if (const auto v = wholeNumber(text()); v && *v > kMaxValue) setValue(*v);
   QLineEdit::focusOutEvent(event);
 }
 

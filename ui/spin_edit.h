@@ -3,20 +3,28 @@
 #include <QLineEdit>
 
 #include <cstdint>
+#include <optional>
 
 class QToolButton;
 
 namespace ui {
 
+// What a window says when "Go !" or "OK" meets a custom size that is not one.
+inline constexpr const char* kSegmentSizeRangeText =
+    "The segment size must be a whole number of kilobytes from 1 to 1000000000.";
+
 // A whole-number edit with up and down buttons, for a count of kilobytes.
 //
 // The text is the truth: value() reads it as a whole decimal number each time and
 // gives the minimum, 1, when it is not one (empty, with a decimal separator, out
-// of the 32-bit range); reading never changes the text and does not clamp. Typing
-// accepts only digits, "+", "-", the decimal separator and control keys other than
-// Enter; any other key beeps and is dropped. The arrow keys and the buttons step
-// by 1 within the range. Leaving the edit replaces a whole number outside the
-// range by the nearer bound and leaves any other text as typed. setValue() clamps.
+// of the 32-bit range) or is below the minimum; reading never changes the text.
+// Typing accepts only digits, "+", "-", the decimal separator and control keys
+// other than Enter; any other key beeps and is dropped. A validator holds the text
+// to those characters whatever puts it there (a paste, the context menu, a drop,
+// an input method). The arrow keys and the buttons step by 1 within the range.
+// Leaving the edit replaces a whole number above the range by the maximum and
+// leaves any other text as typed: a number below the range stays, so that the
+// window can refuse it rather than split into 1 KB segments. setValue() clamps.
 //
 // QSpinBox validates, fixes up and clamps on its own terms, which is why this is
 // a line edit of our own.
@@ -30,6 +38,8 @@ class SpinEdit : public QLineEdit {
   explicit SpinEdit(QWidget* parent = nullptr);
 
   std::int32_t value() const;
+  // The text as a whole number from kMinValue to kMaxValue, or nothing.
+  std::optional<std::int32_t> validValue() const;
   void setValue(std::int64_t value);
 
   // Steps the value by delta, clamped to the range.

@@ -1,14 +1,11 @@
 #include "ui/verify_set.h"
 
-#include <QFileDialog>
-#include <QStringList>
 
 #include <algorithm>
 #include <cstddef>
 
 #include "splitset/split_set.h"
 #include "splitset/verify_set.h"
-#include "ui/messages.h"
 
 namespace ui {
 
@@ -18,17 +15,6 @@ namespace {
 constexpr std::size_t kMostProblemsShown = 20;
 
 }  // namespace
-
-void VerifySetFromMenu(QWidget* parent, splitset::Host& host) {
-  QFileDialog dialog(parent);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setOption(QFileDialog::HideNameFilterDetails);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setNameFilters({QStringLiteral("File Split Main (*.fsm) (*.fsm)")});
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  verifySet(toBytes(dialog.selectedFiles().first()), host);
-}
 
 void verifySet(const std::string& mainFilePath, splitset::Host& host) {
   const splitset::VerifyReport report = splitset::VerifySet(mainFilePath, host);

@@ -8,9 +8,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <qdrawutil.h>
 
 #include <algorithm>
+
+#include "ui/form_window.h"
 
 namespace ui {
 
@@ -71,6 +75,15 @@ CompletingComboBox::CompletingComboBox(QWidget* parent) : QComboBox(parent) {
 }
 
 void CompletingComboBox::fitPopupToItems() {
+  // The text shown now (the one the window starts with) fits the edit field; longer
+  // items scroll in the field as they always have, and show whole in the list.
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  option.rect = QRect(QPoint(0, 0), size());
+  const QRect field =
+      style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+  constexpr int kEditMargins = 4;  // the line edit's own margins around its text
+  setFont(fontFitting(this, currentText(), field.width() - kEditMargins));
   const QFontMetrics fm(font());
   int widest = 0;
   for (int i = 0; i < count(); ++i) widest = std::max(widest, fm.horizontalAdvance(itemText(i)));

@@ -46,7 +46,8 @@ class CompletingComboBox : public QComboBox {
  public:
   explicit CompletingComboBox(QWidget* parent = nullptr);
 
-  // Makes the list wide enough to show every item whole.
+  // Makes the list wide enough to show every item whole, and gives the edit a font
+  // in which the text it shows now fits (letters closer, or smaller, where needed).
   void fitPopupToItems();
 
  protected:

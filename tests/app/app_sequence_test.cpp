@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -91,6 +93,30 @@ TEST(AppSequenceTest, EveryWayOfClosingTheMainWindowEndsWithZero) {
     const int code = runProgram(steps, [&] { c.close(ui::mainWindow); }, [] {}, [] {});
     EXPECT_EQ(code, 0) << c.name;
     EXPECT_EQ(steps, kFullRun) << c.name;
+  }
+}
+
+// SIGTERM closes whatever is up, then the main window, and the program ends in
+// order with 143; afterwards SIGTERM does what it did before.
+TEST(AppSequenceTest, SigtermClosesTheWindowsAndEndsWith143) {
+  const struct {
+    const char* name;
+    std::function<void()> atSignal;
+  } cases[] = {
+      {"idle", [] { std::raise(SIGTERM); }},
+      {"with the segment-size dialog up", [] {
+         QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+         ui::mainWindow->onSegmentSizeChosen(ui::mainWindow);
+       }},
+  };
+  for (const auto& c : cases) {
+    Steps steps;
+    const int code = runProgram(steps, c.atSignal, [] {}, [] {});
+    EXPECT_EQ(code, 143) << c.name;
+    EXPECT_EQ(steps, kFullRun) << c.name;
+    struct sigaction now {};
+    ::sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << c.name;
   }
 }
 

@@ -245,15 +245,107 @@ check "verify a missing main file" 1 "" "dezevira-cli: Cannot open file \"$work/
                                                              -- "$cli" verify none.fsm
 
 # --- progress on a terminal ------------------------------------------------------
+# Under a pseudo-terminal the bar shows the share of bytes with the rate and the
+# time left, is redrawn at most ten times a second, and is cleared before "Done!!".
+head -c $((8 * 1024 * 1024)) /dev/zero >tty.bin
+for command in "split --size-kb 1 tty.bin" "join tty.bin.fsm"; do
+  started=$(date +%s%N)
+  script -qec "'$cli' $command" /dev/null >tty.out 2>&1
+  elapsed_ms=$((($(date +%s%N) - started) / 1000000))
+  # The bars as drawn: each begins with a carriage return and "[".
+  mapfile -t percents < <(tr '\r' '\n' <tty.out | grep -oE '^\[[# ]{30}\] +[0-9]+%' | grep -oE '[0-9]+%$' | tr -d '%')
+  expect "$command: bars drawn" test "${#percents[@]}" -ge 1
+  expect "$command: at most ten a second (${#percents[@]} in $elapsed_ms ms)" \
+    test "${#percents[@]}" -le $((elapsed_ms / 100 + 2))
+  if ((${#percents[@]} > 1)); then  # the rate needs some time gone by
+    expect "$command: rate and time left" grep -qE '[0-9.]+ (B|KiB|MiB|GiB)/s  [0-9]+:[0-9]{2} left' tty.out
+  fi
+  ordered=1
+  for ((i = 1; i < ${#percents[@]}; i++)); do
+    ((percents[i] >= percents[i - 1])) || ordered=0
+  done
+  expect "$command: the share only grows" test "$ordered" -eq 1
+  # A share by segments would reach 100 after 100 of the 8192 segments.
+  expect "$command: the first bar shows the share of bytes" test "${percents[0]}" -lt 50
+  expect "$command: cleared, then the message" \
+    grep -qE $'\r +\r(Done!!|Complete!)\r?$' <(tr -d '\n' <tty.out)
+done
 if command -v script >/dev/null; then
-  head -c 4096 /dev/urandom >tty.bin
-  script -qec "'$cli' split --size-kb 1 tty.bin" /dev/null >tty.out 2>&1
-  expect "progress bar on a terminal" grep -q '100%' tty.out
   script -qec "'$cli' split --quiet --size-kb 1 tty.bin" /dev/null >tty.out 2>&1
   expect "no bar, no message when quiet" test ! -s tty.out
   script -qec "'$cli' verify tty.bin.fsm" /dev/null >tty.out 2>&1
-  expect "verify's progress bar on a terminal" grep -q '100%' tty.out
+  expect "verify's progress bar on a terminal" grep -qE '\[[# ]{30}\] +[0-9]+%' tty.out
 fi
+rm -f tty.bin*
+
+# --- SIGINT and SIGTERM ------------------------------------------------------------
+# The signal comes while the operation runs: the process is stopped once it catches
+# the signals, then signalled and let go on, so the signal always lands mid-way.
+nothing_matches() {  # nothing_matches GLOB...: no file in the work folder matches any
+  local glob
+  for glob in "$@"; do
+    ! compgen -G "$glob" >/dev/null || return 1
+  done
+}
+catches() {  # catches PID: the program (not the shell before its exec) catches SIGINT and SIGTERM
+  local key value name="" mask=""
+  while read -r key value; do
+    [ "$key" = Name: ] && name=$value
+    [ "$key" = SigCgt: ] && mask=$value
+  done <"/proc/$1/status" 2>/dev/null
+  [ "$name" = dezevira-cli ] && [ -n "$mask" ] && (((16#$mask & 0x4002) == 0x4002))
+}
+interrupt() {  # interrupt SIGNAL COMMAND...: runs COMMAND, signals it mid-way; sets $code, $err (one line)
+  local signal=$1
+  shift
+  # A background job of a script starts with SIGINT ignored, which the program
+  # keeps (as it should); env gives it the default back. The exec makes $! the
+  # program itself rather than a shell that would run this script's EXIT trap.
+  (
+    trap - EXIT
+    exec env --default-signal=INT,TERM "$@" >/dev/null 2>"$work/.stderr"
+  ) &
+  local pid=$!
+  local tries=0
+  until catches "$pid" || ((++tries > 5000)); do :; done
+  kill -STOP "$pid"
+  kill "-$signal" "$pid"
+  kill -CONT "$pid"
+  wait "$pid" && code=0 || code=$?
+  local lines=()
+  mapfile -t lines <"$work/.stderr"
+  err="${lines[*]}"
+  ((${#lines[@]} == 1)) || err="${#lines[@]} lines: $err"
+}
+head -c $((20 * 1024 * 1024)) /dev/urandom >sig.orig
+for signal in INT TERM; do
+  status=130
+  [ "$signal" = TERM ] && status=143
+  cp sig.orig sig.bin
+  interrupt "$signal" "$cli" split --size-kb 1 sig.bin
+  expect "split SIG$signal: exit $status (got $code)" test "$code" -eq "$status"
+  expect "split SIG$signal: one line" test "$err" = "dezevira-cli: Split of \"$work/sig.bin\" interrupted: the segments it wrote are removed."
+  expect "split SIG$signal: no segments, no main file" nothing_matches 'sig.bin.*'
+done
+"$cli" split --size-kb 1 sig.bin >/dev/null  # 20480 segments: the join takes a while
+for signal in INT TERM; do
+  status=130
+  [ "$signal" = TERM ] && status=143
+  for earlier in none kept; do
+    if [ "$earlier" = none ]; then rm -f sig.bin; else printf 'earlier' >sig.bin; fi
+    interrupt "$signal" "$cli" join sig.bin.fsm
+    expect "join SIG$signal ($earlier): exit $status (got $code)" test "$code" -eq "$status"
+    expect "join SIG$signal ($earlier): one line" test "$err" = "dezevira-cli: Join of \"$work/sig.bin.fsm\" interrupted: nothing was written."
+    if [ "$earlier" = none ]; then
+      expect "join SIG$signal: no output" test ! -e sig.bin
+    else
+      expect "join SIG$signal: the earlier file as it was" test "$(cat sig.bin)" = earlier
+    fi
+    expect "join SIG$signal ($earlier): no temporary" nothing_matches '*dezevira*' '.*dezevira*'
+  done
+done
+rm -f sig.bin sig.bin.*
+rm -f sig.orig
 
 echo "$passes passed, $failures failed"
 ((failures == 0))

@@ -113,7 +113,7 @@ TEST_F(ChecksumSetTest, GoodSetsJoinWithAndWithoutAList) {
     EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
     EXPECT_EQ(readFile("f"), readFile("f.orig"));
     // The bar advances as it does without a list: once per segment.
-    EXPECT_EQ(host.progressSteps, (std::vector<int>{0, 21, 42, 63, 84, 100, 0}));
+    EXPECT_EQ(host.progressSteps, (std::vector<int>{0, 20, 40, 61, 81, 100, 0}));
     fs::remove(path("f"));
   }
 }

@@ -78,7 +78,8 @@ TEST_F(LargeSegmentTest, SegmentOver2GiBFromASparseSource) {
   ASSERT_EQ(join.infos, std::vector<std::string>{"Complete!"});
   EXPECT_EQ(fs::file_size(source), static_cast<std::uintmax_t>(kSourceSize));
   for (const std::int64_t offset : kMarks) EXPECT_EQ(readByte(source, offset), markAt(offset)) << offset;
-  EXPECT_EQ(join.progressSteps, (std::vector<int>{0, 84, 100, 0}));
+  // The share of bytes appended, rounded down: full only with the last byte.
+  EXPECT_EQ(join.progressSteps, (std::vector<int>{0, 83, 100, 0}));
 }
 
 }  // namespace

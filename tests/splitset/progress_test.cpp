@@ -37,4 +37,27 @@ TEST(Progress, AdvancesByTheShareInWholePercentPlusOneAndClamps) {
   }
 }
 
+TEST(Progress, BytePercentIsRoundedDownAndFullOnlyAtTheEnd) {
+  const struct {
+    const char* name;
+    std::int64_t done;
+    std::int64_t whole;
+    int expected;
+  } cases[] = {
+      {"nothing yet", 0, 300, 0},
+      {"a third", 100, 300, 33},
+      {"one byte short", 299, 300, 99},
+      {"all", 300, 300, 100},
+      {"one byte short of 6 GiB", 6 * kGiB - 1, 6 * kGiB, 99},
+      {"half of the largest", INT64_MAX / 2, INT64_MAX, 49},
+      {"the largest, one short", INT64_MAX - 1, INT64_MAX, 99},
+      {"more than the whole (a file that grew)", 500, 100, 100},
+      {"an empty whole", 0, 0, 100},
+      {"negative counts", -5, 100, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(splitset::bytePercent(c.done, c.whole), c.expected) << c.name;
+  }
+}
+
 }  // namespace

@@ -159,14 +159,141 @@ TEST_F(SplitSetTest, ProgressAndMessagesInOrder) {
     SplitFile(path("f"), 1, split);
     EXPECT_EQ(split.events(), c.events);
 
-    // Joining advances the same way: by each segment's share of the total.
+  }
+}
+
+// The join's bar shows the share of bytes appended, rounded down: it reaches 100
+// with the last byte and not before, however many segments there are.
+TEST_F(SplitSetTest, JoinProgressIsTheShareOfBytesAppended) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    std::int32_t sizeKB;
+  } const cases[] = {
+      {"150 equal segments", 150 * 1024, 1},
+      {"150 segments, the last of one byte", 149 * 1024 + 1, 1},
+      {"three segments", 3 * 2048, 2},
+      {"one byte", 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("f", patternBytes(c.size));
+    RecordingHost split;
+    SplitFile(path("f"), c.sizeKB, split);
+    const std::int64_t segment = std::int64_t{c.sizeKB} * 1024;
+    const auto size = static_cast<std::int64_t>(c.size);
+    const std::int64_t count = (size + segment - 1) / segment;
+    std::vector<int> expected{0};
+    for (std::int64_t n = 1; n <= count; ++n) {
+      const std::int64_t done = std::min(n * segment, size);
+      expected.push_back(static_cast<int>(done * 100 / size));
+    }
+    expected.push_back(0);
     RecordingHost join;
     JoinFile(path("f.fsm"), join);
-    std::vector<std::string> joinEvents = c.events;
-    for (auto& event : joinEvents) {
-      if (event == "info Done!!") event = "info Complete!";
+    EXPECT_EQ(join.progressSteps, expected);
+    EXPECT_EQ(std::count(join.progressSteps.begin(), join.progressSteps.end(), 100), 1);
+    EXPECT_EQ(join.infos, std::vector<std::string>{"Complete!"});
+  }
+}
+
+// A host that asks to stop once it has been asked `askedBefore` times, and counts
+// the bytes it is told.
+class StoppingHost : public RecordingHost {
+ public:
+  explicit StoppingHost(int askedBefore) : m_left(askedBefore) {}
+  bool stopRequested() const override { return m_left-- <= 0; }
+  void bytesDone(std::int64_t done, std::int64_t total) override {
+    lastDone = done;
+    lastTotal = total;
+  }
+  std::int64_t lastDone = -1;
+  std::int64_t lastTotal = -1;
+
+ private:
+  mutable int m_left;
+};
+
+TEST_F(SplitSetTest, AStoppedSplitRemovesItsSegmentsAndWritesNoMainFile) {
+  const struct {
+    const char* name;
+    std::size_t size;
+    std::int32_t sizeKB;
+    int askedBefore;
+    int firstKept;  // the first segment of the earlier set that this run never wrote
+  } cases[] = {
+      {"before the first segment", 5 * 1024, 1, 0, 1},
+      {"after three of five segments", 5 * 1024, 1, 3, 4},
+      // A 20 MiB segment is copied in steps; the stop comes inside it.
+      {"inside a large segment", 20 << 20, 30 * 1024, 2, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // An earlier set of the same name: its segments beyond this run stay, its main
+    // file does not (it would count a mix of old and new segments).
+    writeFile("f", patternBytes(7 * 1024, 9));
+    RecordingHost earlier;
+    SplitFile(path("f"), 1, earlier);
+    writeFile("f", patternBytes(c.size));
+    StoppingHost host(c.askedBefore);
+    EXPECT_THROW(SplitFile(path("f"), c.sizeKB, host), splitset::Interrupted);
+    std::set<std::string> expected{"f"};
+    for (int n = c.firstKept; n <= 7; ++n) expected.insert("f." + std::to_string(n) + ".fss");
+    EXPECT_EQ(listing(), expected);
+    EXPECT_TRUE(host.infos.empty());
+    for (const std::string& name : listing()) fs::remove(path(name));
+  }
+}
+
+TEST_F(SplitSetTest, AStoppedSplitSaysWhatStopped) {
+  writeFile("f", patternBytes(3 * 1024));
+  StoppingHost host(1);
+  try {
+    SplitFile(path("f"), 1, host);
+    ADD_FAILURE() << "not interrupted";
+  } catch (const splitset::Interrupted& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Split of \"" + path("f") + "\" interrupted: the segments it wrote are removed");
+  }
+  EXPECT_EQ(host.lastDone, 1024);
+  EXPECT_EQ(host.lastTotal, 3 * 1024);
+}
+
+TEST_F(SplitSetTest, AStoppedJoinLeavesTheEarlierFileAndNoTemporary) {
+  const struct {
+    const char* name;
+    bool earlierFile;
+    int askedBefore;
+  } cases[] = {
+      {"no earlier file, while checking the segments", false, 2},
+      {"no earlier file, while appending", false, 200},
+      {"an earlier file, while appending", true, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("f", patternBytes(150 * 1024));
+    RecordingHost split;
+    SplitFile(path("f"), 1, split);
+    if (c.earlierFile) {
+      writeFile("f", "the earlier file");
+    } else {
+      fs::remove(path("f"));
     }
-    EXPECT_EQ(join.events(), joinEvents);
+    const std::set<std::string> before = listing();
+    StoppingHost host(c.askedBefore);
+    try {
+      JoinFile(path("f.fsm"), host);
+      ADD_FAILURE() << "not interrupted";
+    } catch (const splitset::Interrupted& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Join of \"" + path("f.fsm") + "\" interrupted: nothing was written");
+    }
+    EXPECT_EQ(listing(), before);
+    if (c.earlierFile) {
+      EXPECT_EQ(readFile("f"), "the earlier file");
+    }
+    EXPECT_TRUE(host.infos.empty());
+    for (const std::string& name : listing()) fs::remove(path(name));
   }
 }
 

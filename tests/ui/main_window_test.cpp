@@ -2,10 +2,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QAbstractItemView>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFontInfo>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -175,21 +178,44 @@ TEST_F(MainWindowTest, TypingCompletesToTheFirstItemIgnoringCase) {
   EXPECT_EQ(mainWindow->predefinedSizeCombo->count(), 4);
 }
 
+// A split refuses a custom size that is not a whole number from 1 to 1000000000
+// (it would read as 1 KB); a join, which has no use for it, stores it as the window
+// always has.
 TEST_F(MainWindowTest, CustomSizeComesFromTheSpinEdit) {
+  const QString refused = QString::fromLatin1(ui::kSegmentSizeRangeText);
+  const QString noFile = QStringLiteral("No File Selected!");
   const struct {
     const char* typed;
-    std::int32_t size;
+    int mode;  // 0 split, 1 join
+    const QString& box;
+    std::int32_t size;  // 777: left as it was
     const char* textAfter;
   } cases[] = {
-      {"2000", 2000, "2000"}, {"3.5", 1, "3.5"}, {"", 1, ""}, {"0", 1, "1"}, {"-5", 1, "1"},
+      {"2000", 0, noFile, 2000, "2000"},
+      {"2.5", 0, refused, 777, "2.5"},
+      {"1400.5", 0, refused, 777, "1400.5"},
+      {"", 0, refused, 777, ""},
+      {"0", 0, refused, 777, "0"},
+      {"-5", 0, refused, 777, "-5"},
+      {"12345678901234", 0, refused, 777, "12345678901234"},
+      {"2000000000", 0, noFile, 1000000000, "1000000000"},  // leaving clamps it
+      {"3.5", 1, noFile, 1, "3.5"},
+      {"-5", 1, noFile, 1, "-5"},
+      {"2000", 1, noFile, 2000, "2000"},
   };
   click(mainWindow->customSizeCheck);
   ASSERT_TRUE(mainWindow->customSizeCheck->isChecked());
   mainWindow->predefinedSizeCombo->setEditText(QStringLiteral("10 MB - Good For Large Files"));
   for (const auto& c : cases) {
+    click(mainWindow->modeGroup->button(c.mode));
     mainWindow->SegmentSizeKB = 777;
     retypeSpin(guitest::localDecimal(c.typed));
-    goWithoutFile();  // the click on "Go !" takes the focus from the spin edit
+    ModalAnswerer answerer;
+    mainWindow->fileNameEdit->setText(QStringLiteral(" "));
+    click(mainWindow->goButton);  // the click on "Go !" takes the focus from the spin edit
+    ASSERT_EQ(answerer.boxes.size(), 1u) << '"' << c.typed << '"';
+    EXPECT_EQ(answerer.boxes[0].text, c.box) << '"' << c.typed << '"';
+    EXPECT_EQ(answerer.boxes[0].caption, QStringLiteral("Error"));
     EXPECT_EQ(mainWindow->SegmentSizeKB, c.size) << '"' << c.typed << '"';
     EXPECT_EQ(mainWindow->customSizeSpin->text(), guitest::localDecimal(c.textAfter))
         << '"' << c.typed << '"';
@@ -259,13 +285,21 @@ struct DialogVisit {
   QStringList filters;
   QString filter;     // the entry selected when it opened
   QString fileName;   // the name in its edit when it opened
+  QString folder;     // the folder it opened in
   QStringList listed; // the names its list showed (when waited for)
+  bool accepted = false;
 };
 
 class FileDialogTest : public MainWindowTest {
  protected:
-  // Opens the dialog with "..." and answers it: types `typed` and presses Enter, or
+  // Opens the dialog with "..." and answers it: enters `typed` and presses Enter, or
   // cancels when typed is null. waitFor: a name to wait for in the list first.
+  //
+  // The machine may be busy (ctest runs tests side by side), so nothing here waits
+  // for a fixed time: the folder's listing, which Qt reads in a thread of its own,
+  // and the dialog's closing are each waited for with a generous deadline. The name
+  // is put in the edit whole, as a paste does: typed key by key, the edit's
+  // completer may open its list midway and take the Enter for itself.
   DialogVisit useDialog(const QString& typed, const QString& waitFor = {}, int chooseFilter = -1) {
     DialogVisit visit;
     ModalAnswerer answerer;
@@ -279,6 +313,7 @@ class FileDialogTest : public MainWindowTest {
       for (int i = 0; i < types->count(); ++i) visit.filters << types->itemText(i);
       visit.filter = types->currentText();
       visit.fileName = name->text();
+      visit.folder = dialog->directory().absolutePath();
       if (chooseFilter >= 0) {
         types->setCurrentIndex(chooseFilter);
         emit types->activated(chooseFilter);
@@ -294,7 +329,7 @@ class FileDialogTest : public MainWindowTest {
           }
           return all;
         };
-        EXPECT_TRUE(QTest::qWaitFor([&] { return names().contains(waitFor); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return names().contains(waitFor); }, 30000));
         visit.listed = names();
       }
       if (typed.isNull()) {
@@ -302,15 +337,45 @@ class FileDialogTest : public MainWindowTest {
         return;
       }
       name->setFocus();
-      name->selectAll();
-      QTest::keyClicks(name, typed);
+      name->setText(typed);
+      if (QCompleter* completer = name->completer()) completer->popup()->hide();
       QTest::keyClick(name, Qt::Key_Return);
+      visit.accepted = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 30000);
       if (dialog->isVisible()) dialog->reject();  // not accepted: do not hang the test
     };
     click(mainWindow->browseButton);
     return visit;
   }
 };
+
+// It opens in the home folder, not in the program's (the current one), then in
+// the folder of the file last accepted; a cancelled use changes nothing.
+TEST_F(FileDialogTest, OpensAtHomeThenWhereTheLastFileWas) {
+  QTemporaryDir home;
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(home.isValid() && elsewhere.isValid());
+  const QByteArray oldHome = qgetenv("HOME");
+  qputenv("HOME", QFile::encodeName(home.path()));
+  const QString picked = elsewhere.filePath(QStringLiteral("picked.bin"));
+  const struct {
+    const char* name;
+    QString typed;  // null: cancel
+    QString folder;
+  } cases[] = {
+      {"the first time", QString(), home.path()},
+      {"after a cancel", picked, home.path()},
+      {"after a file was accepted", QString(), elsewhere.path()},
+      {"in join mode too", QString(), elsewhere.path()},
+  };
+  for (const auto& c : cases) {
+    if (QLatin1String(c.name) == QLatin1String("in join mode too")) click(mainWindow->modeGroup->button(1));
+    const DialogVisit visit = useDialog(c.typed);
+    EXPECT_EQ(QDir(visit.folder).canonicalPath(), QDir(c.folder).canonicalPath()) << c.name;
+    EXPECT_NE(QDir(visit.folder).canonicalPath(), QDir::current().canonicalPath()) << c.name;
+  }
+  qputenv("HOME", oldHome);
+  EXPECT_EQ(mainWindow->fileNameEdit->text(), picked);
+}
 
 TEST_F(FileDialogTest, FiltersFollowTheMode) {
   const DialogVisit split = useDialog(QString());
@@ -333,7 +398,7 @@ TEST_F(FileDialogTest, AcceptsANameThatDoesNotExistAndRemembersIt) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString wanted = dir.filePath(QStringLiteral("not there yet.bin"));
-  useDialog(wanted);
+  EXPECT_TRUE(useDialog(wanted).accepted);
   EXPECT_EQ(mainWindow->fileNameEdit->text(), wanted);
   // The next use starts with that name; a cancelled use changes nothing.
   mainWindow->fileNameEdit->clear();
@@ -484,8 +549,14 @@ TEST_F(MainWindowTest, ControlsAreFoundByTheirLayoutNames) {
   }
 }
 
-// Every caption is whole inside its control in the program's font.
+// Every caption is whole inside its control in the program's font. The test runs
+// twice: with the system's fonts, and with a wider family put in the place of the
+// sans-serif one by a fontconfig file (DEZEVIRA_TEST_FONT_FAMILY names it).
 TEST_F(MainWindowTest, EveryTextFitsItsControl) {
+  const QString family = qEnvironmentVariable("DEZEVIRA_TEST_FONT_FAMILY");
+  if (!family.isEmpty()) {
+    ASSERT_EQ(QFontInfo(mainWindow->font()).family(), family) << "the font was not substituted";
+  }
   const std::vector<QWidget*> windows{mainWindow.get(), aboutWindow.get(), sizeDialog.get()};
   for (QWidget* window : windows) {
     for (QLabel* label : window->findChildren<QLabel*>()) {

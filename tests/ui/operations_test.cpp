@@ -10,13 +10,24 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <qpa/qwindowsysteminterface.h>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QScreen>
+#include <QUrl>
+
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include "gui_test_support.h"
 #include "ui/application.h"
 #include "ui/messages.h"
 #include "ui/spin_edit.h"
+#include "ui/stop_signal_closer.h"
 #include "ui/widgets.h"
 #include "windows_fixture.h"
 
@@ -191,30 +202,240 @@ TEST_F(OperationsTest, GeneralReportAddsTheFullStopRule) {
   }
 }
 
-// A close asked for while an operation runs waits for its end, as all other input
-// does; then the window closes.
-TEST_F(OperationsTest, CloseDuringAnOperationWaitsForItsEnd) {
+// A source of `segments` segments of 1 KB, split with the custom size 1.
+QString splitSource(const QTemporaryDir& dir, int segments) {
   const QString source = dir.filePath(QStringLiteral("big.bin"));
-  ASSERT_TRUE(writeFile(source, patternBytes(8 * 1024)));
+  EXPECT_TRUE(writeFile(source, patternBytes(segments * 1024)));
+  return source;
+}
+
+// A close asked for while an operation runs closes the window once it has ended,
+// whether it is the program's own or the window manager's (which Qt counts as user
+// input, and which used to wait in the queue until a message box dropped it).
+TEST_F(OperationsTest, CloseDuringAnOperationClosesTheWindowAfterIt) {
+  const struct {
+    const char* name;
+    bool fromWindowManager;
+  } cases[] = {{"close()", false}, {"the window manager's close", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    mainWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow.get()));
+    const QString source = splitSource(dir, 8);
+    if (!mainWindow->customSizeCheck->isChecked()) click(mainWindow->customSizeCheck);
+    mainWindow->customSizeSpin->setText(QStringLiteral("1"));
+    mainWindow->fileNameEdit->setText(source);
+    bool visibleAfterClose = false;
+    bool askedOnce = false;
+    const QMetaObject::Connection connection = QObject::connect(
+        mainWindow->progressBar, &QProgressBar::valueChanged, mainWindow.get(), [&](int v) {
+          if (v == 0 || askedOnce) return;
+          askedOnce = true;
+          if (c.fromWindowManager) {
+            QWindowSystemInterface::handleCloseEvent(mainWindow->windowHandle());
+          } else {
+            mainWindow->close();
+          }
+          visibleAfterClose = mainWindow->isVisible();
+        });
+    const auto boxes = go();
+    QObject::disconnect(connection);
+    ASSERT_TRUE(askedOnce);
+    EXPECT_TRUE(visibleAfterClose);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Done!!"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !mainWindow->isVisible(); }, 5000));
+  }
+}
+
+// While an operation runs, the window takes no input: a file dropped on it, a click
+// or a key changes nothing.
+TEST_F(OperationsTest, InputDuringAnOperationIsDropped) {
+  const QString source = splitSource(dir, 8);
   click(mainWindow->customSizeCheck);
   mainWindow->customSizeSpin->setText(QStringLiteral("1"));
   mainWindow->fileNameEdit->setText(source);
-  bool visibleAfterClose = false;
-  bool askedOnce = false;
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/dropped meanwhile.bin"))});
+  struct Seen {
+    bool enterAccepted = true;
+    bool dropAccepted = true;
+    int mode = -1;
+    bool customTicked = false;
+  } seen;
+  bool done = false;
   QObject::connect(mainWindow->progressBar, &QProgressBar::valueChanged, mainWindow.get(),
                    [&](int v) {
-                     if (v > 0 && !askedOnce) {
-                       askedOnce = true;
-                       mainWindow->close();
-                       visibleAfterClose = mainWindow->isVisible();
-                     }
+                     if (v == 0 || done) return;
+                     done = true;
+                     const QPoint at(100, 190);
+                     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                     QApplication::sendEvent(mainWindow.get(), &enter);
+                     seen.enterAccepted = enter.isAccepted();
+                     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                     QApplication::sendEvent(mainWindow.get(), &drop);
+                     seen.dropAccepted = drop.isAccepted();
+                     click(mainWindow->modeGroup->button(1));
+                     click(mainWindow->customSizeCheck);
+                     QTest::keyClicks(mainWindow->fileNameEdit, QStringLiteral("typed"));
+                     seen.mode = mainWindow->modeGroup->itemIndex();
+                     seen.customTicked = mainWindow->customSizeCheck->isChecked();
                    });
+  QString nameDuring;
+  ModalAnswerer answerer;
+  answerer.onBox = [&](const guitest::SeenBox&) { nameDuring = mainWindow->fileNameEdit->text(); };
+  click(mainWindow->goButton);
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(seen.enterAccepted);
+  EXPECT_FALSE(seen.dropAccepted);
+  EXPECT_EQ(seen.mode, 0);
+  EXPECT_TRUE(seen.customTicked);
+  ASSERT_EQ(answerer.boxes.size(), 1u);
+  EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("Done!!"));
+  EXPECT_EQ(nameDuring, source) << "the name changed during the split";
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("big.bin.fsm"))));
+  EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/dropped meanwhile.bin.fsm")));
+  // Afterwards a drop works again.
+  QDragEnterEvent enterAfter(QPoint(100, 190), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(mainWindow.get(), &enterAfter);
+  QDropEvent after(QPointF(100, 190), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(mainWindow.get(), &after);
+  EXPECT_EQ(mainWindow->fileNameEdit->text(), QStringLiteral("/tmp/dropped meanwhile.bin"));
+}
+
+// The join's bar shows the share of bytes appended: on 150 equal segments it rises
+// by 100/150 per segment and is full only with the last one. (The split's bar keeps
+// its rule: +1 on each segment's share, full well before the end.)
+TEST_F(OperationsTest, JoinProgressFollowsTheBytes) {
+  const QString source = splitSource(dir, 150);
+  click(mainWindow->customSizeCheck);
+  mainWindow->customSizeSpin->setText(QStringLiteral("1"));
+  mainWindow->fileNameEdit->setText(source);
+  std::vector<int> splitSteps;
+  std::vector<int> steps;
+  std::vector<int>* recording = &splitSteps;
+  QObject::connect(mainWindow->progressBar, &QProgressBar::valueChanged, mainWindow.get(),
+                   [&](int v) { recording->push_back(v); });
+  ASSERT_EQ(go().size(), 1u);
+  ASSERT_FALSE(splitSteps.empty());
+  // 1 + 0 per segment: full with the 100th of 150 segments.
+  EXPECT_EQ(std::find(splitSteps.begin(), splitSteps.end(), 100) - splitSteps.begin(), 99);
+
+  ASSERT_TRUE(QFile::remove(source));
+  recording = &steps;
+  click(mainWindow->modeGroup->button(1));
+  mainWindow->fileNameEdit->setText(dir.filePath(QStringLiteral("big.bin.fsm")));
   const auto boxes = go();
-  ASSERT_TRUE(askedOnce);
-  EXPECT_TRUE(visibleAfterClose);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Complete!"));
+  // valueChanged reports changes only: the positions n * 100 / 150, without repeats.
+  std::vector<int> expected;
+  for (int n = 1; n <= 150; ++n) {
+    const int position = n * 100 / 150;
+    if (position != 0 && (expected.empty() || expected.back() != position)) expected.push_back(position);
+  }
+  expected.push_back(0);
+  EXPECT_EQ(steps, expected);
+  EXPECT_EQ(progressAtBox.back(), 100);
+  EXPECT_EQ(readFile(source), patternBytes(150 * 1024));
+}
+
+// A custom size that is not a whole number from 1 to 1000000000 is refused before
+// the split writes anything.
+TEST_F(OperationsTest, ARefusedCustomSizeWritesNothing) {
+  const QString source = splitSource(dir, 3);
+  click(mainWindow->customSizeCheck);
+  mainWindow->fileNameEdit->setText(source);
+  for (const char* text : {"2.5", "", "-5", "12345678901234"}) {
+    mainWindow->customSizeSpin->setText(guitest::localDecimal(text));
+    const auto boxes = go();
+    ASSERT_EQ(boxes.size(), 1u) << text;
+    EXPECT_EQ(boxes[0].text, QString::fromLatin1(ui::kSegmentSizeRangeText)) << text;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("big.bin")}) << text;
+    EXPECT_EQ(mainWindow->fileNameEdit->text(), source);
+  }
+}
+
+// Names are bytes: a dropped name that is not UTF-8 is split under its own name; a
+// name that would turn the text around shows its direction marks as escapes; a long
+// name keeps the box within the screen and is whole in the details.
+TEST_F(OperationsTest, NamesAreShownAndUsedAsTheyAre) {
+  const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+  const QByteArray latin1 = folder + "caf\xE9.bin";
+  ASSERT_TRUE(writeFile(QFile::decodeName(folder) + QStringLiteral("x"), "x"));  // the folder is ours
+  {
+    QFile f;
+    ASSERT_TRUE(f.open(std::fopen(latin1.constData(), "wb"), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    ASSERT_EQ(f.write("non-UTF-8 name"), 14);
+  }
+  QMimeData data;
+  data.setUrls({QUrl(QStringLiteral("file://") + QString::fromLatin1(latin1.toPercentEncoding("/")))});
+  QDragEnterEvent enter(QPoint(100, 190), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(mainWindow.get(), &enter);
+  QDropEvent drop(QPointF(100, 190), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(mainWindow.get(), &drop);
+  EXPECT_EQ(mainWindow->fileNameEdit->text(), QFile::decodeName(folder) + QStringLiteral("caf\\xE9.bin"));
+  auto boxes = go();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, QStringLiteral("Done!!"));
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !mainWindow->isVisible(); }, 2000));
+  QFile segment;
+  ASSERT_TRUE(segment.open(std::fopen((latin1 + ".1.fss").constData(), "rb"), QIODevice::ReadOnly,
+                           QFileDevice::AutoCloseHandle));
+  EXPECT_EQ(segment.readAll(), QByteArray("non-UTF-8 name"));
+  segment.close();
+
+  // U+202E in a name that cannot be read: the box shows it as an escape.
+  const QString reversing = QStringLiteral("evil\u202Etxt.exe");
+  mainWindow->fileNameEdit->setText(dir.filePath(reversing));
+  boxes = go();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Can't read file specified.  Try again."));
+  click(mainWindow->modeGroup->button(1));
+  boxes = go();  // the join names the missing main file in the general report
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_FALSE(boxes[0].text.contains(QChar(0x202E))) << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("evil\\u202Etxt.exe"))) << boxes[0].text.toStdString();
+
+  // A 204-character name.
+  const QString longName = QString(200, QLatin1Char('n')) + QStringLiteral(".fsm");
+  mainWindow->fileNameEdit->setText(dir.filePath(longName));
+  QRect boxFrame;
+  QRect screen;
+  QString details;
+  ModalAnswerer answerer;
+  answerer.onBox = [&](const guitest::SeenBox&) {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    boxFrame = box->frameGeometry();
+    screen = box->screen()->availableGeometry();
+    details = box->detailedText();
+  };
+  click(mainWindow->goButton);
+  ASSERT_EQ(answerer.boxes.size(), 1u);
+  EXPECT_TRUE(screen.contains(boxFrame)) << "box " << boxFrame.width() << " wide";
+  EXPECT_TRUE(answerer.boxes[0].text.contains(QChar(0x2026))) << answerer.boxes[0].text.toStdString();
+  EXPECT_TRUE(details.contains(dir.filePath(longName))) << details.toStdString();
+}
+
+// SIGTERM during a split (a desktop that logs out): the split stops at its next
+// safe point and removes its segments, no box is shown, and the window closes.
+TEST_F(OperationsTest, SigtermDuringASplitStopsItAndClosesTheWindow) {
+  ui::StopSignalCloser closer;
+  const QString source = splitSource(dir, 64);
+  click(mainWindow->customSizeCheck);
+  mainWindow->customSizeSpin->setText(QStringLiteral("1"));
+  mainWindow->fileNameEdit->setText(source);
+  bool sent = false;
+  QObject::connect(mainWindow->progressBar, &QProgressBar::valueChanged, mainWindow.get(),
+                   [&](int v) {
+                     if (v > 0 && !sent) sent = std::raise(SIGTERM) == 0;
+                   });
+  const auto boxes = go();
+  ASSERT_TRUE(sent);
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !mainWindow->isVisible(); }, 5000));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("big.bin")});
+  EXPECT_EQ(closer.exitStatus(), 143);
 }
 
 }  // namespace

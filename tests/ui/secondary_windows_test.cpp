@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include "gui_test_support.h"
@@ -107,8 +108,6 @@ TEST_F(SecondaryWindowsTest, OkStoresCancelAndCloseBoxDoNot) {
       {"OK", "3000", 0, 3000},
       {"Cancel", "4000", 1, 3000},
       {"close box", "5000", 2, 3000},
-      {"OK with 0", "0", 0, 1},
-      {"OK with 3.5", "3.5", 0, 1},
   };
   for (const auto& c : cases) {
     withDialog([&] {
@@ -126,6 +125,29 @@ TEST_F(SecondaryWindowsTest, OkStoresCancelAndCloseBoxDoNot) {
   // The dialog never touches the main window's own controls.
   EXPECT_EQ(mainWindow->customSizeSpin->text(), QStringLiteral("1"));
   EXPECT_EQ(mainWindow->predefinedSizeCombo->currentText(), QStringLiteral("1.4 MB - Floppy Disk"));
+}
+
+// "OK" refuses a text that is not a whole number from 1 to 1000000000, says so and
+// stays open; nothing is stored.
+TEST_F(SecondaryWindowsTest, OkRefusesASizeThatIsNotAWholeNumberInRange) {
+  for (const char* typed : {"0", "-5", "3.5", "", "12345678901234"}) {
+    std::vector<guitest::SeenBox> boxes;
+    withDialog([&] {
+      retype(guitest::localDecimal(typed));
+      {
+        ModalAnswerer inner;  // the box opens inside the dialog's own answer
+        click(sizeDialog->okButton);
+        boxes = inner.boxes;
+      }
+      stillShown = sizeDialog->isVisible();
+      click(sizeDialog->cancelButton);
+    });
+    ASSERT_EQ(boxes.size(), 1u) << '"' << typed << '"';
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(boxes[0].text, QString::fromLatin1(ui::kSegmentSizeRangeText));
+    EXPECT_TRUE(stillShown) << '"' << typed << '"';
+    EXPECT_EQ(mainWindow->SegmentSizeKB, 1400) << '"' << typed << '"';
+  }
 }
 
 TEST_F(SecondaryWindowsTest, NoDefaultOrCancelButton) {
@@ -189,6 +211,27 @@ TEST_F(SecondaryWindowsTest, SecondShowingsWork) {
     EXPECT_EQ(shown, 1) << i;
     EXPECT_TRUE(mainWindow->isVisible()) << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A window destroyed while its modal showing runs ends the showing; nothing of it
+// is touched afterwards (the sanitizer build catches a use after free here).
+TEST(FormWindowModal, AWindowDestroyedDuringItsShowingEndsIt) {
+  auto* window = new ui::FormWindow(Qt::Dialog, QSize(100, 50));
+  QTimer::singleShot(0, window, [window] { delete window; });
+  QTimer guard;
+  guard.setSingleShot(true);
+  bool timedOut = false;
+  QObject::connect(&guard, &QTimer::timeout, [&timedOut] {
+    timedOut = true;
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->hide();
+  });
+  guard.start(10000);
+  EXPECT_EQ(window->showModal(), ui::FormWindow::ModalResult::Cancel);
+  EXPECT_FALSE(timedOut);
 }
 
 }  // namespace

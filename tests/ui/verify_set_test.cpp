@@ -2,8 +2,10 @@
 // the window.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -85,15 +87,17 @@ class VerifySetTest : public WindowsTest {
         return;
       }
       filters = dialog->nameFilters();
-      // As the dialog's own Open button does; it may refuse until it has read the
-      // folder, so it is asked again until it closes.
-      EXPECT_TRUE(QTest::qWaitFor(
-          [&] {
-            dialog->selectFile(mainFile);
-            static_cast<QDialog*>(dialog)->accept();
-            return !dialog->isVisible();
-          },
-          5000));
+      // As a user enters a name and presses Enter. The name goes in whole, as a paste
+      // does (typed key by key the completer may take the Enter), and the closing is
+      // waited for with a generous deadline: ctest runs tests side by side.
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      name->setFocus();
+      name->setText(mainFile);
+      if (QCompleter* completer = name->completer()) completer->popup()->hide();
+      QTest::keyClick(name, Qt::Key_Return);
+      EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 30000));
+      if (dialog->isVisible()) dialog->reject();  // not accepted: do not hang the test
     };
     const QPoint at(200, 300);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, mainWindow->mapToGlobal(at));

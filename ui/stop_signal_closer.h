@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QSocketNotifier>
+
+#include "platform/stop_signals.h"
+
+namespace ui {
+
+// SIGTERM (a desktop logging out, a kill) ends the program as closing its main
+// window does, instead of on the spot: an operation that runs stops at its next
+// safe point as a failure (a split removes its segments, a join writes nothing),
+// every modal window and box is closed, then the main window. While this object
+// lives SIGTERM is caught; it must be made after the main window.
+class StopSignalCloser : public QObject {
+  Q_OBJECT
+
+ public:
+  StopSignalCloser();
+  ~StopSignalCloser() override;
+
+  // 143 once SIGTERM has arrived, else 0: the exit status the program then ends with.
+  int exitStatus() const;
+
+ private:
+  void closeEverything();
+
+  platform::StopSignals m_signals;
+  QSocketNotifier m_notifier;
+};
+
+}  // namespace ui
