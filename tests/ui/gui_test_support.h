@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
@@ -65,6 +66,11 @@ QString localDecimal(const char* text);
 
 // Presses and releases the left button in the middle of widget, as a user does.
 void click(QWidget* widget);
+
+// Writes bytes to the file at path, replacing it; false on any failure.
+bool writeFile(const QString& path, const QByteArray& bytes);
+// The whole file at path, or "<missing>" when it cannot be read.
+QByteArray readFile(const QString& path);
 
 }  // namespace guitest
 

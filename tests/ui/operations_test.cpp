@@ -42,15 +42,8 @@ QByteArray patternBytes(int size) {
   return bytes;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using guitest::readFile;
+using guitest::writeFile;
 
 class OperationsTest : public WindowsTest {
  protected:
