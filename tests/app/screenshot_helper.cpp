@@ -1,18 +1,62 @@
 // Runs the program and saves a picture of each of its three windows, as they look
-// after start-up, to the directory given as the only argument:
-//   main-window.png, about-window.png, segment-size-dialog.png
+// after start-up, and of the screen with the boxes a damaged set brings up, to the
+// directory given as the only argument:
+//   main-window.png, about-window.png, segment-size-dialog.png,
+//   damaged-join.png (the join's error box), verify-set.png ("Verify Set..."'s box)
 // Used by scripts/screenshots.sh under Xvfb.
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
+#include <string>
 
 #include "app/app_core.h"
 #include "ui/about_window.h"
 #include "ui/main_window.h"
 #include "ui/segment_size_dialog.h"
+#include "ui/spin_edit.h"
+#include "ui/verify_set.h"
+#include "ui/widgets.h"
+
+namespace {
+
+// Once a message box is up, saves the whole screen to path (unless it is empty),
+// then closes the box.
+void saveScreenWithBox(const QString& path, bool& saved) {
+  auto* poll = new QTimer;
+  poll->setInterval(50);
+  QObject::connect(poll, &QTimer::timeout, [poll, path, &saved] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    QTimer::singleShot(300, box, [box, path, &saved] {
+      // The part of the screen that holds the main window and the box.
+      const QRect area = ui::mainWindow->frameGeometry().united(box->frameGeometry()).adjusted(-8, -8, 8, 8);
+      if (!path.isEmpty()) {
+        saved = QApplication::primaryScreen()
+                    ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                    .save(path) &&
+                saved;
+      }
+      box->accept();
+    });
+  });
+  poll->start();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -35,6 +79,29 @@ int main(int argc, char** argv) {
       saved = ui::mainWindow->grab().save(out + QStringLiteral("/main-window.png")) && saved;
       save(ui::aboutWindow, "about-window.png");
       save(ui::segmentSizeDialog, "segment-size-dialog.png");
+
+      // A set whose second segment was damaged on the way: the join through the
+      // window, then "Verify Set..." on it.
+      QTemporaryDir dir;
+      const QString source = dir.filePath(QStringLiteral("holiday-video.mkv"));
+      QFile file(source);
+      saved = file.open(QIODevice::WriteOnly) && saved;
+      for (int i = 0; i < 5000; ++i) file.putChar(static_cast<char>(i * 7));
+      file.close();
+      ui::mainWindow->customSizeCheck->setChecked(true);
+      ui::mainWindow->customSizeSpin->setText(QStringLiteral("1"));
+      ui::mainWindow->fileNameEdit->setText(source);
+      saveScreenWithBox(QString(), saved);  // "Done!!"
+      ui::mainWindow->goButton->click();
+      QFile segment(source + QStringLiteral(".2.fss"));
+      saved = segment.open(QIODevice::ReadWrite) && segment.seek(100) && segment.putChar('!') && saved;
+      segment.close();
+      ui::mainWindow->modeGroup->setItemIndex(1);
+      ui::mainWindow->fileNameEdit->setText(source + QStringLiteral(".fsm"));
+      saveScreenWithBox(out + QStringLiteral("/damaged-join.png"), saved);
+      ui::mainWindow->goButton->click();
+      saveScreenWithBox(out + QStringLiteral("/verify-set.png"), saved);
+      ui::verifySet(QFile::encodeName(source + QStringLiteral(".fsm")).toStdString(), *ui::mainWindow);
       ui::mainWindow->close();
     });
   };
