@@ -224,6 +224,8 @@ rm sum.bin.3.fss
 check "verify a damaged set" 1 "Segment file \"$work/sum.bin.2.fss\" is damaged: its SHA-256 checksum does not match \"$work/sum.bin.sha256sums\"
 Segment file \"$work/sum.bin.3.fss\" is missing.
 2 of 3 segment files are missing, unreadable or damaged." "" -- "$cli" verify sum.bin.fsm
+check "verify --quiet lists the bad segments only" 1 "Segment file \"$work/sum.bin.2.fss\" is damaged: its SHA-256 checksum does not match \"$work/sum.bin.sha256sums\"
+Segment file \"$work/sum.bin.3.fss\" is missing." "" -- "$cli" verify --quiet sum.bin.fsm
 tail -c +2049 sum.orig >sum.bin.3.fss
 check "damaged join"         1 "" "dezevira-cli: Segment file \"$work/sum.bin.2.fss\" is damaged: its SHA-256 checksum does not match \"$work/sum.bin.sha256sums\"" \
                                                              -- "$cli" join sum.bin.fsm
