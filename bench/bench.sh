@@ -56,17 +56,23 @@ echo "Input: $size_mib MiB on $fs_type, in the page cache; median of $runs runs 
 
 # measure LABEL SETUP COMMAND: median wall time of $runs runs (seconds) and the
 # largest peak RSS (KiB); SETUP runs before each run in an empty directory, untimed.
-declare -A seconds rss
+# The directory is $run_dir/run; with $count_space set, the bytes each run adds to
+# that file system (from the function used) go to added[LABEL], in MiB.
+declare -A seconds rss added
+run_dir=$work
+count_space=""
 measure() {
-  local label=$1 setup=$2 command=$3 times=() most=0 kib
+  local label=$1 setup=$2 command=$3 times=() most=0 kib before=0 after=0
   for ((i = 0; i < runs; i++)); do
-    rm -rf "$work/run"; mkdir -p "$work/run"; cd "$work/run"
+    rm -rf "$run_dir/run"; mkdir -p "$run_dir/run"; cd "$run_dir/run"
     eval "$setup"
     sync
+    [ -n "$count_space" ] && before=$(used)
     local start end
     start=$(date +%s.%N)
     /usr/bin/time -f %M -o "$work/rss" bash -c "$command" >/dev/null
     end=$(date +%s.%N)
+    [ -n "$count_space" ] && after=$(used)
     kib=$(tail -n 1 "$work/rss")
     ((kib > most)) && most=$kib
     times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
@@ -74,7 +80,12 @@ measure() {
   done
   seconds[$label]=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
   rss[$label]=$most
-  printf '  %-44s %8.3f s  %8d KiB peak RSS\n' "$label" "${seconds[$label]}" "$most"
+  if [ -n "$count_space" ]; then
+    added[$label]=$(((after - before) / 1048576))
+    printf '  %-44s %8.3f s  %6d MiB added  %8d KiB peak RSS\n' "$label" "${seconds[$label]}" "${added[$label]}" "$most"
+  else
+    printf '  %-44s %8.3f s  %8d KiB peak RSS\n' "$label" "${seconds[$label]}" "$most"
+  fi
 }
 
 ratio() { awk -v a="${seconds[$1]}" -v b="${seconds[$2]}" 'BEGIN { printf "%.2f", a / b }'; }
@@ -128,36 +139,17 @@ while (($(stat -c %s "$mnt/s") < xfs_mib * 1024 * 1024)); do cat "$src" >>"$mnt/
 truncate -s $((xfs_mib * 1024 * 1024)) "$mnt/s"
 used() { sync -f "$mnt"; df --output=used -B1 "$mnt" | tail -n 1; }
 
-# measure_xfs LABEL SETUP COMMAND: like measure, in $mnt/run, also the blocks added.
-declare -A added
-measure_xfs() {
-  local label=$1 setup=$2 command=$3 times=() most=0 kib before after
-  for ((i = 0; i < runs; i++)); do
-    rm -rf "$mnt/run"; mkdir -p "$mnt/run"; cd "$mnt/run"
-    eval "$setup"
-    before=$(used)
-    local start end
-    start=$(date +%s.%N)
-    /usr/bin/time -f %M -o "$work/rss" bash -c "$command" >/dev/null
-    end=$(date +%s.%N)
-    after=$(used)
-    kib=$(tail -n 1 "$work/rss")
-    ((kib > most)) && most=$kib
-    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
-    cd - >/dev/null
-  done
-  seconds[$label]=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
-  added[$label]=$(((after - before) / 1048576))
-  printf '  %-44s %8.3f s  %6d MiB added  %8d KiB peak RSS\n' "$label" "${seconds[$label]}" "${added[$label]}" "$most"
-}
+# From here on each run is made on the XFS image, and the blocks it adds are counted.
+run_dir=$mnt
+count_space=1
 
 echo
 echo "XFS (mkfs.xfs defaults, reflink on), $xfs_mib MiB, median of $runs runs each:"
 cat "$mnt/s" >/dev/null
-measure_xfs "dezevira-cli split --no-checksums (XFS)" "ln -s ../s s" "'$cli' split --no-checksums s"
-measure_xfs "split -b 1433600 (XFS)" "ln -s ../s s" "split -b 1433600 s s."
+measure "dezevira-cli split --no-checksums (XFS)" "ln -s ../s s" "'$cli' split --no-checksums s"
+measure "split -b 1433600 (XFS)" "ln -s ../s s" "split -b 1433600 s s."
 mkdir -p "$mnt/seg" && (cd "$mnt/seg" && ln -s ../s s && "$cli" split --no-checksums s >/dev/null && rm s)
 xfs_count=$(sed -n 5p "$mnt/seg/s.fsm" | tr -d '\r')
 xfs_pieces=$(seq -f '../seg/s.%g.fss' 1 "$xfs_count" | tr '\n' ' ')
-measure_xfs "dezevira-cli join (XFS, no list)" "ln ../seg/s.fsm s.fsm && for f in ../seg/s.*.fss; do ln \"\$f\" .; done" "'$cli' join s.fsm"
-measure_xfs "cat of the segments (XFS)" "" "cat $xfs_pieces >s"
+measure "dezevira-cli join (XFS, no list)" "ln ../seg/s.fsm s.fsm && for f in ../seg/s.*.fss; do ln \"\$f\" .; done" "'$cli' join s.fsm"
+measure "cat of the segments (XFS)" "" "cat $xfs_pieces >s"

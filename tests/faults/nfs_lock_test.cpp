@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,27 +49,32 @@ TEST_F(NfsLockTest, EveryLockingOperationWorks) {
   }
 }
 
-TEST_F(NfsLockTest, AFileHeldByAWriterIsStillInUse) {
-  writeFile("f", "content");
-  ArmedFaults faults;
-  faults->nfsLocks = true;
-  const File writer = File::openWrite(path("f"));
-  const std::string inUse = "\"" + path("f") + "\". The file is in use by another program";
-  EXPECT_EQ(errorOf([&] { File::openRead(path("f"), Share::None); }), "Cannot open file " + inUse);
-  EXPECT_EQ(errorOf([&] { platform::deleteFile(path("f")); }), "Cannot delete file " + inUse);
-  EXPECT_EQ(errorOf([&] { File::create(path("f")); }), "Cannot create file " + inUse);
-  EXPECT_EQ(readFile("f"), "content");
-}
-
-TEST_F(NfsLockTest, OtherLockFailuresGiveTheirOwnReason) {
-  writeFile("f", "content");
-  ArmedFaults faults;
-  faults->flockError = ENOLCK;
-  const std::string reason = "\"" + path("f") + "\". No locks available";
-  EXPECT_EQ(errorOf([&] { File::openRead(path("f"), Share::None); }), "Cannot open file " + reason);
-  EXPECT_EQ(errorOf([&] { platform::deleteFile(path("f")); }), "Cannot delete file " + reason);
-  EXPECT_EQ(errorOf([&] { File::create(path("f")); }), "Cannot create file " + reason);
-  EXPECT_EQ(readFile("f"), "content");
+// Only a lock that someone else holds is "in use"; every other failure of flock
+// reaches the message with its own reason, and the file is left as it was.
+TEST_F(NfsLockTest, LockFailuresGiveTheirReason) {
+  const struct {
+    const char* name;
+    bool nfsWithAWriter;  // NFS locking, and another open holds the file for writing
+    int flockError;       // else: flock fails with this
+    const char* reason;
+  } cases[] = {
+      {"a file held by a writer is still in use", true, 0, "The file is in use by another program"},
+      {"other failures give their own reason", false, ENOLCK, "No locks available"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("f", "content");
+    ArmedFaults faults;
+    faults->nfsLocks = c.nfsWithAWriter;
+    faults->flockError = c.flockError;
+    std::optional<File> writer;
+    if (c.nfsWithAWriter) writer.emplace(File::openWrite(path("f")));
+    const std::string reason = "\"" + path("f") + "\". " + c.reason;
+    EXPECT_EQ(errorOf([&] { File::openRead(path("f"), Share::None); }), "Cannot open file " + reason);
+    EXPECT_EQ(errorOf([&] { platform::deleteFile(path("f")); }), "Cannot delete file " + reason);
+    EXPECT_EQ(errorOf([&] { File::create(path("f")); }), "Cannot create file " + reason);
+    EXPECT_EQ(readFile("f"), "content");
+  }
 }
 
 TEST_F(NfsLockTest, SplitAndJoinWork) {
