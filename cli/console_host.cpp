@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "platform/path.h"
 #include "platform/stop_signals.h"
+#include "platform/terminal.h"
 #include "splitset/progress.h"
 
 namespace cli {
@@ -106,7 +107,7 @@ void ConsoleHost::eraseBar() {
 void ConsoleHost::errorMessage(const std::string& text) {
   eraseBar();
   m_failed = true;
-  std::fprintf(m_err, "dezevira-cli: %s\n", text.c_str());
+  std::fprintf(m_err, "dezevira-cli: %s\n", platform::visibleText(text).c_str());
   std::fflush(m_err);
 }
 
@@ -120,13 +121,13 @@ void ConsoleHost::infoMessage(const std::string& text) {
   eraseBar();
   m_informed = true;
   if (!m_showInformation) return;
-  std::fprintf(m_out, "%s\n", text.c_str());
+  std::fprintf(m_out, "%s\n", platform::visibleText(text).c_str());
   std::fflush(m_out);
 }
 
 void ConsoleHost::resultLine(const std::string& text) {
   eraseBar();
-  std::fprintf(m_out, "%s\n", text.c_str());
+  std::fprintf(m_out, "%s\n", platform::visibleText(text).c_str());
   std::fflush(m_out);
 }
 

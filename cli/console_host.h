@@ -10,7 +10,8 @@
 namespace cli {
 
 // Runs splitting, joining and verifying on a terminal: information on stdout, errors
-// on stderr as "dezevira-cli: <message>", and, when stderr is a terminal, a progress bar there: the share of bytes done, the
+// on stderr as "dezevira-cli: <message>", each with its control bytes as visible
+// escapes (a name from a main file may hold any byte), and, when stderr is a terminal, a progress bar there: the share of bytes done, the
 // rate and the time left, redrawn at most ten times a second and cleared before any
 // message and at the end. The operation stops at its next safe point once SIGINT or
 // SIGTERM has arrived (while platform::StopSignals catches them).

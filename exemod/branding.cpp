@@ -17,33 +17,6 @@ bool isUtf8Continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
 
-std::string visibleText(const std::string& text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string visible;
-  visible.reserve(text.size());
-  const auto escape = [&visible](unsigned char byte) {
-    visible += "\\x";
-    visible += kHex[byte >> 4];
-    visible += kHex[byte & 0x0F];
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0U;
-    if (isControlByte(byte)) {
-      escape(byte);
-    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
-      // U+0080 to U+009F in UTF-8: the C1 controls, which terminals obey as well
-      // (U+009B starts a control sequence as ESC [ does).
-      escape(byte);
-      escape(next);
-      ++i;
-    } else {
-      visible += text[i];
-    }
-  }
-  return visible;
-}
-
 std::string shownText(const std::string& text) {
   std::string shown;
   for (const char c : text) {

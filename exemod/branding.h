@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exemod/jpeg_picture.h"
+#include "platform/terminal.h"
 
 // What the main window takes from the program file's trailer, ready to be copied
 // into its controls, and the link label's action.
@@ -22,13 +23,9 @@ inline constexpr std::int64_t kMaxBannerBytes = 2 * 1024 * 1024;
 // The longest title or link caption shown, in bytes.
 inline constexpr std::size_t kMaxShownTextBytes = 256;
 
-// True for the control bytes: below 0x20, and 0x7F.
-constexpr bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
-
-// text with each control byte written as a visible escape, "\x1b" for ESC, and
-// each C1 control in UTF-8 (U+0080 to U+009F) as its two bytes' escapes, so that
-// printing it cannot drive a terminal.
-std::string visibleText(const std::string& text);
+// The control bytes and their visible escapes live with the terminal's text.
+using platform::isControlByte;
+using platform::visibleText;
 
 // text as the window shows a title or a link caption: without control bytes
 // (below 0x20, and 0x7F), and cut to kMaxShownTextBytes bytes where a UTF-8

@@ -1,8 +1,18 @@
 #pragma once
 
+#include <string>
+
 namespace platform {
 
 // True when the process's standard error goes to a terminal.
 bool standardErrorIsTerminal();
+
+// True for the control bytes: below 0x20, and 0x7F.
+constexpr bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+// text with each control byte written as a visible escape, "\x1b" for ESC, and
+// each C1 control in UTF-8 (U+0080 to U+009F) as its two bytes' escapes, so that
+// printing it cannot drive a terminal.
+std::string visibleText(const std::string& text);
 
 }  // namespace platform

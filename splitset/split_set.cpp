@@ -207,7 +207,8 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
     std::int64_t offset = 0;
     for (;;) {
       counter.stopPoint();
-      if (offset >= source->size()) {
+      // The size read at the start, then a one-byte probe: a file that grew goes on.
+      if (offset >= sourceSize) {
         char probe = 0;
         if (platform::readAt(*source, offset, &probe, 1) == 0) break;
       }
@@ -286,7 +287,9 @@ void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) 
     // is written; held open, it cannot change until the join is over.
     std::optional<ChecksumList> list;
     const std::string listPath = ChecksumListName(outputPath);
-    if (options.verify && platform::fileAttributes(listPath)) {
+    // Anything at the list's name counts, a dangling link too: it is read, and an
+    // error names it, rather than joining unchecked.
+    if (options.verify && platform::fileKind(listPath)) {
       list.emplace(listPath, set->info.fileName, segmentCount);
     }
 

@@ -7,6 +7,7 @@
 
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/file_access.h"
 #include "platform/path.h"
 #include "splitset/checksum_list.h"
 #include "splitset/hash_pool.h"
@@ -49,14 +50,14 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
                           "\": the main file is corrupted" + (why.empty() ? "" : " (" + why + ")"));
   }
   const std::string listPath = ChecksumListName(set->outputPath);
-  if (!platform::fileAttributes(listPath)) {
+  if (!platform::fileKind(listPath)) {  // a dangling link is a list that cannot be read
     throw platform::Error("Cannot verify the set of \"" + platform::fullPath(mainFilePath) +
                           "\": it has no checksum list \"" + platform::fullPath(listPath) + "\"");
   }
   ChecksumList list(listPath, set->info.fileName, set->info.segmentCount);
 
   VerifyReport report;
-  report.segmentCount = std::max<std::int32_t>(set->info.segmentCount, 0);
+  report.segmentCount = set->info.segmentCount;  // never negative: locateSet refuses it
 
   // The sizes first, for the progress; what cannot be opened is reported below.
   std::int64_t total = 0;

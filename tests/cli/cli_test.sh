@@ -245,6 +245,12 @@ check "verify without a list" 1 "" "dezevira-cli: Cannot verify the set of \"$wo
                                                              -- "$cli" verify sum.bin.fsm
 check "verify a missing main file" 1 "" "dezevira-cli: Cannot open file \"$work/none.fsm\". No such file or directory." \
                                                              -- "$cli" verify none.fsm
+# A name from a main file may hold any byte: control bytes reach the terminal as escapes.
+printf 'Dado Dezevira\r\nVersion 1.00\r\nx\r\na\033]0;pwned\007b\r\n1\r\n' >esc.fsm
+check "control bytes in a name are shown as escapes" 1 "" \
+  "dezevira-cli: Cannot open file \"$work/a\\x1b]0;pwned\\x07b.1.fss\". No such file or directory." \
+                                                             -- "$cli" join esc.fsm
+rm -f esc.fsm
 
 # --- progress on a terminal ------------------------------------------------------
 # Under a pseudo-terminal the bar shows the share of bytes with the rate and the

@@ -209,14 +209,30 @@ TEST_F(ChecksumSetTest, NoVerifyIgnoresTheList) {
   EXPECT_EQ(readFile("f"), expected) << "joined as the segments are";
 }
 
+// A list that is there but cannot be read stops the join and verify, naming it: a
+// directory, or a link whose target is gone (never taken for "no list").
 TEST_F(ChecksumSetTest, AListThatCannotBeReadStopsTheJoin) {
-  makeSet("f", 3000);
-  fs::remove(path("f.sha256sums"));
-  fs::create_directory(path("f.sha256sums"));
-  RecordingHost host;
-  EXPECT_EQ(errorOf([&] { JoinFile(path("f.fsm"), host); }),
-            "Cannot open file \"" + path("f.sha256sums") + "\". Is a directory");
-  EXPECT_FALSE(exists("f"));
+  const struct {
+    const char* name;
+    std::function<void()> spoil;
+    const char* reason;
+  } cases[] = {
+      {"a directory", [&] { fs::create_directory(path("f.sha256sums")); }, "Is a directory"},
+      {"a dangling link", [&] { fs::create_symlink(path("gone"), path("f.sha256sums")); },
+       "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeSet("f", 3000);
+    fs::remove(path("f.sha256sums"));
+    c.spoil();
+    const std::string error = "Cannot open file \"" + path("f.sha256sums") + "\". " + c.reason;
+    RecordingHost host;
+    EXPECT_EQ(errorOf([&] { JoinFile(path("f.fsm"), host); }), error);
+    EXPECT_FALSE(exists("f"));
+    EXPECT_EQ(errorOf([&] { VerifySet(path("f.fsm"), host); }), error);
+    fs::remove(path("f.sha256sums"));
+  }
 }
 
 TEST_F(ChecksumSetTest, VerifyWithoutAListOrWithACorruptedMainFile) {
