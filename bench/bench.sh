@@ -89,7 +89,6 @@ measure() {
 }
 
 ratio() { awk -v a="${seconds[$1]}" -v b="${seconds[$2]}" 'BEGIN { printf "%.2f", a / b }'; }
-sum_ratio() { awk -v a="${seconds[$1]}" -v b="${seconds[$2]}" -v c="${seconds[$3]}" 'BEGIN { printf "%.2f", a / (b + c) }'; }
 
 joinsetup="cp -s '$seg'/s.* ."
 pieces=$(seq -f 's.%g.fss' 1 "$count" | tr '\n' ' ')

@@ -22,9 +22,10 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-Outcome readAll(const std::string& text, std::size_t pieceSize) {
+// A reader of text that hands it over in pieces of at most pieceSize bytes.
+splitset::ChecksumListReader readerOf(const std::string& text, std::size_t pieceSize) {
   auto offset = std::make_shared<std::size_t>(0);
-  splitset::ChecksumListReader reader(
+  return splitset::ChecksumListReader(
       [&text, pieceSize, offset](char* buffer, std::size_t size) {
         const std::size_t n = std::min({size, pieceSize, text.size() - *offset});
         text.copy(buffer, n, *offset);
@@ -32,6 +33,10 @@ Outcome readAll(const std::string& text, std::size_t pieceSize) {
         return n;
       },
       "list");
+}
+
+Outcome readAll(const std::string& text, std::size_t pieceSize) {
+  splitset::ChecksumListReader reader = readerOf(text, pieceSize);
   Outcome outcome;
   try {
     while (std::optional<splitset::ChecksumEntry> entry = reader.next()) {
@@ -59,15 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The names checked against a set of the size the list has, and one more.
   for (const std::int32_t count : {static_cast<std::int32_t>(whole.entries.size()), 1}) {
-    auto offset = std::make_shared<std::size_t>(0);
-    splitset::ChecksumListReader reader(
-        [&text, offset](char* buffer, std::size_t n) {
-          n = std::min(n, text.size() - *offset);
-          text.copy(buffer, n, *offset);
-          *offset += n;
-          return n;
-        },
-        "list");
+    splitset::ChecksumListReader reader = readerOf(text, text.size() + 1);
     try {
       splitset::checkChecksumNames(reader, "list", "f", count);
     } catch (const platform::Error&) {

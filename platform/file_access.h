@@ -18,7 +18,8 @@ std::size_t readAt(File& file, std::int64_t offset, void* buffer, std::size_t co
 // Where the next bytes of file that may be other than zero begin, at or after
 // offset: past a hole of a sparse file, which reads as zeros without being
 // stored. offset itself where the file system does not tell; the file's size
-// when only a hole follows.
+// when only a hole follows. It moves the file's position (lseek), so it is for
+// files read with readAt, by offset.
 std::int64_t nextDataOffset(File& file, std::int64_t offset);
 
 // The whole content of the regular file path, opened with share. Raises

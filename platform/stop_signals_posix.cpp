@@ -56,9 +56,6 @@ int numberOf(StopSignal signal) {
   throw Error(std::string("Cannot watch for stop signals. ") + what + ": " + std::strerror(errno));
 }
 
-}  // namespace
-
-namespace {
 
 // Undoes whatever the constructor has done so far.
 void release() noexcept {

@@ -387,13 +387,12 @@ void MainWindow::onVerifyChosen(QObject* /*sender*/) {
 
 void MainWindow::setExactFileName(const std::string& bytes) {
   m_exactName = bytes;
-  m_exactNameShown = displayText(bytes);
-  fileNameEdit->setText(m_exactNameShown);
+  fileNameEdit->setText(displayText(bytes));
 }
 
 std::string MainWindow::fileNameBytes() const {
   const QString text = fileNameEdit->text();
-  return text == m_exactNameShown && !m_exactName.empty() ? m_exactName : toBytes(text);
+  return !m_exactName.empty() && text == displayText(m_exactName) ? m_exactName : toBytes(text);
 }
 
 void MainWindow::onGoClicked(QObject* /*sender*/) {

@@ -123,9 +123,8 @@ class MainWindow : public FormWindow, public splitset::Host {
   // What the file dialog remembers from its last accepted use.
   QString m_lastFileName;
   int m_lastFilterIndex = 0;
-  // The last name set by setExactFileName, as bytes and as shown.
+  // The last name set by setExactFileName, as bytes.
   std::string m_exactName;
-  QString m_exactNameShown;
   bool m_busy = false;
   bool m_closePending = false;
 };

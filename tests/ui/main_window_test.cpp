@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -38,13 +39,14 @@ using guitest::ModalAnswerer;
 class MainWindowTest : public WindowsTest {
  protected:
   // Presses "Go !" with a blank file name: step 1 stores the size, then the click
-  // ends with "No File Selected!".
-  void goWithoutFile() {
+  // ends with one error box, "No File Selected!" unless the size is refused first.
+  void goWithoutFile(const QString& box = QStringLiteral("No File Selected!")) {
     ModalAnswerer answerer;
     mainWindow->fileNameEdit->setText(QStringLiteral(" "));
-    click(mainWindow->goButton);
+    click(mainWindow->goButton);  // the click on "Go !" takes the focus from the spin edit
     ASSERT_EQ(answerer.boxes.size(), 1u);
-    EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("No File Selected!"));
+    EXPECT_EQ(answerer.boxes[0].text, box);
+    EXPECT_EQ(answerer.boxes[0].caption, QStringLiteral("Error"));
   }
 
   void retypeSpin(const QString& text) {
@@ -210,12 +212,10 @@ TEST_F(MainWindowTest, CustomSizeComesFromTheSpinEdit) {
     click(mainWindow->modeGroup->button(c.mode));
     mainWindow->SegmentSizeKB = 777;
     retypeSpin(guitest::localDecimal(c.typed));
-    ModalAnswerer answerer;
-    mainWindow->fileNameEdit->setText(QStringLiteral(" "));
-    click(mainWindow->goButton);  // the click on "Go !" takes the focus from the spin edit
-    ASSERT_EQ(answerer.boxes.size(), 1u) << '"' << c.typed << '"';
-    EXPECT_EQ(answerer.boxes[0].text, c.box) << '"' << c.typed << '"';
-    EXPECT_EQ(answerer.boxes[0].caption, QStringLiteral("Error"));
+    {
+      SCOPED_TRACE('"' + std::string(c.typed) + '"');
+      goWithoutFile(c.box);
+    }
     EXPECT_EQ(mainWindow->SegmentSizeKB, c.size) << '"' << c.typed << '"';
     EXPECT_EQ(mainWindow->customSizeSpin->text(), guitest::localDecimal(c.textAfter))
         << '"' << c.typed << '"';
@@ -355,25 +355,26 @@ TEST_F(FileDialogTest, OpensAtHomeThenWhereTheLastFileWas) {
   QTemporaryDir elsewhere;
   ASSERT_TRUE(home.isValid() && elsewhere.isValid());
   const QByteArray oldHome = qgetenv("HOME");
+  const auto restoreHome = qScopeGuard([&oldHome] { qputenv("HOME", oldHome); });
   qputenv("HOME", QFile::encodeName(home.path()));
   const QString picked = elsewhere.filePath(QStringLiteral("picked.bin"));
   const struct {
     const char* name;
+    bool joinMode;
     QString typed;  // null: cancel
     QString folder;
   } cases[] = {
-      {"the first time", QString(), home.path()},
-      {"after a cancel", picked, home.path()},
-      {"after a file was accepted", QString(), elsewhere.path()},
-      {"in join mode too", QString(), elsewhere.path()},
+      {"the first time", false, QString(), home.path()},
+      {"after a cancel", false, picked, home.path()},
+      {"after a file was accepted", false, QString(), elsewhere.path()},
+      {"in join mode too", true, QString(), elsewhere.path()},
   };
   for (const auto& c : cases) {
-    if (QLatin1String(c.name) == QLatin1String("in join mode too")) click(mainWindow->modeGroup->button(1));
+    click(mainWindow->modeGroup->button(c.joinMode ? 1 : 0));
     const DialogVisit visit = useDialog(c.typed);
     EXPECT_EQ(QDir(visit.folder).canonicalPath(), QDir(c.folder).canonicalPath()) << c.name;
     EXPECT_NE(QDir(visit.folder).canonicalPath(), QDir::current().canonicalPath()) << c.name;
   }
-  qputenv("HOME", oldHome);
   EXPECT_EQ(mainWindow->fileNameEdit->text(), picked);
 }
 
