@@ -1,9 +1,12 @@
 #include "gui_test_support.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFile>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
@@ -71,6 +74,21 @@ QString localDecimal(const char* text) {
 }
 
 void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+
+bool answerFileDialog(QFileDialog* dialog, const QString& name) {
+  auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (field == nullptr) {
+    dialog->reject();
+    return false;
+  }
+  field->setFocus();
+  field->setText(name);
+  if (QCompleter* completer = field->completer()) completer->popup()->hide();
+  QTest::keyClick(field, Qt::Key_Return);
+  const bool accepted = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 30000);
+  if (dialog->isVisible()) dialog->reject();
+  return accepted;
+}
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);

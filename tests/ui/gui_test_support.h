@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
@@ -66,6 +67,14 @@ QString localDecimal(const char* text);
 
 // Presses and releases the left button in the middle of widget, as a user does.
 void click(QWidget* widget);
+
+// Answers an open file dialog as a user does: enters name in its name field and
+// presses Enter. The name goes in whole, as a paste does (typed key by key, the
+// field's completer may open its list midway and take the Enter), and the closing
+// is waited for with a generous deadline, for ctest runs tests side by side. A
+// dialog that does not close is rejected, so that no test hangs. True when it
+// accepted the name.
+bool answerFileDialog(QFileDialog* dialog, const QString& name);
 
 // Writes bytes to the file at path, replacing it; false on any failure.
 bool writeFile(const QString& path, const QByteArray& bytes);

@@ -336,12 +336,7 @@ class FileDialogTest : public MainWindowTest {
         dialog->reject();
         return;
       }
-      name->setFocus();
-      name->setText(typed);
-      if (QCompleter* completer = name->completer()) completer->popup()->hide();
-      QTest::keyClick(name, Qt::Key_Return);
-      visit.accepted = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 30000);
-      if (dialog->isVisible()) dialog->reject();  // not accepted: do not hang the test
+      visit.accepted = guitest::answerFileDialog(dialog, typed);
     };
     click(mainWindow->browseButton);
     return visit;

@@ -80,17 +80,7 @@ class VerifySetTest : public WindowsTest {
         return;
       }
       filters = dialog->nameFilters();
-      // As a user enters a name and presses Enter. The name goes in whole, as a paste
-      // does (typed key by key the completer may take the Enter), and the closing is
-      // waited for with a generous deadline: ctest runs tests side by side.
-      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-      ASSERT_NE(name, nullptr);
-      name->setFocus();
-      name->setText(mainFile);
-      if (QCompleter* completer = name->completer()) completer->popup()->hide();
-      QTest::keyClick(name, Qt::Key_Return);
-      EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 30000));
-      if (dialog->isVisible()) dialog->reject();  // not accepted: do not hang the test
+      EXPECT_TRUE(guitest::answerFileDialog(dialog, mainFile));
     };
     const QPoint at(200, 300);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, mainWindow->mapToGlobal(at));
