@@ -2,8 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
-#include <QAbstractItemView>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
