@@ -39,7 +39,8 @@ RangeDigest hashRange(platform::File& file, std::int64_t offset, std::int64_t le
 
 HashPool::HashPool() {
   const unsigned hardware = std::thread::hardware_concurrency();
-  const unsigned count = std::clamp(hardware, 1u, 4u);
+  // The calling thread hashes too, so one worker fewer than the threads used.
+  const unsigned count = std::max(1u, std::clamp(hardware, 1u, 4u) - 1);
   try {
     for (unsigned i = 0; i < count; ++i) m_threads.emplace_back([this] { work(); });
   } catch (...) {
@@ -72,23 +73,75 @@ void HashPool::submit(std::shared_ptr<platform::File> file, std::int64_t offset,
   m_wake.notify_one();
 }
 
-std::size_t HashPool::pending() const {
-  const std::lock_guard lock(m_mutex);
-  return m_collecting.size();
+bool HashPool::mustCollect() {
+  for (;;) {
+    {
+      const std::lock_guard lock(m_mutex);
+      if (m_collecting.size() <= m_threads.size() + 1) return false;
+      if (m_collecting.front()->done) return true;
+    }
+    if (!runQueuedHere()) return true;
+  }
 }
 
 RangeDigest HashPool::collect() {
   std::shared_ptr<Job> job;
   {
-    std::unique_lock lock(m_mutex);
+    const std::lock_guard lock(m_mutex);
     if (m_collecting.empty()) return {};
     job = m_collecting.front();
-    m_done.wait(lock, [&] { return job->done; });
+  }
+  for (;;) {
+    {
+      std::unique_lock lock(m_mutex);
+      if (job->done) break;
+      // Only the caller queues jobs, so none is queued while it waits here.
+      if (m_queued.empty()) {
+        m_done.wait(lock, [&] { return job->done; });
+        break;
+      }
+    }
+    runQueuedHere();
+  }
+  {
+    const std::lock_guard lock(m_mutex);
     m_collecting.pop_front();
   }
   job->file.reset();
   if (job->error) std::rethrow_exception(job->error);
   return job->result;
+}
+
+std::shared_ptr<HashPool::Job> HashPool::takeQueued() {
+  if (m_queued.empty()) return nullptr;
+  std::shared_ptr<Job> job = std::move(m_queued.front());
+  m_queued.pop_front();
+  return job;
+}
+
+bool HashPool::runQueuedHere() {
+  std::shared_ptr<Job> job;
+  {
+    const std::lock_guard lock(m_mutex);
+    job = takeQueued();
+  }
+  if (!job) return false;
+  run(*job, m_callerBuffer);
+  return true;
+}
+
+void HashPool::run(Job& job, std::unique_ptr<char[]>& buffer) {
+  try {
+    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kHashPieceSize);
+    job.result = hashRangeWith(*job.file, job.offset, job.length, buffer.get(), &m_cancel);
+  } catch (...) {
+    job.error = std::current_exception();
+  }
+  {
+    const std::lock_guard lock(m_mutex);
+    job.done = true;
+  }
+  m_done.notify_all();
 }
 
 void HashPool::work() {
@@ -99,20 +152,9 @@ void HashPool::work() {
       std::unique_lock lock(m_mutex);
       m_wake.wait(lock, [this] { return m_stopping || !m_queued.empty(); });
       if (m_stopping) return;
-      job = std::move(m_queued.front());
-      m_queued.pop_front();
+      job = takeQueued();
     }
-    try {
-      if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kHashPieceSize);
-      job->result = hashRangeWith(*job->file, job->offset, job->length, buffer.get(), &m_cancel);
-    } catch (...) {
-      job->error = std::current_exception();
-    }
-    {
-      const std::lock_guard lock(m_mutex);
-      job->done = true;
-    }
-    m_done.notify_all();
+    run(*job, buffer);
   }
 }
 

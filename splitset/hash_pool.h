@@ -35,30 +35,31 @@ RangeDigest hashRange(platform::File& file, std::int64_t offset, std::int64_t le
 // overlaps the caller's own work on the same bytes (copying them) and the hashing
 // of other pieces: pages the copy has brought into the page cache are read from
 // there, not again from the disk. Results come back in the order the jobs were
-// given. Each worker holds one bounded buffer.
+// given. The calling thread counts as one of the hashers: while it would otherwise
+// wait for a result, it runs queued jobs itself, so a pool never has more threads
+// busy than it has hashers. Each hasher holds one bounded buffer.
 class HashPool {
  public:
-  // Starts min(hardware threads, 4) workers, at least one.
+  // Starts min(hardware threads, 4) - 1 workers, at least one.
   HashPool();
   // Abandons unfinished jobs and waits for the workers to stop.
   ~HashPool();
   HashPool(const HashPool&) = delete;
   HashPool& operator=(const HashPool&) = delete;
 
-  // How many jobs may run at once; a caller that keeps more than this many
-  // uncollected gains nothing.
-  std::size_t workers() const { return m_threads.size(); }
-
   // Queues hashRange(*file, offset, length). The pool keeps file open until the job
   // has run; the caller may go on using it meanwhile, except to move its position
   // in ways the job would notice (the job does not use the position at all).
   void submit(std::shared_ptr<platform::File> file, std::int64_t offset, std::int64_t length);
 
-  // Jobs submitted and not yet collected.
-  std::size_t pending() const;
+  // Whether the caller should collect before it queues more: more jobs are
+  // uncollected than the workers and the calling thread can hash at once. Until the
+  // oldest is finished or no job is left queued, the calling thread runs queued jobs
+  // itself instead of saying so.
+  bool mustCollect();
 
-  // Waits for the oldest uncollected job and returns its result, or raises the
-  // error it raised.
+  // The oldest uncollected job's result, or the error it raised. While it is not
+  // finished, queued jobs are run on the calling thread rather than waited beside.
   RangeDigest collect();
 
  private:
@@ -72,6 +73,13 @@ class HashPool {
   };
 
   void work();
+  // Runs job on the calling thread, in buffer (allocated on first use), and marks
+  // it done; an error is kept in the job.
+  void run(Job& job, std::unique_ptr<char[]>& buffer);
+  // Takes the oldest queued job, or nothing; m_mutex must be held.
+  std::shared_ptr<Job> takeQueued();
+  // Runs the oldest queued job on the calling thread; false when none is queued.
+  bool runQueuedHere();
 
   mutable std::mutex m_mutex;
   std::condition_variable m_wake;   // a job was queued, or the pool stops
@@ -80,6 +88,7 @@ class HashPool {
   std::deque<std::shared_ptr<Job>> m_collecting; // every uncollected job, in order
   bool m_stopping = false;
   std::atomic<bool> m_cancel = false;  // read by running jobs without the mutex
+  std::unique_ptr<char[]> m_callerBuffer;  // for the jobs the calling thread runs
   std::vector<std::thread> m_threads;
 };
 

@@ -237,7 +237,7 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
       advance(host, copied, sourceSize);
       if (hashes) {
         hashing.emplace_back(count, copied);
-        while (hashes->pending() > hashes->workers()) listOldest();
+        while (hashes->mustCollect()) listOldest();
       }
       if (copied < segmentSize) break;  // the source ended inside this segment
     }
@@ -320,7 +320,7 @@ void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) 
       total += std::min(segment.size(), kToTheEnd - total);
     }
 
-    // Each segment is hashed on a worker while it is appended, from the same open
+    // Each segment is hashed by the pool while it is appended, from the same open
     // file; the digests are compared in order, so the first damaged segment is the
     // one reported.
     std::optional<HashPool> hashes;
@@ -347,7 +347,7 @@ void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) 
       host.repaintProgress();
       if (hashes) {
         hashing.emplace_back(n, appended);
-        while (hashes->pending() > hashes->workers()) checkOldest();
+        while (hashes->mustCollect()) checkOldest();
       }
     }
     while (!hashing.empty()) checkOldest();

@@ -68,8 +68,8 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
     }
   }
 
-  // Several segments are hashed at once, each on a worker of its own; the results
-  // are taken in order.
+  // Several segments are hashed at once, on the pool's workers and on this thread;
+  // the results are taken in order.
   ByteCounter counter(host, total,
                       "Verify of \"" + platform::fullPath(mainFilePath) + "\" interrupted");
   HashPool hashes;
@@ -107,7 +107,7 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
       }
     }
     checking.push_back(std::move(next));
-    while (!checking.empty() && (!checking.front().hashing || hashes.pending() > hashes.workers())) {
+    while (!checking.empty() && (!checking.front().hashing || hashes.mustCollect())) {
       finishOldest();
     }
   }

@@ -1,0 +1,130 @@
+// The pool used by split, join and verify: results in submission order, whichever
+// thread ran a job, and errors reported for the job that raised them.
+#include "splitset/hash_pool.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/error.h"
+#include "platform/file.h"
+#include "splitset/sha256.h"
+#include "test_support.h"
+
+namespace splitset_test {
+namespace {
+
+using splitset::HashPool;
+using splitset::kToTheEnd;
+using splitset::RangeDigest;
+
+struct Range {
+  std::int64_t offset;
+  std::int64_t length;
+};
+
+splitset::Digest digestOf(const std::string& bytes) {
+  splitset::Sha256 sha;
+  sha.update(bytes.data(), bytes.size());
+  return sha.finish();
+}
+
+class HashPoolTest : public TempDirTest {
+ protected:
+  // The file every job reads: larger than the pool's read piece, so jobs span pieces.
+  static constexpr std::size_t kFileSize = 3 * 256 * 1024 + 1234;
+
+  void SetUp() override {
+    TempDirTest::SetUp();
+    m_bytes = patternBytes(kFileSize, 7);
+    writeFile("data", m_bytes);
+    m_file = std::make_shared<platform::File>(
+        platform::File::openRead(path("data"), platform::Share::Read));
+  }
+
+  // What a job over range must give: the digest of the bytes it covers.
+  RangeDigest expected(Range range) const {
+    const auto size = static_cast<std::int64_t>(m_bytes.size());
+    const std::int64_t start = std::min(range.offset, size);
+    const std::int64_t length = std::min(range.length, size - start);
+    return {digestOf(m_bytes.substr(static_cast<std::size_t>(start),
+                                    static_cast<std::size_t>(length))),
+            length};
+  }
+
+  std::string m_bytes;
+  std::shared_ptr<platform::File> m_file;
+};
+
+TEST_F(HashPoolTest, ResultsComeBackInTheOrderOfTheJobs) {
+  const std::int64_t size = static_cast<std::int64_t>(kFileSize);
+  struct Case {
+    const char* name;
+    std::vector<Range> ranges;
+  };
+  std::vector<Range> many;  // far more jobs than hashers, of uneven lengths
+  for (std::int64_t i = 0; i < 200; ++i) many.push_back({(i * 7919) % size, (i * 104729) % 600000});
+  const std::vector<Case> cases = {
+      {"one empty job", {{0, 0}}},
+      {"the whole file", {{0, kToTheEnd}}},
+      {"pieces that end at the file's end", {{size - 1, 10}, {size, 5}, {size - 300000, kToTheEnd}}},
+      {"a long job first, short ones after", {{0, kToTheEnd}, {5, 1}, {6, 1}, {7, 1}, {8, 1}}},
+      {"many uneven jobs", many},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HashPool pool;
+    std::size_t next = 0;  // the oldest range not yet checked
+    const auto checkOldest = [&] {
+      const RangeDigest got = pool.collect();
+      const RangeDigest want = expected(c.ranges[next]);
+      EXPECT_EQ(got.length, want.length) << "job " << next;
+      EXPECT_EQ(got.digest, want.digest) << "job " << next;
+      ++next;
+    };
+    // The way split, join and verify drive it: collect whenever the pool says so.
+    for (const Range& range : c.ranges) {
+      pool.submit(m_file, range.offset, range.length);
+      while (pool.mustCollect()) checkOldest();
+    }
+    while (next < c.ranges.size()) checkOldest();
+  }
+}
+
+TEST_F(HashPoolTest, AnErrorIsRaisedByTheCollectOfItsOwnJob) {
+  // A file open only for writing cannot be read: the job on it fails.
+  auto unreadable = std::make_shared<platform::File>(platform::File::create(path("w"), 0600));
+  for (const std::size_t failing : {std::size_t{0}, std::size_t{3}, std::size_t{9}}) {
+    SCOPED_TRACE("failing job " + std::to_string(failing));
+    HashPool pool;
+    for (std::size_t i = 0; i < 10; ++i) {
+      pool.submit(i == failing ? unreadable : m_file, static_cast<std::int64_t>(i), 1000);
+    }
+    // Lets this thread run some of the jobs, the failing one perhaps: its error must
+    // still wait for that job's own collect.
+    (void)pool.mustCollect();
+    for (std::size_t i = 0; i < failing; ++i) {
+      EXPECT_EQ(pool.collect().digest, expected({static_cast<std::int64_t>(i), 1000}).digest);
+    }
+    try {
+      pool.collect();
+      ADD_FAILURE() << "no error";
+    } catch (const platform::Error& error) {
+      EXPECT_NE(std::string(error.what()).find(path("w")), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST_F(HashPoolTest, APoolWithJobsLeftStopsWhenDestroyed) {
+  HashPool pool;
+  for (int i = 0; i < 100; ++i) pool.submit(m_file, 0, kToTheEnd);
+  pool.collect();
+  // The destructor abandons the rest; the test's time-out catches a hang.
+}
+
+}  // namespace
+}  // namespace splitset_test
