@@ -52,59 +52,72 @@ count=$(sed -n 5p "$seg/s.fsm" | tr -d '\r')
 cat "$src" "$seg"/s.* >/dev/null  # every contender starts with its input in the page cache
 
 fs_type=$(stat -f -c %T "$work")
-echo "Input: $size_mib MiB on $fs_type, in the page cache; median of $runs runs each"
+echo "Input: $size_mib MiB on $fs_type, in the page cache; median of $runs interleaved runs each"
 
-# measure LABEL SETUP COMMAND: median wall time of $runs runs (seconds) and the
-# largest peak RSS (KiB); SETUP runs before each run in an empty directory, untimed.
-# The directory is $run_dir/run; with $count_space set, the bytes each run adds to
-# that file system (from the function used) go to added[LABEL], in MiB.
+# Contenders are registered with `contender LABEL SETUP COMMAND` and timed by
+# `measure_all` in rounds: each round runs every contender once, in turn, so a slow
+# spell of this machine (writeback, a busy host) falls on all of them alike. SETUP
+# runs before each run in an empty directory, untimed; the directory is
+# $run_dir/run. Each label gets the median wall time of its runs (seconds) and the
+# largest peak RSS (KiB); with $count_space set, also the median of the bytes each
+# run adds to that file system (from the function used), in MiB.
 declare -A seconds rss added
+labels=() setups=() commands=()
 run_dir=$work
 count_space=""
-measure() {
-  local label=$1 setup=$2 command=$3 times=() most=0 kib before=0 after=0
+contender() { labels+=("$1"); setups+=("$2"); commands+=("$3"); }
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+measure_all() {
+  local -A times space
+  local i k label kib before=0 after=0 start end
   for ((i = 0; i < runs; i++)); do
-    rm -rf "$run_dir/run"; mkdir -p "$run_dir/run"; cd "$run_dir/run"
-    eval "$setup"
-    sync
-    [ -n "$count_space" ] && before=$(used)
-    local start end
-    start=$(date +%s.%N)
-    /usr/bin/time -f %M -o "$work/rss" bash -c "$command" >/dev/null
-    end=$(date +%s.%N)
-    [ -n "$count_space" ] && after=$(used)
-    kib=$(tail -n 1 "$work/rss")
-    ((kib > most)) && most=$kib
-    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
-    cd - >/dev/null
+    for k in "${!labels[@]}"; do
+      label=${labels[$k]}
+      rm -rf "$run_dir/run"; mkdir -p "$run_dir/run"; cd "$run_dir/run"
+      eval "${setups[$k]}"
+      sync
+      [ -n "$count_space" ] && before=$(used)
+      start=$(date +%s.%N)
+      /usr/bin/time -f %M -o "$work/rss" bash -c "${commands[$k]}" >/dev/null
+      end=$(date +%s.%N)
+      [ -n "$count_space" ] && after=$(used)
+      kib=$(tail -n 1 "$work/rss")
+      ((kib > ${rss[$label]:-0})) && rss[$label]=$kib
+      times[$label]+="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }') "
+      space[$label]+="$(((after - before) / 1048576)) "
+      cd - >/dev/null
+    done
   done
-  seconds[$label]=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
-  rss[$label]=$most
-  if [ -n "$count_space" ]; then
-    added[$label]=$(((after - before) / 1048576))
-    printf '  %-44s %8.3f s  %6d MiB added  %8d KiB peak RSS\n' "$label" "${seconds[$label]}" "${added[$label]}" "$most"
-  else
-    printf '  %-44s %8.3f s  %8d KiB peak RSS\n' "$label" "${seconds[$label]}" "$most"
-  fi
+  for label in "${labels[@]}"; do
+    seconds[$label]=$(printf '%s\n' ${times[$label]} | median)
+    if [ -n "$count_space" ]; then
+      added[$label]=$(printf '%s\n' ${space[$label]} | median)
+      printf '  %-44s %8.3f s  %6d MiB added  %8d KiB peak RSS\n' "$label" "${seconds[$label]}" "${added[$label]}" "${rss[$label]}"
+    else
+      printf '  %-44s %8.3f s  %8d KiB peak RSS\n' "$label" "${seconds[$label]}" "${rss[$label]}"
+    fi
+  done
+  labels=() setups=() commands=()
 }
 
 ratio() { awk -v a="${seconds[$1]}" -v b="${seconds[$2]}" 'BEGIN { printf "%.2f", a / b }'; }
 
 joinsetup="cp -s '$seg'/s.* ."
 pieces=$(seq -f 's.%g.fss' 1 "$count" | tr '\n' ' ')
-measure "dezevira-cli split (1400 KB, with list)" "ln -s '$src' s" "'$cli' split s"
-measure "dezevira-cli split --no-checksums" "ln -s '$src' s" "'$cli' split --no-checksums s"
-measure "split -b 1433600" "ln -s '$src' s" "split -b 1433600 s s."
-measure "split -b 1433600 + sha256sum of the pieces" "ln -s '$src' s" \
+contender "dezevira-cli split (1400 KB, with list)" "ln -s '$src' s" "'$cli' split s"
+contender "dezevira-cli split --no-checksums" "ln -s '$src' s" "'$cli' split --no-checksums s"
+contender "split -b 1433600" "ln -s '$src' s" "split -b 1433600 s s."
+contender "split -b 1433600 + sha256sum of the pieces" "ln -s '$src' s" \
   "split -b 1433600 s s. && sha256sum s.* >s.sha256sums"
-measure "dezevira-cli join (verified)" "$joinsetup" "'$cli' join s.fsm"
-measure "dezevira-cli join --no-verify" "$joinsetup" "'$cli' join --no-verify s.fsm"
+contender "dezevira-cli join (verified)" "$joinsetup" "'$cli' join s.fsm"
+contender "dezevira-cli join --no-verify" "$joinsetup" "'$cli' join --no-verify s.fsm"
 # Over an existing file the join flushes the new file before renaming it over the old.
-measure "dezevira-cli join, replacing a file" "$joinsetup; echo old > s" "'$cli' join s.fsm"
-measure "cp of the whole file" "" "cp '$src' s"
-measure "cat of the segments" "$joinsetup" "cat $pieces >s"
-measure "dezevira-cli verify" "$joinsetup" "'$cli' verify s.fsm"
-measure "sha256sum -c of the same list" "$joinsetup" "sha256sum -c --quiet s.sha256sums"
+contender "dezevira-cli join, replacing a file" "$joinsetup; echo old > s" "'$cli' join s.fsm"
+contender "cp of the whole file" "" "cp '$src' s"
+contender "cat of the segments" "$joinsetup" "cat $pieces >s"
+contender "dezevira-cli verify" "$joinsetup" "'$cli' verify s.fsm"
+contender "sha256sum -c of the same list" "$joinsetup" "sha256sum -c --quiet s.sha256sums"
+measure_all
 
 echo
 echo "Ratios of medians (lower is better):"
@@ -143,12 +156,13 @@ run_dir=$mnt
 count_space=1
 
 echo
-echo "XFS (mkfs.xfs defaults, reflink on), $xfs_mib MiB, median of $runs runs each:"
+echo "XFS (mkfs.xfs defaults, reflink on), $xfs_mib MiB, median of $runs interleaved runs each:"
 cat "$mnt/s" >/dev/null
-measure "dezevira-cli split --no-checksums (XFS)" "ln -s ../s s" "'$cli' split --no-checksums s"
-measure "split -b 1433600 (XFS)" "ln -s ../s s" "split -b 1433600 s s."
+contender "dezevira-cli split --no-checksums (XFS)" "ln -s ../s s" "'$cli' split --no-checksums s"
+contender "split -b 1433600 (XFS)" "ln -s ../s s" "split -b 1433600 s s."
 mkdir -p "$mnt/seg" && (cd "$mnt/seg" && ln -s ../s s && "$cli" split --no-checksums s >/dev/null && rm s)
 xfs_count=$(sed -n 5p "$mnt/seg/s.fsm" | tr -d '\r')
 xfs_pieces=$(seq -f '../seg/s.%g.fss' 1 "$xfs_count" | tr '\n' ' ')
-measure "dezevira-cli join (XFS, no list)" "ln ../seg/s.fsm s.fsm && for f in ../seg/s.*.fss; do ln \"\$f\" .; done" "'$cli' join s.fsm"
-measure "cat of the segments (XFS)" "" "cat $xfs_pieces >s"
+contender "dezevira-cli join (XFS, no list)" "ln ../seg/s.fsm s.fsm && for f in ../seg/s.*.fss; do ln \"\$f\" .; done" "'$cli' join s.fsm"
+contender "cat of the segments (XFS)" "" "cat $xfs_pieces >s"
+measure_all
