@@ -111,12 +111,14 @@ contender "split -b 1433600 + sha256sum of the pieces" "ln -s '$src' s" \
   "split -b 1433600 s s. && sha256sum s.* >s.sha256sums"
 contender "dezevira-cli join (verified)" "$joinsetup" "'$cli' join s.fsm"
 contender "dezevira-cli join --no-verify" "$joinsetup" "'$cli' join --no-verify s.fsm"
-# Over an existing file the join flushes the new file before renaming it over the old.
-contender "dezevira-cli join, replacing a file" "$joinsetup; echo old > s" "'$cli' join s.fsm"
 contender "cp of the whole file" "" "cp '$src' s"
 contender "cat of the segments" "$joinsetup" "cat $pieces >s"
 contender "dezevira-cli verify" "$joinsetup" "'$cli' verify s.fsm"
 contender "sha256sum -c of the same list" "$joinsetup" "sha256sum -c --quiet s.sha256sums"
+measure_all
+# Over an existing file the join flushes the new file before renaming it over the old.
+# Timed on its own: the gigabyte it sends to the disk would slow whatever ran next.
+contender "dezevira-cli join, replacing a file" "$joinsetup; echo old > s" "'$cli' join s.fsm"
 measure_all
 
 echo
