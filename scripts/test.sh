@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Dezevira and runs every test twice: in a normal build (warnings are errors)
-# and in an AddressSanitizer + UndefinedBehaviorSanitizer build made with clang.
-# Then builds the Debian package and checks it.
+# and in an AddressSanitizer + UndefinedBehaviorSanitizer build made with clang. The
+# split, join and verify tests, which run the hashing threads, run a third time in a
+# ThreadSanitizer build. Then builds the Debian package and checks it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +22,12 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== ThreadSanitizer build (split, join, verify) =="
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DDEZEVIRA_TSAN=ON -DDEZEVIRA_GUI=OFF -DDEZEVIRA_WERROR=ON >/dev/null
+cmake --build build-tsan -j "$jobs" --target splitset_tests
+TSAN_OPTIONS=halt_on_error=1 timeout 900 build-tsan/bin/splitset_tests
 
 echo "== Debian package =="
 bash tests/package/package_test.sh
