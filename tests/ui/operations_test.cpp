@@ -45,15 +45,8 @@ QByteArray patternBytes(int size) {
 using guitest::readFile;
 using guitest::writeFile;
 
-class OperationsTest : public WindowsTest {
+class OperationsTest : public OperationWindowsTest {
  protected:
-  void SetUp() override {
-    WindowsTest::SetUp();
-    ASSERT_TRUE(dir.isValid());
-    QObject::connect(mainWindow->progressBar, &QProgressBar::valueChanged, mainWindow.get(),
-                     [this](int v) { highest = std::max(highest, v); });
-  }
-
   // Runs "Go !" and returns the message boxes it showed, with the progress bar's
   // position while each was up.
   std::vector<guitest::SeenBox> go() {
@@ -65,8 +58,6 @@ class OperationsTest : public WindowsTest {
     return answerer.boxes;
   }
 
-  QTemporaryDir dir;
-  int highest = 0;
   std::vector<int> progressAtBox;
 };
 

@@ -28,13 +28,11 @@ using guitest::ModalAnswerer;
 using guitest::readFile;
 using guitest::writeFile;
 
-class VerifySetTest : public WindowsTest {
+class VerifySetTest : public OperationWindowsTest {
  protected:
   void SetUp() override {
-    WindowsTest::SetUp();
-    ASSERT_TRUE(dir.isValid());
-    QObject::connect(mainWindow->progressBar, &QProgressBar::valueChanged, mainWindow.get(),
-                     [this](int v) { highest = std::max(highest, v); });
+    OperationWindowsTest::SetUp();
+    if (HasFatalFailure()) return;
     // A set of three segments of 1 KB, split through the window, with its list.
     QByteArray bytes;
     for (int i = 0; i < 2500; ++i) bytes.append(static_cast<char>('a' + i % 26));
@@ -86,10 +84,8 @@ class VerifySetTest : public WindowsTest {
     return answerer.boxes;
   }
 
-  QTemporaryDir dir;
   QByteArray original;
   QStringList filters;
-  int highest = 0;
 };
 
 TEST_F(VerifySetTest, VerifySetShowsTheResultInOneBox) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "ui/about_window.h"
@@ -31,4 +34,19 @@ class WindowsTest : public ::testing::Test {
   std::unique_ptr<ui::MainWindow> mainWindow;
   std::unique_ptr<ui::AboutWindow> aboutWindow;
   std::unique_ptr<ui::SegmentSizeDialog> sizeDialog;
+};
+
+// The windows, with a temporary directory for the files of an operation, and the
+// highest position the progress bar has reached.
+class OperationWindowsTest : public WindowsTest {
+ protected:
+  void SetUp() override {
+    WindowsTest::SetUp();
+    ASSERT_TRUE(dir.isValid());
+    QObject::connect(mainWindow->progressBar, &QProgressBar::valueChanged, mainWindow.get(),
+                     [this](int v) { highest = std::max(highest, v); });
+  }
+
+  QTemporaryDir dir;
+  int highest = 0;
 };
