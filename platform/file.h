@@ -102,7 +102,8 @@ class File {
 // lacks unnamed files or they cannot be named later (no /proc), and commit() gives
 // it the name `target` with rename(2), which replaces a symbolic link there rather
 // than its target. Until commit() nothing is visible at target; if the object is
-// destroyed first, or the process dies, the new data is discarded.
+// destroyed first the new data is discarded, and so it is when the process dies,
+// except that a hidden temporary file (no /proc) is then left behind.
 class FileReplacement {
  public:
   // The new file's permission bits are mode (0777 at most) less the umask.
@@ -164,10 +165,11 @@ bool directoryExists(const std::string& path);
 void deleteFile(const std::string& path);
 
 // Removes the file at path, when there is one, so that a new file can take its name
-// later. Refuses what creating a file at path would refuse, with the same text:
-// "Cannot create file "<path>". <reason>" for a read-only file ("Access denied"), a
-// file that another open holds locked ("The file is in use by another program"), a
-// directory, or a removal that the system refuses. A missing file is not an error.
+// later. Refuses, with the text creating a file there would give, "Cannot create
+// file "<path>". <reason>", a read-only file ("Access denied"), a file that another
+// open holds locked ("The file is in use by another program"), a directory, or a
+// removal that the system refuses; a pipe, device or link there is removed. A missing
+// file, or a name too long to hold one, is not an error.
 void removeForReplacement(const std::string& path);
 
 // Creates one directory (mode 0777 less umask). False on failure.

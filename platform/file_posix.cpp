@@ -88,13 +88,34 @@ class Descriptor {  // closes on scope exit unless released
   int m_fd;
 };
 
-// Raises "Cannot <verb> file ..." unless fd is a regular file with a write bit.
-void checkWritableRegularFile(int fd, const char* verb, const std::string& path) {
+// Raises "Cannot <verb> file ..." unless fd is a regular file with a write bit;
+// returns its st_mode.
+mode_t checkWritableRegularFile(int fd, const char* verb, const std::string& path) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) failErrno(verb, path, errno);
   if (S_ISDIR(info.st_mode)) failErrno(verb, path, EISDIR);
   if (!S_ISREG(info.st_mode)) fail(verb, path, kNotRegular);
   if (isReadOnlyMode(info.st_mode)) fail(verb, path, kAccessDenied);
+  return info.st_mode;
+}
+
+// Opens the existing file at path only to hold it, never through a link: read-only
+// where it may be read, for writing where it may only be written (mode 0200), so that
+// its lock can be asked for either way. -1 with errno when it cannot be opened.
+int openToHold(const std::string& path) {
+  const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  const int fd = ::open(path.c_str(), O_RDONLY | flags);
+  if (fd >= 0 || errno != EACCES) return fd;
+  return ::open(path.c_str(), O_WRONLY | flags);
+}
+
+// Holds the file opened by openToHold under an exclusive lock, after checking it on
+// the descriptor (the name may have been switched since it was looked at): a
+// regular file that may be written and that nobody else holds. Returns its st_mode.
+mode_t holdOpened(int fd, const char* verb, const std::string& path) {
+  const mode_t mode = checkWritableRegularFile(fd, verb, path);
+  lockOrFail(fd, Share::None, verb, path);
+  return mode;
 }
 
 enum class Removal {
@@ -145,7 +166,12 @@ File File::create(const std::string& path, unsigned mode) {
     Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                          static_cast<mode_t>(mode & 0777)));
     if (fd.get() >= 0) {
-      lockOrFail(fd.get(), Share::None, "create", path);
+      try {
+        lockOrFail(fd.get(), Share::None, "create", path);
+      } catch (const Error&) {
+        ::unlink(path.c_str());  // the empty file just made would be left behind
+        throw;
+      }
       return File(fd.release(), path);
     }
     if (errno != EEXIST) failErrno("create", path, errno);
@@ -336,18 +362,10 @@ void FileReplacement::holdTarget() {
   if (S_ISLNK(info.st_mode)) return;
   if (S_ISDIR(info.st_mode)) failErrno("create", m_target, EISDIR);
   if (!S_ISREG(info.st_mode)) fail("create", m_target, kNotRegular);
-  // The old file is never written, only kept from others until it goes; a file we
-  // may write but not read is opened for writing instead. O_NOFOLLOW and the checks
-  // on the descriptor: the name may have been switched since the lstat.
-  const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-  int opened = ::open(m_target.c_str(), O_RDONLY | flags);
-  if (opened < 0 && errno == EACCES) opened = ::open(m_target.c_str(), O_WRONLY | flags);
-  Descriptor fd(opened);
+  // The old file is never written, only kept from others until it goes.
+  Descriptor fd(openToHold(m_target));
   if (fd.get() < 0) failErrno("create", m_target, errno);
-  checkWritableRegularFile(fd.get(), "create", m_target);
-  lockOrFail(fd.get(), Share::None, "create", m_target);
-  if (::fstat(fd.get(), &info) != 0) failErrno("create", m_target, errno);
-  m_file.setMode(info.st_mode & 0777);
+  m_file.setMode(holdOpened(fd.get(), "create", m_target) & 0777);
   m_held = File(fd.release(), m_target);
 }
 
@@ -427,7 +445,8 @@ namespace {
 void removeFile(const std::string& path, const char* verb, Removal removal) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT && removal != Removal::Delete) return;
+    // A name too long for the file system cannot hold a file either.
+    if ((errno == ENOENT || errno == ENAMETOOLONG) && removal != Removal::Delete) return;
     failErrno(verb, path, errno);
   }
   if (S_ISDIR(info.st_mode)) failErrno(verb, path, EISDIR);
@@ -438,12 +457,10 @@ void removeFile(const std::string& path, const char* verb, Removal removal) {
   if (regular && isReadOnlyMode(info.st_mode)) fail(verb, path, kAccessDenied);
   // A file that someone holds open under a lock is in use and stays. Our lock is
   // held across the unlink, so nobody can take the file between the check and it.
-  // O_NOFOLLOW: a link put there since the lstat is not followed to its target.
-  const Descriptor fd(regular ? ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) : -1);
-  if (fd.get() >= 0) {
-    if (::fstat(fd.get(), &info) == 0 && isReadOnlyMode(info.st_mode)) fail(verb, path, kAccessDenied);
-    lockOrFail(fd.get(), Share::None, verb, path);
-  }
+  // Gone since the lstat, or a link put there since (not followed): nothing to hold.
+  const Descriptor fd(regular ? openToHold(path) : -1);
+  if (regular && fd.get() < 0 && errno != ENOENT && errno != ELOOP) failErrno(verb, path, errno);
+  if (fd.get() >= 0) holdOpened(fd.get(), verb, path);
   if (::unlink(path.c_str()) != 0 && !(errno == ENOENT && removal != Removal::Delete)) {
     failErrno(verb, path, errno);
   }

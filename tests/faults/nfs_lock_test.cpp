@@ -74,6 +74,11 @@ TEST_F(NfsLockTest, LockFailuresGiveTheirReason) {
     EXPECT_EQ(errorOf([&] { platform::deleteFile(path("f")); }), "Cannot delete file " + reason);
     EXPECT_EQ(errorOf([&] { File::create(path("f")); }), "Cannot create file " + reason);
     EXPECT_EQ(readFile("f"), "content");
+    if (c.flockError != 0) {
+      EXPECT_EQ(errorOf([&] { File::create(path("new")); }),
+                "Cannot create file \"" + path("new") + "\". " + c.reason);
+      EXPECT_FALSE(exists("new")) << "the empty file that create made is not left behind";
+    }
   }
 }
 

@@ -1,4 +1,8 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +128,57 @@ TEST_F(FileTest, LocksRefuseOtherOpens) {
   platform::removeForReplacement(path("f"));
   EXPECT_FALSE(fs::exists(path("f")));
   EXPECT_NO_THROW(platform::removeForReplacement(path("f"))) << "nothing to remove is fine";
+}
+
+// A file its owner may only write (mode 0200) is checked for a lock like any other
+// before a new file takes its name. Root may read any file, so root runs the checks
+// as "nobody" in a child process.
+TEST_F(FileTest, AFileThatMayOnlyBeWrittenIsStillInUse) {
+  write("w", "content");
+  ASSERT_EQ(::chmod(path("w").c_str(), 0200), 0) << std::strerror(errno);
+  // "" when every check passes, else what went wrong.
+  const auto checks = [&]() -> std::string {
+    const int holder = ::open(path("w").c_str(), O_WRONLY | O_CLOEXEC);
+    if (holder < 0 || ::flock(holder, LOCK_EX | LOCK_NB) != 0) return "cannot hold the file";
+    const std::string inUse = "\"" + path("w") + "\". The file is in use by another program";
+    std::string failed;
+    const auto expect = [&](const std::string& got, const std::string& want) {
+      if (got != want) failed += "\"" + got + "\" instead of \"" + want + "\"\n";
+    };
+    expect(errorOf([&] { File::create(path("w")); }), "Cannot create file " + inUse);
+    expect(errorOf([&] { platform::deleteFile(path("w")); }), "Cannot delete file " + inUse);
+    expect(errorOf([&] { platform::removeForReplacement(path("w")); }), "Cannot create file " + inUse);
+    ::close(holder);
+    if (!fs::exists(path("w"))) failed += "the file was removed\n";
+    return failed;
+  };
+  if (::geteuid() != 0) {
+    EXPECT_EQ(checks(), "");
+    return;
+  }
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chown(m_dir.c_str(), kNobody, kNobody), 0) << std::strerror(errno);
+  ASSERT_EQ(::chown(path("w").c_str(), kNobody, kNobody), 0) << std::strerror(errno);
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0) << std::strerror(errno);
+  if (child == 0) {
+    ::close(report[0]);
+    std::string failed = "cannot become nobody";
+    if (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) failed = checks();
+    const ssize_t written = ::write(report[1], failed.data(), failed.size());
+    ::_exit(written == static_cast<ssize_t>(failed.size()) ? 0 : 1);
+  }
+  ::close(report[1]);
+  std::string failed;
+  char piece[256];
+  for (ssize_t got; (got = ::read(report[0], piece, sizeof piece)) > 0;) failed.append(piece, static_cast<std::size_t>(got));
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(failed, "");
 }
 
 TEST_F(FileTest, FifoIsRefusedWithoutWaitingForAReader) {
