@@ -6,6 +6,7 @@
 #include "platform/error.h"
 #include "platform/file_access.h"
 #include "platform/path.h"
+#include "splitset/int_conversion.h"
 #include "splitset/split_set.h"
 
 namespace splitset {
@@ -14,13 +15,6 @@ namespace {
 
 constexpr std::size_t kDigestDigits = 64;
 constexpr std::size_t kReadPieceSize = 64 * 1024;
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -42,8 +36,8 @@ std::optional<ChecksumEntry> parseChecksumLine(std::string_view line) {
   if (line.size() < kDigestDigits + 3) return std::nullopt;
   ChecksumEntry entry;
   for (std::size_t i = 0; i < entry.digest.size(); ++i) {
-    const int high = hexValue(line[2 * i]);
-    const int low = hexValue(line[2 * i + 1]);
+    const int high = hexDigitValue(line[2 * i]);
+    const int low = hexDigitValue(line[2 * i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     entry.digest[i] = static_cast<unsigned char>(high * 16 + low);
   }

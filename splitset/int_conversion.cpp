@@ -6,16 +6,16 @@ namespace {
 
 constexpr std::uint64_t kNegativeLimit = 2'147'483'648ULL;  // magnitude of INT32_MIN
 
+bool isDecimalDigit(char byte) { return byte >= '0' && byte <= '9'; }
+
+}  // namespace
+
 int hexDigitValue(char byte) {
   if (byte >= '0' && byte <= '9') return byte - '0';
   if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
   if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
   return -1;
 }
-
-bool isDecimalDigit(char byte) { return byte >= '0' && byte <= '9'; }
-
-}  // namespace
 
 void Int32Converter::add(char byte) {
   switch (m_state) {

@@ -48,4 +48,7 @@ class Int32Converter {
 // The whole text converted at once.
 std::optional<std::int32_t> convertInt32(std::string_view text);
 
+// The value of a hexadecimal digit (either case), or -1 for any other byte.
+int hexDigitValue(char byte);
+
 }  // namespace splitset

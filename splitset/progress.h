@@ -39,7 +39,6 @@ class ByteCounter {
   // Adds bytes and tells the host the new count.
   void add(std::int64_t bytes);
   std::int64_t done() const { return m_done; }
-  std::int64_t total() const { return m_total; }
   void setTotal(std::int64_t total) { m_total = total; }
 
   // A safe point: raises Interrupted when the host asks to stop.

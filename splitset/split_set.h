@@ -77,6 +77,6 @@ struct SetLocation {
 // is corrupted; then *why, when given, says what is wrong, or is left empty when the
 // main file itself cannot be read as one. Raises platform::Error when it cannot be
 // opened or read.
-std::optional<SetLocation> locateSet(const std::string& mainFilePath, std::string* why = nullptr);
+std::optional<SetLocation> locateSet(const std::string& mainFilePath, std::string* why);
 
 }  // namespace splitset

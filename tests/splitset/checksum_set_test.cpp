@@ -1,5 +1,4 @@
 // Splitting with a checksum list, verified joins and VerifySet, on disk.
-#include <sys/statvfs.h>
 
 #include <gtest/gtest.h>
 
@@ -70,7 +69,7 @@ TEST_F(ChecksumSetTest, TheListIsWhatSha256sumPrints) {
     const std::string expected = size == 0 ? "" : outputOf("cd '" + dir() + "' && sha256sum" + names);
     EXPECT_EQ(readFile(name + ".sha256sums"), expected);
     if (size != 0) {
-      EXPECT_NE(outputOf("cd '" + dir() + "' && sha256sum -c --quiet " + name + ".sha256sums && echo ok"), "")
+      EXPECT_EQ(outputOf("cd '" + dir() + "' && sha256sum -c --quiet " + name + ".sha256sums && echo ok"), "ok\n")
           << "sha256sum -c accepts the set";
     }
   }
@@ -86,6 +85,19 @@ TEST_F(ChecksumSetTest, OrderOfWritingAndNoListWhenSwitchedOff) {
   }
   makeSet("g", 3000, splitset::SplitOptions{.checksums = false});
   EXPECT_FALSE(exists("g.sha256sums"));
+}
+
+// A source name 247 bytes long leaves room for the set's names but not for the
+// list's (".sha256sums" takes it past 255 bytes).
+TEST_F(ChecksumSetTest, ANameTooLongForAListSplitsOnlyWithoutOne) {
+  const std::string name(247, 'n');
+  makeSet(name, 3000, splitset::SplitOptions{.checksums = false});
+  EXPECT_TRUE(exists(name + ".fsm"));
+  writeFile(name, patternBytes(3000, 7));
+  RecordingHost host;
+  const std::string error = errorOf([&] { SplitFile(path(name), 1, host); });
+  EXPECT_EQ(error, "Cannot create file \"" + path(name + ".sha256sums") + "\". File name too long");
+  EXPECT_TRUE(host.infos.empty());
 }
 
 TEST_F(ChecksumSetTest, AStaleListIsRemovedBeforeTheFirstSegment) {

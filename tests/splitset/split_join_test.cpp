@@ -76,7 +76,7 @@ struct RoundTrip {
   std::int64_t size;
 };
 
-constexpr std::int64_t kBig = 200 * 1024;  // S for 200 KB: above the first piece read
+constexpr std::int64_t kBig = 200 * 1024;  // S for 200 KB: not a multiple of the hashing piece
 
 const RoundTrip kRoundTrips[] = {
     {"empty", 1, 0},
@@ -87,7 +87,7 @@ const RoundTrip kRoundTrips[] = {
     {"2S", 1, 2048},
     {"2S+1", 1, 2049},
     {"more than 9 segments", 1, 11 * 1024 + 5},
-    {"large S, less than the first piece", 200, 1000},
+    {"large S, a source smaller than S", 200, 1000},
     {"large S, S-1", 200, kBig - 1},
     {"large S, S", 200, kBig},
     {"large S, S+1", 200, kBig + 1},

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "splitset/split_set.h"
@@ -28,16 +29,20 @@ constexpr std::size_t kChunk = 1 << 20;
 constexpr std::size_t kSourceChunks = 1024;  // 1 GiB
 constexpr std::int64_t kMostAdded = 16LL << 20;
 
+// Raises when it cannot measure: a failed measurement must not pass for "nothing added".
 std::int64_t usedBytes(const std::string& path) {
+  const auto fail = [&](const char* what) {
+    throw std::runtime_error(std::string(what) + " of " + path + ": " + std::strerror(errno));
+  };
   // Delayed allocation settles first. Only this file system: a global sync would
   // wait for everything else the machine writes.
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) fail("open");
   const bool synced = ::syncfs(fd) == 0;
   ::close(fd);
-  if (!synced) return -1;
+  if (!synced) fail("syncfs");
   struct statvfs info {};
-  if (::statvfs(path.c_str(), &info) != 0) return -1;
+  if (::statvfs(path.c_str(), &info) != 0) fail("statvfs");
   return static_cast<std::int64_t>(info.f_blocks - info.f_bfree) * static_cast<std::int64_t>(info.f_frsize);
 }
 
