@@ -1,6 +1,7 @@
 #include "splitset/hash_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "platform/file_access.h"
@@ -13,12 +14,12 @@ namespace {
 // in the CPU's caches between the read and the hash.
 constexpr std::size_t kHashPieceSize = 256 * 1024;
 
-// Stops early, with a useless result, once *cancel is set.
+// Stops early, with a useless result, once stop() says so (asked between pieces).
 RangeDigest hashRangeWith(platform::File& file, std::int64_t offset, std::int64_t length,
-                          char* buffer, const std::atomic<bool>* cancel) {
+                          char* buffer, const std::function<bool()>& stop) {
   Sha256 sha;
   RangeDigest result;
-  while (result.length < length && !(cancel != nullptr && cancel->load(std::memory_order_relaxed))) {
+  while (result.length < length && !(stop && stop())) {
     const auto want = static_cast<std::size_t>(
         std::min<std::int64_t>(length - result.length, static_cast<std::int64_t>(kHashPieceSize)));
     const std::size_t got = platform::readAt(file, offset + result.length, buffer, want);
@@ -34,10 +35,10 @@ RangeDigest hashRangeWith(platform::File& file, std::int64_t offset, std::int64_
 
 RangeDigest hashRange(platform::File& file, std::int64_t offset, std::int64_t length) {
   const auto buffer = std::make_unique_for_overwrite<char[]>(kHashPieceSize);
-  return hashRangeWith(file, offset, length, buffer.get(), nullptr);
+  return hashRangeWith(file, offset, length, buffer.get(), {});
 }
 
-HashPool::HashPool() {
+HashPool::HashPool(const ByteCounter* counter) : m_counter(counter) {
   const unsigned hardware = std::thread::hardware_concurrency();
   // The calling thread hashes too, so one worker fewer than the threads used.
   const unsigned count = std::max(1u, std::clamp(hardware, 1u, 4u) - 1);
@@ -91,17 +92,22 @@ RangeDigest HashPool::collect() {
     if (m_collecting.empty()) return {};
     job = m_collecting.front();
   }
+  // A pause between the caller's safe points while it waits.
+  constexpr auto kStopCheckInterval = std::chrono::milliseconds(50);
   for (;;) {
     {
       std::unique_lock lock(m_mutex);
       if (job->done) break;
       // Only the caller queues jobs, so none is queued while it waits here.
       if (m_queued.empty()) {
-        m_done.wait(lock, [&] { return job->done; });
-        break;
+        if (m_counter == nullptr) {
+          m_done.wait(lock, [&] { return job->done; });
+          break;
+        }
+        if (m_done.wait_for(lock, kStopCheckInterval, [&] { return job->done; })) break;
       }
     }
-    runQueuedHere();
+    if (!runQueuedHere() && m_counter != nullptr) m_counter->stopPoint();
   }
   {
     const std::lock_guard lock(m_mutex);
@@ -126,14 +132,20 @@ bool HashPool::runQueuedHere() {
     job = takeQueued();
   }
   if (!job) return false;
-  run(*job, m_callerBuffer);
+  if (m_counter == nullptr) {
+    run(*job, m_callerBuffer, {});
+    return true;
+  }
+  bool stopped = false;
+  run(*job, m_callerBuffer, [&] { return stopped = m_counter->stopRequested(); });
+  if (stopped) m_counter->interrupt();  // the job was cut short: it is never collected
   return true;
 }
 
-void HashPool::run(Job& job, std::unique_ptr<char[]>& buffer) {
+void HashPool::run(Job& job, std::unique_ptr<char[]>& buffer, const std::function<bool()>& stop) {
   try {
     if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kHashPieceSize);
-    job.result = hashRangeWith(*job.file, job.offset, job.length, buffer.get(), &m_cancel);
+    job.result = hashRangeWith(*job.file, job.offset, job.length, buffer.get(), stop);
   } catch (...) {
     job.error = std::current_exception();
   }
@@ -154,7 +166,7 @@ void HashPool::work() {
       if (m_stopping) return;
       job = takeQueued();
     }
-    run(*job, buffer);
+    run(*job, buffer, [this] { return m_cancel.load(std::memory_order_relaxed); });
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "splitset/progress.h"
 #include "splitset/sha256.h"
 
 namespace splitset {
@@ -40,8 +42,11 @@ RangeDigest hashRange(platform::File& file, std::int64_t offset, std::int64_t le
 // busy than it has hashers. Each hasher holds one bounded buffer.
 class HashPool {
  public:
-  // Starts min(hardware threads, 4) - 1 workers, at least one.
-  HashPool();
+  // Starts min(hardware threads, 4) - 1 workers, at least one. With a counter, the
+  // calling thread stops at its safe points (ByteCounter::stopPoint) while it hashes
+  // or waits here, so that a stop is seen within a fraction of a second even while a
+  // huge segment is hashed; the workers never ask the host.
+  explicit HashPool(const ByteCounter* counter = nullptr);
   // Abandons unfinished jobs and waits for the workers to stop.
   ~HashPool();
   HashPool(const HashPool&) = delete;
@@ -55,11 +60,12 @@ class HashPool {
   // Whether the caller should collect before it queues more: more jobs are
   // uncollected than the workers and the calling thread can hash at once. Until the
   // oldest is finished or no job is left queued, the calling thread runs queued jobs
-  // itself instead of saying so.
+  // itself instead of saying so. Raises Interrupted at a stop (see the constructor).
   bool mustCollect();
 
   // The oldest uncollected job's result, or the error it raised. While it is not
   // finished, queued jobs are run on the calling thread rather than waited beside.
+  // Raises Interrupted at a stop (see the constructor).
   RangeDigest collect();
 
  private:
@@ -74,11 +80,12 @@ class HashPool {
 
   void work();
   // Runs job on the calling thread, in buffer (allocated on first use), and marks
-  // it done; an error is kept in the job.
-  void run(Job& job, std::unique_ptr<char[]>& buffer);
+  // it done; an error is kept in the job. It ends early when stop says so.
+  void run(Job& job, std::unique_ptr<char[]>& buffer, const std::function<bool()>& stop);
   // Takes the oldest queued job, or nothing; m_mutex must be held.
   std::shared_ptr<Job> takeQueued();
   // Runs the oldest queued job on the calling thread; false when none is queued.
+  // At a stop the job is left unfinished and Interrupted raised.
   bool runQueuedHere();
 
   mutable std::mutex m_mutex;
@@ -88,6 +95,7 @@ class HashPool {
   std::deque<std::shared_ptr<Job>> m_collecting; // every uncollected job, in order
   bool m_stopping = false;
   std::atomic<bool> m_cancel = false;  // read by running jobs without the mutex
+  const ByteCounter* m_counter;            // the calling thread's safe points, or none
   std::unique_ptr<char[]> m_callerBuffer;  // for the jobs the calling thread runs
   std::vector<std::thread> m_threads;
 };

@@ -44,8 +44,12 @@ void ByteCounter::add(std::int64_t bytes) {
   m_host.bytesDone(m_done, m_total);
 }
 
+bool ByteCounter::stopRequested() const { return m_host.stopRequested(); }
+
+void ByteCounter::interrupt() const { throw Interrupted(m_interruptedText); }
+
 void ByteCounter::stopPoint() const {
-  if (m_host.stopRequested()) throw Interrupted(m_interruptedText);
+  if (stopRequested()) interrupt();
 }
 
 std::int64_t copyInSteps(platform::File& to, platform::File& from, std::int64_t count,

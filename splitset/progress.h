@@ -41,6 +41,10 @@ class ByteCounter {
   std::int64_t done() const { return m_done; }
   void setTotal(std::int64_t total) { m_total = total; }
 
+  // Whether the host asks to stop.
+  bool stopRequested() const;
+  // Raises the Interrupted of this operation.
+  [[noreturn]] void interrupt() const;
   // A safe point: raises Interrupted when the host asks to stop.
   void stopPoint() const;
 

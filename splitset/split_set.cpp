@@ -174,15 +174,15 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
     platform::removeForReplacement(listPath);
 
     SplitOutput output(sourcePath);
+    ByteCounter counter(host, sourceSize,
+                        "Split of \"" + platform::fullPath(sourcePath) +
+                            "\" interrupted: the segments it wrote are removed");
     std::optional<ListWriter> list;
     std::optional<HashPool> hashes;  // destroyed first: its jobs hold the source
     if (options.checksums) {
       list.emplace(listPath, setMode);
-      hashes.emplace();
+      hashes.emplace(&counter);
     }
-    ByteCounter counter(host, sourceSize,
-                        "Split of \"" + platform::fullPath(sourcePath) +
-                            "\" interrupted: the segments it wrote are removed");
     // Segments copied and still being hashed, with the bytes each holds.
     std::deque<std::pair<std::int32_t, std::int64_t>> hashing;
     const auto listOldest = [&] {
@@ -324,7 +324,7 @@ void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) 
     // file; the digests are compared in order, so the first damaged segment is the
     // one reported.
     std::optional<HashPool> hashes;
-    if (list) hashes.emplace();
+    if (list) hashes.emplace(&counter);
     std::deque<std::pair<std::int32_t, std::int64_t>> hashing;  // segment, bytes appended
     const auto checkOldest = [&] {
       const auto [n, appended] = hashing.front();

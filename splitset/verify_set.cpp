@@ -72,7 +72,7 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
   // the results are taken in order.
   ByteCounter counter(host, total,
                       "Verify of \"" + platform::fullPath(mainFilePath) + "\" interrupted");
-  HashPool hashes;
+  HashPool hashes(&counter);
   std::deque<Checking> checking;
   const auto finishOldest = [&] {
     Checking& oldest = checking.front();

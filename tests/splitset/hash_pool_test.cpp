@@ -3,6 +3,11 @@
 #include "splitset/hash_pool.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +17,7 @@
 
 #include "platform/error.h"
 #include "platform/file.h"
+#include "splitset/progress.h"
 #include "splitset/sha256.h"
 #include "test_support.h"
 
@@ -21,6 +27,7 @@ namespace {
 using splitset::HashPool;
 using splitset::kToTheEnd;
 using splitset::RangeDigest;
+using splitset_test::RecordingHost;
 
 struct Range {
   std::int64_t offset;
@@ -119,11 +126,69 @@ TEST_F(HashPoolTest, AnErrorIsRaisedByTheCollectOfItsOwnJob) {
   }
 }
 
+// A file whose hashing would take far longer than any test may run: a terabyte of
+// holes, hashed at about 1.6 GB/s.
+std::shared_ptr<platform::File> hugeSparseFile(const std::string& path) {
+  { std::ofstream(path, std::ios::binary); }
+  std::filesystem::resize_file(path, std::uintmax_t{1} << 40);
+  return std::make_shared<platform::File>(platform::File::openRead(path, platform::Share::Read));
+}
+
+// Whether run() returns within a generous bound, not stuck behind a terabyte of hashing.
+bool returnsSoon(const std::function<void()>& run) {
+  auto done = std::async(std::launch::async, run);
+  return done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+}
+
+// A host that asks to stop once it has been asked `askedBefore` times.
+class StoppingHost : public RecordingHost {
+ public:
+  explicit StoppingHost(int askedBefore) : m_left(askedBefore) {}
+  bool stopRequested() const override { return m_left-- <= 0; }
+
+ private:
+  mutable int m_left;
+};
+
+TEST_F(HashPoolTest, AStopEndsTheHashingAndTheWaitOfTheCallingThread) {
+  const auto huge = hugeSparseFile(path("huge"));
+  const struct {
+    const char* name;
+    int jobs;         // more than the workers: the calling thread runs one itself
+    int askedBefore;  // the stop comes at once, or after some hashing
+  } cases[] = {
+      {"one job, stopped at once", 1, 0},
+      {"one job, stopped later", 1, 20},
+      {"more jobs than workers, stopped at once", 5, 0},
+      {"more jobs than workers, stopped later", 5, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoppingHost host(c.askedBefore);
+    const splitset::ByteCounter counter(host, 0, "stopped");
+    std::string error;
+    EXPECT_TRUE(returnsSoon([&] {
+      HashPool pool(&counter);
+      for (int i = 0; i < c.jobs; ++i) pool.submit(huge, 0, kToTheEnd);
+      try {
+        pool.collect();
+      } catch (const splitset::Interrupted& interrupted) {
+        error = interrupted.what();
+      }
+    }));
+    EXPECT_EQ(error, "stopped");
+  }
+}
+
 TEST_F(HashPoolTest, APoolWithJobsLeftStopsWhenDestroyed) {
-  HashPool pool;
-  for (int i = 0; i < 100; ++i) pool.submit(m_file, 0, kToTheEnd);
-  pool.collect();
-  // The destructor abandons the rest; the test's time-out catches a hang.
+  const auto huge = hugeSparseFile(path("huge"));
+  EXPECT_TRUE(returnsSoon([&] {
+    HashPool pool;
+    pool.submit(m_file, 0, kToTheEnd);
+    for (int i = 0; i < 10; ++i) pool.submit(huge, 0, kToTheEnd);
+    EXPECT_EQ(pool.collect().digest, expected({0, kToTheEnd}).digest);
+    // The destructor abandons the rest, also the jobs the workers are running.
+  }));
 }
 
 }  // namespace
