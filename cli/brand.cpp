@@ -15,6 +15,7 @@
 #include "platform/file.h"
 #include "platform/file_access.h"
 #include "platform/path.h"
+#include "platform/terminal.h"
 
 namespace cli {
 
@@ -36,7 +37,8 @@ int usageError(const std::string& message) {
 }
 
 int failure(const std::string& message) {
-  std::fprintf(stderr, "dezevira-cli brand: %s\n", message.c_str());
+  // File names in the message may hold control bytes: shown as escapes.
+  std::fprintf(stderr, "dezevira-cli brand: %s\n", platform::visibleText(message).c_str());
   return kExitError;
 }
 
@@ -87,6 +89,9 @@ std::string unusableFile(const std::string& path, const char* verb) {
 
 int show(const std::string& path) {
   try {
+    // The reads below take a missing file, or a directory, for a program without
+    // a trailer: opening it first says what is wrong.
+    platform::File::openRead(path, platform::Share::Read);
     const exemod::TrailerText record = exemod::ReadTrailerText(path);
     printLine("Program: ", platform::fullPath(path));
     if (record.found) {

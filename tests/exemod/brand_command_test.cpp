@@ -194,6 +194,12 @@ TEST_F(BrandCommandTest, RefusesWhatIsNoRegularFile) {
        "It is a symbolic link to \"" + prog() + "\"", false},
       {"program a FIFO", {m_dir.file("fifo"), "--title", "X", "-o", m_dir.file("out")},
        "Cannot open file \"" + m_dir.file("fifo") + "\". It is a FIFO, not a regular file", false},
+      {"--show of a missing program", {"--show", m_dir.file("missing")},
+       "Cannot open file \"" + m_dir.file("missing") + "\". No such file or directory", false},
+      {"--show of a directory", {"--show", m_dir.file("dir")},
+       "Cannot open file \"" + m_dir.file("dir") + "\". Is a directory", false},
+      {"--show of a FIFO", {"--show", m_dir.file("fifo")},
+       "Cannot open file \"" + m_dir.file("fifo") + "\". Not a regular file", false},
   };
   for (const auto& c : cases) {
     if (c.needsRoot && !root) continue;  // mknod needs root; the FIFO covers the same path
@@ -288,6 +294,11 @@ TEST_F(BrandCommandTest, ShowPrintsControlBytesAsEscapes) {
     ASSERT_EQ(shown.status, 0) << c.shown;
     EXPECT_NE(shown.out.find("Title: " + c.shown + "\n"), std::string::npos) << shown.out;
   }
+  // So are the names in an error message.
+  const BrandRun missing = brand({"--show", m_dir.file("a\x1b]0;pwned\x07" "b")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("a\\x1b]0;pwned\\x07b"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.err.find('\x1b'), std::string::npos) << missing.err;
 }
 
 TEST_F(BrandCommandTest, UsageErrors) {
