@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <set>
 
+#include "cli/options.h"
 #include "cli/usage.h"
 #include "exemod/branding.h"
 #include "exemod/exe_mod.h"
@@ -174,56 +176,31 @@ int brand(const BrandRequest& request) {
 }  // namespace
 
 int runBrand(const std::vector<std::string>& args) {
-  bool showOnly = false;
-  BrandRequest request;
-  std::vector<std::string> programs;
-  auto takeValue = [&](std::size_t& i, const std::string& option, std::optional<std::string>& slot,
-                       std::string& problem) {
-    const std::string& word = args[i];
-    std::string value;
-    if (word.size() > option.size() && word.compare(0, option.size() + 1, option + "=") == 0) {
-      value = word.substr(option.size() + 1);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
-      problem = option + " needs a value";
-      return;
-    }
-    if (slot) {
-      problem = option + " is given twice";
-      return;
-    }
-    slot = value;
+  static constexpr Option kOptions[] = {
+      {"--show", false},  {"--title", true}, {"--link-caption", true}, {"--url", true},
+      {"--banner", true}, {"-o", true},      {"--output", true},
   };
-
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    auto is = [&](const std::string& option) {
-      return word == option || word.rfind(option + "=", 0) == 0;
-    };
-    std::string problem;
-    if (word == "--show") {
-      showOnly = true;
-    } else if (is("--title")) {
-      takeValue(i, "--title", request.content.title, problem);
-    } else if (is("--link-caption")) {
-      takeValue(i, "--link-caption", request.content.linkCaption, problem);
-    } else if (is("--url")) {
-      takeValue(i, "--url", request.content.linkAddress, problem);
-    } else if (is("--banner")) {
-      takeValue(i, "--banner", request.bannerFile, problem);
-    } else if (word == "-o" || is("--output")) {
-      takeValue(i, word == "-o" ? "-o" : "--output", request.output, problem);
-    } else if (word == "--") {
-      programs.insert(programs.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-      break;
-    } else if (word.size() > 1 && word[0] == '-') {
-      problem = "unknown option \"" + word + "\"";
-    } else {
-      programs.push_back(word);
-    }
-    if (!problem.empty()) return usageError(problem);
+  ParsedOptions options;
+  if (const auto problem = parseOptions(args, kOptions, options)) return usageError(*problem);
+  if (options.helpAsked) {
+    std::fputs(kBrandUsage, stdout);
+    return kExitOk;
   }
+  // Each option once; -o and --output are one option.
+  std::set<std::string> seen;
+  for (const auto& given : options.given) {
+    if (!seen.insert(given.first == "-o" ? "--output" : given.first).second) {
+      return usageError(given.first + " is given twice");
+    }
+  }
+  const bool showOnly = options.has("--show");
+  BrandRequest request;
+  request.content.title = options.value("--title");
+  request.content.linkCaption = options.value("--link-caption");
+  request.content.linkAddress = options.value("--url");
+  request.bannerFile = options.value("--banner");
+  request.output = options.has("-o") ? options.value("-o") : options.value("--output");
+  const std::vector<std::string>& programs = options.paths;
 
   if (programs.size() != 1) return usageError("brand takes exactly one PROGRAM");
   request.program = programs.front();
