@@ -67,12 +67,18 @@ check "parts without value"  2 "" "~--parts needs a value"   -- "$cli" split x -
 # that begins with "-" is refused rather than taken for a file, so a mistyped
 # option among several PATHs cannot split a file named like its value.
 printf 'untouched' >u.bin
-for args in "--parts 2 --size-kb 1 u.bin" "--size-kb=1 u.bin --parts=2" "u.bin --part 2" \
-            "u.bin --quiet=yes" "u.bin -q" "--size-kb 0 u.bin"; do
+# Each case: the words, then the message it must give.
+while IFS='|' read -r args message; do
   # shellcheck disable=SC2086 # the words of the case
-  check "usage error: $args" 2 "" "~^dezevira-cli: (--size-kb and --parts cannot be used together|unknown option|--quiet takes no value|--size-kb takes)" \
-                                                             -- "$cli" split $args
-done
+  check "usage error: $args" 2 "" "~^dezevira-cli: $message" -- "$cli" split $args
+done <<'CASES'
+--parts 2 --size-kb 1 u.bin|--size-kb and --parts cannot be used together
+--size-kb=1 u.bin --parts=2|--size-kb and --parts cannot be used together
+u.bin --part 2|unknown option "--part"
+u.bin --quiet=yes|--quiet takes no value
+u.bin -q|unknown option "-q"
+--size-kb 0 u.bin|--size-kb takes
+CASES
 check "unknown join option"  2 "" "~unknown option \"--size-kb\"" -- "$cli" join --size-kb 1 a.fsm
 expect "nothing split after a usage error" test ! -e u.bin.fsm -a ! -e u.bin.1.fss -a ! -e 2.fsm
 rm u.bin
