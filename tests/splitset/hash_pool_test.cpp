@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <thread>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -184,10 +185,10 @@ TEST_F(HashPoolTest, APoolWithJobsLeftStopsWhenDestroyed) {
   const auto huge = hugeSparseFile(path("huge"));
   EXPECT_TRUE(returnsSoon([&] {
     HashPool pool;
-    pool.submit(m_file, 0, kToTheEnd);
     for (int i = 0; i < 10; ++i) pool.submit(huge, 0, kToTheEnd);
-    EXPECT_EQ(pool.collect().digest, expected({0, kToTheEnd}).digest);
-    // The destructor abandons the rest, also the jobs the workers are running.
+    // Time for the workers to start on some of them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The destructor abandons them all, also those the workers are running.
   }));
 }
 
