@@ -453,9 +453,10 @@ void MainWindow::runOperation(const std::function<void()>& operation) {
   } busy(this);
   try {
     operation();
-  } catch (const splitset::Interrupted&) {
-    // Stopped by SIGTERM: the window is closing (StopSignalCloser), and a box
-    // now would keep a desktop that logs out waiting.
+  } catch (...) {
+    // Stopped by SIGTERM, or failed after it: the window is closing
+    // (StopSignalCloser), and a box now would keep a desktop that logs out waiting.
+    if (!stopRequested()) throw;
   }
 }
 
@@ -519,9 +520,15 @@ void MainWindow::onAboutChosen(QObject* /*sender*/) {
 
 void MainWindow::onSegmentSizeChosen(QObject* /*sender*/) { segmentSizeDialog->showModal(); }
 
-void MainWindow::errorMessage(const std::string& text) { showErrorMessage(text); }
+// After SIGTERM the window is closing: no box may keep a desktop that logs out waiting,
+// also when the operation ended after its last safe point.
+void MainWindow::errorMessage(const std::string& text) {
+  if (!stopRequested()) showErrorMessage(text);
+}
 
-void MainWindow::infoMessage(const std::string& text) { showInfoMessage(text); }
+void MainWindow::infoMessage(const std::string& text) {
+  if (!stopRequested()) showInfoMessage(text);
+}
 
 int MainWindow::progress() const { return progressBar->value(); }
 

@@ -58,6 +58,11 @@ class OperationsTest : public OperationWindowsTest {
     return answerer.boxes;
   }
 
+  // Runs "Go !" and raises SIGTERM (a desktop that logs out) once the progress bar
+  // reaches `at` or more. Returns the boxes shown; the window must close with the
+  // status of SIGTERM.
+  std::vector<guitest::SeenBox> goWithSigtermAt(int at);
+
   std::vector<int> progressAtBox;
 };
 
@@ -401,25 +406,47 @@ TEST_F(OperationsTest, NamesAreShownAndUsedAsTheyAre) {
   EXPECT_TRUE(details.contains(dir.filePath(longName))) << details.toStdString();
 }
 
-// SIGTERM during a split (a desktop that logs out): the split stops at its next
-// safe point and removes its segments, no box is shown, and the window closes.
-TEST_F(OperationsTest, SigtermDuringASplitStopsItAndClosesTheWindow) {
+std::vector<guitest::SeenBox> OperationsTest::goWithSigtermAt(int at) {
   ui::StopSignalCloser closer;
-  const QString source = splitSource(dir, 64);
-  click(mainWindow->customSizeCheck);
-  mainWindow->customSizeSpin->setText(QStringLiteral("1"));
-  mainWindow->fileNameEdit->setText(source);
   bool sent = false;
   QObject::connect(mainWindow->progressBar, &QProgressBar::valueChanged, mainWindow.get(),
                    [&](int v) {
-                     if (v > 0 && !sent) sent = std::raise(SIGTERM) == 0;
+                     if (v >= at && !sent) sent = std::raise(SIGTERM) == 0;
                    });
-  const auto boxes = go();
-  ASSERT_TRUE(sent);
-  EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+  auto boxes = go();
+  EXPECT_TRUE(sent);
   EXPECT_TRUE(QTest::qWaitFor([this] { return !mainWindow->isVisible(); }, 5000));
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("big.bin")});
   EXPECT_EQ(closer.exitStatus(), 143);
+  return boxes;
+}
+
+// During a split: it stops at its next safe point and removes its segments, and no
+// box is shown.
+TEST_F(OperationsTest, SigtermDuringASplitStopsItAndClosesTheWindow) {
+  click(mainWindow->customSizeCheck);
+  mainWindow->customSizeSpin->setText(QStringLiteral("1"));
+  mainWindow->fileNameEdit->setText(splitSource(dir, 64));
+  const auto boxes = goWithSigtermAt(1);
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("big.bin")});
+}
+
+// With the last segment of a join without a list appended there is no safe point
+// left (with a list, waiting for the last digests is one): the join ends as usual,
+// but its "Complete!" box would keep the desktop waiting, so none is shown.
+TEST_F(OperationsTest, SigtermAfterTheLastSegmentOfAJoinShowsNoBox) {
+  const QString source = splitSource(dir, 8);
+  click(mainWindow->customSizeCheck);
+  mainWindow->customSizeSpin->setText(QStringLiteral("1"));
+  mainWindow->fileNameEdit->setText(source);
+  ASSERT_EQ(go().size(), 1u);
+  ASSERT_TRUE(QFile::remove(source));
+  ASSERT_TRUE(QFile::remove(source + QStringLiteral(".sha256sums")));
+  click(mainWindow->modeGroup->button(1));
+  mainWindow->fileNameEdit->setText(dir.filePath(QStringLiteral("big.bin.fsm")));
+  const auto boxes = goWithSigtermAt(100);
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+  EXPECT_EQ(readFile(source), patternBytes(8 * 1024));
 }
 
 }  // namespace
