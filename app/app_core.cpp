@@ -14,6 +14,7 @@
 
 #include "exemod/startup.h"
 #include "platform/error.h"
+#include "platform/terminal.h"
 #include "ui/about_window.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
@@ -63,8 +64,8 @@ int runProgram(int argc, char** argv, const Hooks& hooks) {
   } catch (const std::exception& e) {
     record("ExeMod startup failed");
     const std::string text = platform::errorReportText(e.what());
-    std::cerr << "dezevira: " << text << '\n';
-    ui::showMessageBox(QString::fromLatin1(kProgramTitle), ui::fromBytes(text),
+    std::cerr << "dezevira: " << platform::visibleText(text) << '\n';
+    ui::showMessageBox(QString::fromLatin1(kProgramTitle), ui::displayText(text),
                        QMessageBox::Critical);
     exeModShutdown();
     releaseExeModHooks();
@@ -87,14 +88,22 @@ int runProgram(int argc, char** argv, const Hooks& hooks) {
   record("Form3 created");
 
   // SIGTERM closes the windows rather than killing the process part-way through a
-  // split or a join; the exit status then says so (143).
-  auto stopSignalCloser = std::make_unique<ui::StopSignalCloser>();
+  // split or a join; the exit status then says so (143). Without it (no pipe could
+  // be had) the program still runs, and SIGTERM ends it at once as it would anyway.
+  std::unique_ptr<ui::StopSignalCloser> stopSignalCloser;
+  try {
+    stopSignalCloser = std::make_unique<ui::StopSignalCloser>();
+  } catch (const platform::Error& error) {
+    std::cerr << "dezevira: " << platform::visibleText(error.what()) << '\n';
+  }
 
   if (hooks.loopStarted) QTimer::singleShot(0, mainWindow.get(), hooks.loopStarted);
   record("loop");
   int exitCode = application.run(*mainWindow);
   record("loop ended");
-  if (const int status = stopSignalCloser->exitStatus(); status != 0) exitCode = status;
+  if (const int status = stopSignalCloser ? stopSignalCloser->exitStatus() : 0; status != 0) {
+    exitCode = status;
+  }
   stopSignalCloser.reset();
 
   mainWindow.reset();

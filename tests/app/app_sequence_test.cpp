@@ -18,6 +18,7 @@
 #include "exemod/startup_steps.h"
 #include "gui_test_support.h"
 #include "platform/error.h"
+#include "platform/stop_signals.h"
 #include "ui/about_window.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
@@ -121,6 +122,15 @@ TEST(AppSequenceTest, SigtermClosesTheWindowsAndEndsWith143) {
 }
 
 // The secondary windows come and go without ending the program.
+// Without its SIGTERM watch (here: one is already taken) the program still runs.
+TEST(AppSequenceTest, RunsWithoutItsStopSignalWatch) {
+  const platform::StopSignals taken{platform::StopSignal::Terminate};
+  Steps steps;
+  const int code = runProgram(steps, [] { guitest::click(ui::mainWindow->closeButton); });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(steps, kFullRun);
+}
+
 TEST(AppSequenceTest, ClosingTheOtherWindowsDoesNotEndTheProgram) {
   Steps steps;
   bool runningAfterThem = false;

@@ -311,6 +311,7 @@ TEST_F(BrandCommandTest, UsageErrors) {
       {"unknown option", {prog(), "--colour", "red"}},
       {"two programs", {prog(), prog()}},
       {"option given twice", {prog(), "--title", "a", "--title", "b"}},
+      {"-o and --output", {prog(), "--title", "a", "-o", "x", "--output", "y"}},
       {"show with another option", {"--show", prog(), "--title", "x"}},
       {"show without a program", {"--show"}},
   };
@@ -318,6 +319,11 @@ TEST_F(BrandCommandTest, UsageErrors) {
     const BrandRun run = brand(c.args);
     EXPECT_EQ(run.status, 2) << c.name;
     EXPECT_NE(run.err.find("Usage:"), std::string::npos) << c.name;
+  }
+  for (const char* help : {"--help", "-h"}) {
+    const BrandRun run = brand({help});
+    EXPECT_EQ(run.status, 0) << help;
+    EXPECT_NE(run.out.find("dezevira-cli brand --show PROGRAM"), std::string::npos) << help;
   }
   EXPECT_EQ(readFile(prog()), m_program);
 }

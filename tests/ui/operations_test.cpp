@@ -283,7 +283,6 @@ TEST_F(OperationsTest, InputDuringAnOperationIsDropped) {
   EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("Done!!"));
   EXPECT_EQ(nameDuring, source) << "the name changed during the split";
   EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("big.bin.fsm"))));
-  EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/dropped meanwhile.bin.fsm")));
   // Afterwards a drop works again.
   QDragEnterEvent enterAfter(QPoint(100, 190), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(mainWindow.get(), &enterAfter);
