@@ -298,7 +298,9 @@ TEST_F(ChecksumSetTest, AFullDiskRemovesWhatTheSplitWrote) {
       RecordingHost host;
       const std::string error =
           errorOf([&] { SplitFile(path("small/f"), kb, host, splitset::SplitOptions{.checksums = checksums}); });
+      EXPECT_EQ(error.rfind("Cannot write file \"" + path("small/f."), 0), 0u) << error;
       EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+      EXPECT_TRUE(host.infos.empty());
       EXPECT_EQ(listing(path("small")), std::set<std::string>{"f"}) << "no segment, list or main file";
     }
   }
@@ -306,19 +308,15 @@ TEST_F(ChecksumSetTest, AFullDiskRemovesWhatTheSplitWrote) {
 
 // The main file is written last; when it cannot be, the list and the segments go too.
 TEST_F(ChecksumSetTest, AMainFileThatCannotBeWrittenTakesTheListAndSegmentsAlong) {
-  if (!splitset_test::runningAsRoot()) GTEST_SKIP() << "mounting a tmpfs needs root";
   // A tmpfs with room for the root, the source, three segments and the list, but no
   // inode left for the main file.
-  const std::string target = path("few");
-  fs::create_directory(target);
-  ASSERT_EQ(::system(("mount -t tmpfs -o size=1m,nr_inodes=6 tmpfs '" + target + "'").c_str()), 0);
+  std::string why;
+  if (!mountTmpfs("few", "1m", &why, "nr_inodes=6")) GTEST_SKIP() << why;
   writeFile("few/f", patternBytes(3000));
   RecordingHost host;
   const std::string error = errorOf([&] { SplitFile(path("few/f"), 1, host); });
-  const auto left = listing(target);
-  ::system(("umount '" + target + "'").c_str());
   EXPECT_EQ(error, "Cannot create file \"" + path("few/f.fsm") + "\". No space left on device");
-  EXPECT_EQ(left, std::set<std::string>{"f"});
+  EXPECT_EQ(listing(path("few")), std::set<std::string>{"f"});
 }
 
 }  // namespace

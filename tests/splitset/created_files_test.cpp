@@ -53,6 +53,8 @@ TEST_F(CreatedFilesTest, ALinkAtACreatedNameIsReplacedNotWrittenThrough) {
       {"first segment", "big.bin.1.fss", "victim", true},
       {"last segment", "big.bin.3.fss", "victim", true},
       {"main file", "big.bin.fsm", "victim", true},
+      {"checksum list", "big.bin.sha256sums", "victim", true},
+      {"dangling link at the checksum list", "big.bin.sha256sums", "ghost", true},
       {"dangling link at a segment", "big.bin.2.fss", "ghost", true},
       {"joined file", "big.bin", "victim", false},
       {"dangling link at the joined file", "big.bin", "ghost", false},
@@ -136,7 +138,8 @@ TEST_F(CreatedFilesTest, SplitFilesAreNoWiderThanTheSource) {
     RecordingHost host;
     SplitFile(path("key.pem"), 1, host);
     EXPECT_EQ(host.infos, std::vector<std::string>{"Done!!"});
-    for (const char* name : {"key.pem.1.fss", "key.pem.2.fss", "key.pem.3.fss", "key.pem.fsm"}) {
+    for (const char* name : {"key.pem.1.fss", "key.pem.2.fss", "key.pem.3.fss", "key.pem.fsm",
+                             "key.pem.sha256sums"}) {
       EXPECT_EQ(modeOf(path(name)), c.expected) << std::oct << name << " is 0" << modeOf(path(name));
     }
     // A second split of the same source replaces the whole set.

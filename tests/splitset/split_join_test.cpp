@@ -454,24 +454,6 @@ TEST_F(SplitSetTest, NameThatAJoinCouldNotFindIsRefusedBeforeWritingAnything) {
   EXPECT_EQ(host.infos, std::vector<std::string>{"Done!!"});
 }
 
-TEST_F(SplitSetTest, FullDiskStopsTheSplitWithoutAMainFile) {
-  std::string why;
-  if (!mountTmpfs("small", "1m", &why)) GTEST_SKIP() << why;
-  writeFile("small/f", patternBytes(700 * 1024));
-  for (const std::int32_t kb : {1000, 1}) {  // one big segment; many small ones
-    SCOPED_TRACE(kb);
-    RecordingHost host;
-    const std::string error = errorOf([&] { SplitFile(path("small/f"), kb, host); });
-    EXPECT_EQ(error.rfind("Cannot write file \"" + path("small/f."), 0), 0u) << error;
-    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
-    EXPECT_FALSE(exists("small/f.fsm"));
-    EXPECT_TRUE(host.infos.empty());
-    for (const auto& name : listing(path("small"))) {
-      if (name != "f") fs::remove(path("small/" + name));
-    }
-  }
-}
-
 // --- joining ---------------------------------------------------------------------
 
 TEST_F(SplitSetTest, JoinReplacesAnExistingFileAndKeepsItsPermissions) {

@@ -90,14 +90,15 @@ std::set<std::string> TempDirTest::listing(const std::string& directory) {
   return names;
 }
 
-bool TempDirTest::mountTmpfs(const std::string& name, const std::string& size, std::string* why) {
+bool TempDirTest::mountTmpfs(const std::string& name, const std::string& size, std::string* why,
+                             const std::string& moreOptions) {
   if (!runningAsRoot()) {
     *why = "mounting a tmpfs needs root";
     return false;
   }
   const std::string target = path(name);
   fs::create_directory(target);
-  const std::string options = "size=" + size + ",mode=0755";
+  const std::string options = "size=" + size + ",mode=0755" + (moreOptions.empty() ? "" : "," + moreOptions);
   if (::mount("tmpfs", target.c_str(), "tmpfs", 0, options.c_str()) != 0) {
     *why = "mount -t tmpfs failed: " + std::string(std::strerror(errno));
     return false;

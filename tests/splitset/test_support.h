@@ -54,10 +54,11 @@ class TempDirTest : public ::testing::Test {
   std::set<std::string> listing() const { return listing(m_dir); }
   static std::set<std::string> listing(const std::string& directory);
 
-  // Mounts a tmpfs of the given size on dir()/name (created). Returns false, with
-  // the reason in *why, when it cannot (not root, no permission). The mount is
-  // removed in TearDown.
-  bool mountTmpfs(const std::string& name, const std::string& size, std::string* why);
+  // Mounts a tmpfs of the given size on dir()/name (created), with more mount
+  // options when given ("nr_inodes=6"). Returns false, with the reason in *why,
+  // when it cannot (not root, no permission). The mount is removed in TearDown.
+  bool mountTmpfs(const std::string& name, const std::string& size, std::string* why,
+                  const std::string& moreOptions = "");
   // Makes a tmpfs mounted by mountTmpfs read-only.
   bool remountReadOnly(const std::string& name);
 
