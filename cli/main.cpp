@@ -1,7 +1,6 @@
 // dezevira-cli: the command-line front end.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <functional>
 #include <limits>

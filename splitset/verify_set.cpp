@@ -1,6 +1,5 @@
 #include "splitset/verify_set.h"
 
-#include <algorithm>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -94,17 +93,14 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
     Checking next;
     next.path = platform::fullPath(path);
     next.expected = list.nextDigest();
-    if (!platform::fileAttributes(path)) {
-      next.problem = "Segment file \"" + next.path + "\" is missing";
-    } else {
-      try {
-        auto segment = std::make_shared<platform::File>(
-            platform::File::openRead(path, platform::Share::Read));
-        hashes.submit(std::move(segment), 0, kToTheEnd);
-        next.hashing = true;
-      } catch (const platform::Error& error) {
-        next.problem = error.what();
-      }
+    try {
+      auto segment = std::make_shared<platform::File>(
+          platform::File::openRead(path, platform::Share::Read));
+      hashes.submit(std::move(segment), 0, kToTheEnd);
+      next.hashing = true;
+    } catch (const platform::Error& error) {
+      next.problem = platform::fileAttributes(path) ? std::string(error.what())
+                                                    : "Segment file \"" + next.path + "\" is missing";
     }
     checking.push_back(std::move(next));
     while (!checking.empty() && (!checking.front().hashing || hashes.mustCollect())) {

@@ -284,12 +284,10 @@ for command in "split --size-kb 1 tty.bin" "join tty.bin.fsm"; do
   expect "$command: cleared, then the message" \
     grep -qE $'\r +\r(Done!!|Complete!)\r?$' <(tr -d '\n' <tty.out)
 done
-if command -v script >/dev/null; then
-  script -qec "'$cli' split --quiet --size-kb 1 tty.bin" /dev/null >tty.out 2>&1
-  expect "no bar, no message when quiet" test ! -s tty.out
-  script -qec "'$cli' verify tty.bin.fsm" /dev/null >tty.out 2>&1
-  expect "verify's progress bar on a terminal" grep -qE '\[[# ]{30}\] +[0-9]+%' tty.out
-fi
+script -qec "'$cli' split --quiet --size-kb 1 tty.bin" /dev/null >tty.out 2>&1
+expect "no bar, no message when quiet" test ! -s tty.out
+script -qec "'$cli' verify tty.bin.fsm" /dev/null >tty.out 2>&1
+expect "verify's progress bar on a terminal" grep -qE '\[[# ]{30}\] +[0-9]+%' tty.out
 rm -f tty.bin*
 
 # --- SIGINT and SIGTERM ------------------------------------------------------------
