@@ -145,25 +145,41 @@ std::string localFileBytes(const QUrl& url) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-// The bytes of a name that Qt gives as text. A name that is not UTF-8 reaches Qt's
-// file dialog as text with U+FFFD in it; its own bytes are found again in its
-// folder when exactly one entry there reads the same.
-std::string storedName(const QString& name) {
-  std::string bytes = toBytes(name);
+// The one entry of folder whose name reads as `wanted`, as the entry's own bytes;
+// nothing when none or several do.
+std::optional<std::string> entryReadingAs(const fs::path& folder, const QString& wanted) {
   std::error_code error;
-  if (!name.contains(QChar::ReplacementCharacter) || fs::exists(fs::path(bytes), error)) return bytes;
-  const fs::path folder = fs::path(bytes).parent_path();
-  const QString wanted = QFileInfo(name).fileName();
-  std::string found;
+  std::optional<std::string> found;
   int matches = 0;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string entry = it->path().filename().native();
     if (fromBytes(entry) == wanted) {
-      found = it->path().native();
+      found = entry;
       ++matches;
     }
   }
-  return matches == 1 ? found : bytes;
+  return matches == 1 ? found : std::nullopt;
+}
+
+// The bytes of a name that Qt gives as text. A name that is not UTF-8 reaches Qt's
+// file dialog as text with U+FFFD in it; the bytes of each such part of the path, a
+// folder's as well as the file's, are found again in the folder above it when
+// exactly one entry there reads the same. Otherwise the text's own bytes.
+std::string storedName(const QString& name) {
+  const std::string bytes = toBytes(name);
+  std::error_code error;
+  if (!name.contains(QChar::ReplacementCharacter) || fs::exists(fs::path(bytes), error)) return bytes;
+  fs::path found = name.startsWith(QLatin1Char('/')) ? fs::path("/") : fs::path();
+  for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    if (!part.contains(QChar::ReplacementCharacter)) {
+      found /= toBytes(part);
+      continue;
+    }
+    const std::optional<std::string> entry = entryReadingAs(found.empty() ? fs::path(".") : found, part);
+    if (!entry) return bytes;
+    found /= *entry;
+  }
+  return found.native();
 }
 
 template <typename Handler>

@@ -24,6 +24,9 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <filesystem>
+#include <fstream>
+
 #include "gui_test_support.h"
 #include "ui/spin_edit.h"
 #include "ui/widgets.h"
@@ -399,6 +402,34 @@ TEST_F(FileDialogTest, AcceptsANameThatDoesNotExistAndRemembersIt) {
   const DialogVisit again = useDialog(QString());
   EXPECT_EQ(QDir(dir.path()).filePath(again.fileName), wanted);
   EXPECT_TRUE(mainWindow->fileNameEdit->text().isEmpty());
+}
+
+// Qt shows a name that is not UTF-8 with U+FFFD in it; the file's own bytes are
+// found again, also inside a folder whose name is not UTF-8.
+TEST_F(FileDialogTest, NamesThatAreNotUtf8AreFoundAgain) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string base = QFile::encodeName(dir.path()).toStdString();
+  const struct {
+    const char* name;
+    std::string folder;  // inside dir, as bytes ("" for dir itself)
+    std::string file;
+    QString typed;       // what the dialog gives, relative to dir
+    QString shown;       // what the name field then shows, relative to dir
+  } cases[] = {
+      {"the file's name", "", "caf\xE9.bin", QStringLiteral("caf\uFFFD.bin"), QStringLiteral("caf\\xE9.bin")},
+      {"its folder's name", "d\xE9j\xE0", "x.bin", QStringLiteral("d\uFFFDj\uFFFD/x.bin"),
+       QStringLiteral("d\\xE9j\\xE0/x.bin")},
+      {"both", "f\xF6", "\xFC.bin", QStringLiteral("f\uFFFD/\uFFFD.bin"), QStringLiteral("f\\xF6/\\xFC.bin")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = c.folder.empty() ? base : base + "/" + c.folder;
+    std::filesystem::create_directories(folder);
+    { std::ofstream(folder + "/" + c.file) << "data"; }
+    EXPECT_TRUE(useDialog(dir.path() + QLatin1Char('/') + c.typed).accepted);
+    EXPECT_EQ(mainWindow->fileNameEdit->text(), dir.path() + QLatin1Char('/') + c.shown);
+  }
 }
 
 TEST_F(FileDialogTest, AllFilesShowsNamesWithoutADot) {
