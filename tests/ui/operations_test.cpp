@@ -47,23 +47,10 @@ using guitest::writeFile;
 
 class OperationsTest : public OperationWindowsTest {
  protected:
-  // Runs "Go !" and returns the message boxes it showed, with the progress bar's
-  // position while each was up.
-  std::vector<guitest::SeenBox> go() {
-    ModalAnswerer answerer;
-    answerer.onBox = [this](const guitest::SeenBox&) {
-      progressAtBox.push_back(mainWindow->progressBar->value());
-    };
-    click(mainWindow->goButton);
-    return answerer.boxes;
-  }
-
   // Runs "Go !" and raises SIGTERM (a desktop that logs out) once the progress bar
   // reaches `at` or more. Returns the boxes shown; the window must close with the
   // status of SIGTERM.
   std::vector<guitest::SeenBox> goWithSigtermAt(int at);
-
-  std::vector<int> progressAtBox;
 };
 
 TEST_F(OperationsTest, SplitsAndJoinsThroughTheWindow) {
@@ -72,9 +59,7 @@ TEST_F(OperationsTest, SplitsAndJoinsThroughTheWindow) {
   ASSERT_TRUE(writeFile(source, original));
 
   // Split in 2 KB segments, chosen with the custom size.
-  click(mainWindow->customSizeCheck);
-  mainWindow->customSizeSpin->setText(QStringLiteral("2"));
-  mainWindow->fileNameEdit->setText(source);
+  prepareSplit(source, 2);
   std::vector<guitest::SeenBox> boxes = go();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, QStringLiteral("Information"));
@@ -211,9 +196,7 @@ TEST_F(OperationsTest, CloseDuringAnOperationClosesTheWindowAfterIt) {
     mainWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow.get()));
     const QString source = splitSource(dir, 8);
-    if (!mainWindow->customSizeCheck->isChecked()) click(mainWindow->customSizeCheck);
-    mainWindow->customSizeSpin->setText(QStringLiteral("1"));
-    mainWindow->fileNameEdit->setText(source);
+    prepareSplit(source);
     bool visibleAfterClose = false;
     bool askedOnce = false;
     const QMetaObject::Connection connection = QObject::connect(
@@ -241,9 +224,7 @@ TEST_F(OperationsTest, CloseDuringAnOperationClosesTheWindowAfterIt) {
 // or a key changes nothing.
 TEST_F(OperationsTest, InputDuringAnOperationIsDropped) {
   const QString source = splitSource(dir, 8);
-  click(mainWindow->customSizeCheck);
-  mainWindow->customSizeSpin->setText(QStringLiteral("1"));
-  mainWindow->fileNameEdit->setText(source);
+  prepareSplit(source);
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/dropped meanwhile.bin"))});
   struct Seen {
@@ -296,9 +277,7 @@ TEST_F(OperationsTest, InputDuringAnOperationIsDropped) {
 // its rule: +1 on each segment's share, full well before the end.)
 TEST_F(OperationsTest, JoinProgressFollowsTheBytes) {
   const QString source = splitSource(dir, 150);
-  click(mainWindow->customSizeCheck);
-  mainWindow->customSizeSpin->setText(QStringLiteral("1"));
-  mainWindow->fileNameEdit->setText(source);
+  prepareSplit(source);
   std::vector<int> splitSteps;
   std::vector<int> steps;
   std::vector<int>* recording = &splitSteps;
@@ -422,9 +401,7 @@ std::vector<guitest::SeenBox> OperationsTest::goWithSigtermAt(int at) {
 // During a split: it stops at its next safe point and removes its segments, and no
 // box is shown.
 TEST_F(OperationsTest, SigtermDuringASplitStopsItAndClosesTheWindow) {
-  click(mainWindow->customSizeCheck);
-  mainWindow->customSizeSpin->setText(QStringLiteral("1"));
-  mainWindow->fileNameEdit->setText(splitSource(dir, 64));
+  prepareSplit(splitSource(dir, 64));
   const auto boxes = goWithSigtermAt(1);
   EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("big.bin")});
@@ -435,9 +412,7 @@ TEST_F(OperationsTest, SigtermDuringASplitStopsItAndClosesTheWindow) {
 // but its "Complete!" box would keep the desktop waiting, so none is shown.
 TEST_F(OperationsTest, SigtermAfterTheLastSegmentOfAJoinShowsNoBox) {
   const QString source = splitSource(dir, 8);
-  click(mainWindow->customSizeCheck);
-  mainWindow->customSizeSpin->setText(QStringLiteral("1"));
-  mainWindow->fileNameEdit->setText(source);
+  prepareSplit(source);
   ASSERT_EQ(go().size(), 1u);
   ASSERT_TRUE(QFile::remove(source));
   ASSERT_TRUE(QFile::remove(source + QStringLiteral(".sha256sums")));

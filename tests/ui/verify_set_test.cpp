@@ -38,12 +38,8 @@ class VerifySetTest : public OperationWindowsTest {
     for (int i = 0; i < 2500; ++i) bytes.append(static_cast<char>('a' + i % 26));
     original = bytes;
     ASSERT_TRUE(writeFile(file("data.bin"), bytes));
-    mainWindow->customSizeCheck->click();
-    mainWindow->customSizeSpin->setText(QStringLiteral("1"));
-    mainWindow->fileNameEdit->setText(file("data.bin"));
-    ModalAnswerer answerer;
-    guitest::click(mainWindow->goButton);
-    ASSERT_EQ(answerer.boxes.size(), 1u);
+    prepareSplit(file("data.bin"));
+    ASSERT_EQ(go().size(), 1u);
     ASSERT_TRUE(QFile::exists(file("data.bin.sha256sums")));
   }
 
@@ -131,12 +127,11 @@ TEST_F(VerifySetTest, ADamagedJoinNamesTheSegmentAndKeepsThePreviousFile) {
   mainWindow->modeGroup->button(1)->click();
   mainWindow->fileNameEdit->setText(file("data.bin.fsm"));
   {
-    ModalAnswerer answerer;
-    guitest::click(mainWindow->goButton);
-    ASSERT_EQ(answerer.boxes.size(), 1u);
-    EXPECT_EQ(answerer.boxes[0].caption, QStringLiteral("Error"));
-    EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(answerer.boxes[0].text,
+    const auto boxes = go();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes[0].text,
               QStringLiteral("Segment file \"%1\" is damaged: its SHA-256 checksum does not match \"%2\"\n\n"
                              "Removing the checksum list joins the set without checking it.")
                   .arg(full("data.bin.2.fss"), full("data.bin.sha256sums")));
@@ -146,10 +141,9 @@ TEST_F(VerifySetTest, ADamagedJoinNamesTheSegmentAndKeepsThePreviousFile) {
 
   // Without the list the same set joins, as it is.
   ASSERT_TRUE(QFile::remove(file("data.bin.sha256sums")));
-  ModalAnswerer again;
-  guitest::click(mainWindow->goButton);
-  ASSERT_EQ(again.boxes.size(), 1u);
-  EXPECT_EQ(again.boxes[0].text, QStringLiteral("Complete!"));
+  const auto again = go();
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].text, QStringLiteral("Complete!"));
   QByteArray expected = original;
   expected[1024 + 10] = 'Z';
   EXPECT_EQ(readFile(file("data.bin")), expected);

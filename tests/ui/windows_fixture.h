@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
+#include "gui_test_support.h"
 #include "ui/about_window.h"
 #include "ui/main_window.h"
 #include "ui/segment_size_dialog.h"
@@ -47,6 +52,25 @@ class OperationWindowsTest : public WindowsTest {
                      [this](int v) { highest = std::max(highest, v); });
   }
 
+  // Ticks the custom size at kb KB and puts source in the name field: a split set up.
+  void prepareSplit(const QString& source, int kb = 1) {
+    if (!mainWindow->customSizeCheck->isChecked()) guitest::click(mainWindow->customSizeCheck);
+    mainWindow->customSizeSpin->setText(QString::number(kb));
+    mainWindow->fileNameEdit->setText(source);
+  }
+
+  // Runs "Go !" and returns the message boxes it showed; the progress bar's position
+  // while each was up goes to progressAtBox.
+  std::vector<guitest::SeenBox> go() {
+    guitest::ModalAnswerer answerer;
+    answerer.onBox = [this](const guitest::SeenBox&) {
+      progressAtBox.push_back(mainWindow->progressBar->value());
+    };
+    guitest::click(mainWindow->goButton);
+    return answerer.boxes;
+  }
+
   QTemporaryDir dir;
   int highest = 0;
+  std::vector<int> progressAtBox;
 };
