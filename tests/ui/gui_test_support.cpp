@@ -4,10 +4,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -88,6 +90,28 @@ bool answerFileDialog(QFileDialog* dialog, const QString& name) {
   const bool accepted = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 30000);
   if (dialog->isVisible()) dialog->reject();
   return accepted;
+}
+
+QStringList chooseFromContextMenu(QWidget* window, int entry) {
+  QStringList entries;
+  QTimer menuPoll;
+  menuPoll.setInterval(10);
+  QObject::connect(&menuPoll, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || !entries.isEmpty()) return;
+    const QList<QAction*> actions = menu->actions();
+    for (const QAction* a : actions) entries << a->text();
+    if (entry < 0 || entry >= actions.size()) {
+      menu->close();
+      return;
+    }
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(actions.at(entry)).center());
+  });
+  menuPoll.start();
+  const QPoint at(200, 300);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, window->mapToGlobal(at));
+  QApplication::sendEvent(window, &event);
+  return entries;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {

@@ -76,6 +76,12 @@ void click(QWidget* widget);
 // accepted the name.
 bool answerFileDialog(QFileDialog* dialog, const QString& name);
 
+// Right-clicks window and, once its menu is up, clicks the entry whose position is
+// `entry` (out of range: none). Returns the texts of the menu's entries (empty when
+// no menu came up). What the entry opens runs inside this call: arm a ModalAnswerer
+// first.
+QStringList chooseFromContextMenu(QWidget* window, int entry);
+
 // Writes bytes to the file at path, replacing it; false on any failure.
 bool writeFile(const QString& path, const QByteArray& bytes);
 // The whole file at path, or "<missing>" when it cannot be read.

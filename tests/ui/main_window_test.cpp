@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -12,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -487,26 +485,13 @@ TEST_F(MainWindowTest, ContextMenuOpensTheSecondaryWindows) {
     ui::FormWindow* window;
   } cases[] = {{0, aboutWindow.get()}, {1, sizeDialog.get()}};
   for (const auto& c : cases) {
-    QStringList entries;
     QWidget* shown = nullptr;
-    QTimer menuPoll;
-    menuPoll.setInterval(10);
-    QObject::connect(&menuPoll, &QTimer::timeout, [&] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (menu == nullptr || !entries.isEmpty()) return;
-      for (QAction* a : menu->actions()) entries << a->text();
-      QAction* chosen = menu->actions().at(c.entry);
-      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-    });
-    menuPoll.start();
     ModalAnswerer answerer;
     answerer.onModal = [&](QWidget* modal) {
       shown = modal;
       modal->close();
     };
-    const QPoint at(200, 300);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, mainWindow->mapToGlobal(at));
-    QApplication::sendEvent(mainWindow.get(), &event);
+    const QStringList entries = guitest::chooseFromContextMenu(mainWindow.get(), c.entry);
     EXPECT_EQ(entries, (QStringList{QStringLiteral("About..."), QStringLiteral("Segment Size..."),
                                     QStringLiteral("Verify Set...")}));
     EXPECT_EQ(shown, c.window) << c.entry;

@@ -2,13 +2,10 @@
 // the window.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -49,20 +46,6 @@ class VerifySetTest : public OperationWindowsTest {
   // Right-clicks the window, picks "Verify Set...", answers the file dialog with
   // mainFile and returns the boxes shown.
   std::vector<guitest::SeenBox> verifyFromMenu(const QString& mainFile) {
-    bool picked = false;
-    QTimer menuPoll;
-    menuPoll.setInterval(10);
-    QObject::connect(&menuPoll, &QTimer::timeout, [&] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (menu == nullptr || picked) return;
-      for (QAction* a : menu->actions()) {
-        if (a->text() == QStringLiteral("Verify Set...")) {
-          picked = true;
-          QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-        }
-      }
-    });
-    menuPoll.start();
     ModalAnswerer answerer;
     answerer.onModal = [&](QWidget* modal) {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -73,10 +56,8 @@ class VerifySetTest : public OperationWindowsTest {
       filters = dialog->nameFilters();
       EXPECT_TRUE(guitest::answerFileDialog(dialog, mainFile));
     };
-    const QPoint at(200, 300);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, mainWindow->mapToGlobal(at));
-    QApplication::sendEvent(mainWindow.get(), &event);
-    EXPECT_TRUE(picked);
+    const QStringList entries = guitest::chooseFromContextMenu(mainWindow.get(), 2);
+    EXPECT_EQ(entries.value(2), QStringLiteral("Verify Set..."));
     return answerer.boxes;
   }
 
