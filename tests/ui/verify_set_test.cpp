@@ -13,7 +13,6 @@
 #include <QTest>
 
 #include "gui_test_support.h"
-#include "ui/messages.h"
 #include "ui/spin_edit.h"
 #include "ui/widgets.h"
 #include "windows_fixture.h"
