@@ -39,7 +39,8 @@ class File {
   // is refused.
   static File openRead(const std::string& path, Share share);
 
-  // Creates a new, empty regular file at path for writing, holding it exclusively.
+  // Creates a new, empty regular file at path for writing (and reading back), holding
+  // it exclusively.
   // Its permission bits are mode (07777 is not looked at beyond 0777) less the umask.
   // What is at path already is replaced, never reused: a file only once the lock on
   // it is held (so a file that someone else holds is left untouched), a symbolic link
@@ -106,7 +107,8 @@ class File {
 // except that a hidden temporary file (no /proc) is then left behind.
 class FileReplacement {
  public:
-  // The new file's permission bits are mode (0777 at most) less the umask.
+  // The new file's permission bits are mode (0777 at most) less the umask. It is
+  // open for reading too, so that what was written can be read back.
   // Raises "Cannot create file "<target>". <reason>" when target's directory
   // cannot take a new file.
   explicit FileReplacement(const std::string& target, unsigned mode = 0666);
@@ -119,16 +121,26 @@ class FileReplacement {
   // Checks the regular file at target the way creating a file there would (a
   // directory, a device, a pipe, a read-only file or a file that another open holds
   // is refused), holds it exclusively until commit() or destruction, and gives the
-  // new file its permission bits, 0777 only: never set-user-ID, set-group-ID or
-  // sticky. Nothing at target, or a symbolic link there, is not an error and holds
-  // nothing. Raises "Cannot create file "<target>". <reason>"; may be called again
-  // after a failure.
+  // new file its owner and group where this process may set them (root may; a user
+  // only a group of theirs) and its permission bits, 0777 only: never set-user-ID,
+  // set-group-ID or sticky. A file system that keeps no owners or modes (FAT) keeps
+  // the new file as it was made. Nothing at target, or a symbolic link there, is not
+  // an error and holds nothing. Raises "Cannot create file "<target>". <reason>";
+  // may be called again after a failure.
   void holdTarget();
 
-  // Closes the data and moves it to target. When that replaces a regular file, the
-  // data is flushed to the device first, so that a power cut cannot leave less than
-  // either the old file or the new one. Raises "Cannot create file ..." or
-  // "Cannot write file ..." on failure; target is then left as it was.
+  // Whether holdTarget() holds a file at target.
+  bool held() const;
+
+  // When commit() will replace a regular file, flushes the data to the device now,
+  // so that a power cut cannot leave less than either the old file or the new one.
+  // The caller may then still decide not to commit. Raises "Cannot write file ..."
+  // and discards the new data on failure.
+  void flush();
+
+  // Closes the data and moves it to target, after flush() when that has not run.
+  // Raises "Cannot create file ..." or "Cannot write file ..." on failure; target is
+  // then left as it was.
   void commit();
 
  private:
@@ -140,6 +152,7 @@ class FileReplacement {
   File m_file;
   File m_held;             // the file at target, while holdTarget() holds it
   bool m_unnamed = false;
+  bool m_flushed = false;
 };
 
 // File attributes, in the program's terms.
@@ -171,6 +184,17 @@ void deleteFile(const std::string& path);
 // removal that the system refuses; a pipe, device or link there is removed. A missing
 // file, or a name too long to hold one, is not an error.
 void removeForReplacement(const std::string& path);
+
+// How a name is to take a new file: as File::create takes it (a pipe or device
+// there is refused) or after removeForReplacement (anything but a directory goes).
+enum class Replacing { ByNewFile, ByRemoval };
+
+// Checks, changing nothing, that a new file could take path's name now: raises what
+// File::create or removeForReplacement would raise there, "Cannot create file
+// "<path>". <reason>" (read-only, in use, a directory, ...), and also for a name too
+// long to hold a file. Nothing at path is fine. For an operation that must not
+// remove anything before it knows that it can go through.
+void checkReplaceable(const std::string& path, Replacing replacing);
 
 // Creates one directory (mode 0777 less umask). False on failure.
 bool createDirectory(const std::string& path);

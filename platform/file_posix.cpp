@@ -126,6 +126,12 @@ enum class Removal {
 
 void removeFile(const std::string& path, const char* verb, Removal removal);
 
+// Whether a failed fchmod or fchown only says that the file system keeps no such
+// thing (FAT, some FUSE file systems) or that this process may not set it.
+bool isUnsupportedOrRefused(int error) {
+  return error == ENOSYS || error == EPERM || error == EOPNOTSUPP;
+}
+
 }  // namespace
 
 File::File(File&& other) noexcept
@@ -163,7 +169,10 @@ File File::create(const std::string& path, unsigned mode) {
   // A new file every time: O_EXCL never follows a link at the name, and the file
   // gets exactly the bits asked for, whatever an old one had.
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+    // Readable too, so that what was written can be read back (hashed) through the
+    // same open file, whatever happens to the name meanwhile. A file created by
+    // this open is opened whatever its permission bits say.
+    Descriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                          static_cast<mode_t>(mode & 0777)));
     if (fd.get() >= 0) {
       try {
@@ -322,7 +331,8 @@ FileReplacement::FileReplacement(const std::string& target, unsigned mode) : m_t
   const auto bits = static_cast<mode_t>(mode & 0777);
   std::string directory = directoryPart(target);
   if (directory.empty()) directory.push_back('.');  // not = ".": g++ 12 -O2 warns falsely
-  int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, bits);
+  // Readable too: a caller may read back what it wrote (to hash what landed).
+  int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, bits);
   if (fd >= 0 && canBeNamed(fd)) {
     m_unnamed = true;
   } else if (fd >= 0 || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
@@ -330,7 +340,7 @@ FileReplacement::FileReplacement(const std::string& target, unsigned mode) : m_t
     fd = -1;
     for (int attempt = 0; fd < 0 && attempt < kCreateAttempts; ++attempt) {
       std::string name = hiddenTempName(target);
-      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, bits);
+      fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, bits);
       if (fd >= 0) m_tempName = std::move(name);
       else if (errno != EEXIST) break;
     }
@@ -365,7 +375,20 @@ void FileReplacement::holdTarget() {
   // The old file is never written, only kept from others until it goes.
   Descriptor fd(openToHold(m_target));
   if (fd.get() < 0) failErrno("create", m_target, errno);
-  m_file.setMode(holdOpened(fd.get(), "create", m_target) & 0777);
+  holdOpened(fd.get(), "create", m_target);
+  struct stat held {};
+  if (::fstat(fd.get(), &held) != 0) failErrno("create", m_target, errno);
+  // The owner and group first: a change of owner may clear mode bits. Only root may
+  // give a file away, and a user only to a group of theirs; a file system without
+  // owners (FAT) refuses. Either way the new file stays the joiner's.
+  const int out = m_file.descriptor();
+  if (::fchown(out, held.st_uid, held.st_gid) != 0 && errno == EPERM &&
+      ::fchown(out, static_cast<uid_t>(-1), held.st_gid) != 0) {
+    // Not even the group: the new file stays the joiner's alone.
+  }
+  if (::fchmod(out, held.st_mode & 0777) != 0 && !isUnsupportedOrRefused(errno)) {
+    failErrno("create", m_target, errno);
+  }
   m_held = File(fd.release(), m_target);
 }
 
@@ -375,15 +398,23 @@ bool FileReplacement::replacesAFile() const {
   return ::lstat(m_target.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+void FileReplacement::flush() {
+  if (m_flushed) return;
+  // Without this, XFS (or ext4 mounted noauto_da_alloc) can put the new name on
+  // the device before the new data: a power cut soon after would leave an empty or
+  // partial file where the complete old one was. A new name replaces nothing and
+  // needs no flush.
+  if (replacesAFile() && ::fdatasync(m_file.descriptor()) != 0) {
+    const int error = errno;
+    discard();
+    failErrno("write", m_target, error);
+  }
+  m_flushed = true;
+}
+
 void FileReplacement::commit() {
   try {
-    // Without this, XFS (or ext4 mounted noauto_da_alloc) can put the new name on
-    // the device before the new data: a power cut soon after would leave an empty or
-    // partial file where the complete old one was. A new name replaces nothing and
-    // needs no flush.
-    if (replacesAFile() && ::fdatasync(m_file.descriptor()) != 0) {
-      failErrno("write", m_target, errno);
-    }
+    flush();
     if (m_unnamed) {
       // Give the unnamed file a hidden name first: linkat cannot replace a file.
       const std::string self = "/proc/self/fd/" + std::to_string(m_file.descriptor());
@@ -405,6 +436,8 @@ void FileReplacement::commit() {
   m_tempName.clear();
   m_held = File();
 }
+
+bool FileReplacement::held() const { return m_held.isOpen(); }
 
 // --- attributes and directory entries --------------------------------------
 
@@ -441,6 +474,26 @@ bool directoryExists(const std::string& path) {
 
 namespace {
 
+// Looks at what lstat found at path (info) as removing it would, and raises what that
+// removal would refuse ("Cannot <verb> file ..."). Returns a regular file there held
+// under an exclusive lock, or -1 for a link, a pipe or a device, or a file gone (or
+// switched for a link, which is not followed) since it was looked at.
+int holdForRemoval(const std::string& path, const struct stat& info, const char* verb,
+                   Removal removal) {
+  if (S_ISDIR(info.st_mode)) failErrno(verb, path, EISDIR);
+  const bool regular = S_ISREG(info.st_mode);
+  if (!regular && !S_ISLNK(info.st_mode) && removal == Removal::ForNewFile) {
+    fail(verb, path, kNotRegular);
+  }
+  if (!regular) return -1;
+  if (isReadOnlyMode(info.st_mode)) fail(verb, path, kAccessDenied);
+  // A file that someone holds open under a lock is in use and stays.
+  Descriptor fd(openToHold(path));
+  if (fd.get() < 0 && errno != ENOENT && errno != ELOOP) failErrno(verb, path, errno);
+  if (fd.get() >= 0) holdOpened(fd.get(), verb, path);
+  return fd.release();
+}
+
 // Removes path as deleteFile promises; errors say "Cannot <verb> file ...".
 void removeFile(const std::string& path, const char* verb, Removal removal) {
   struct stat info {};
@@ -449,18 +502,9 @@ void removeFile(const std::string& path, const char* verb, Removal removal) {
     if ((errno == ENOENT || errno == ENAMETOOLONG) && removal != Removal::Delete) return;
     failErrno(verb, path, errno);
   }
-  if (S_ISDIR(info.st_mode)) failErrno(verb, path, EISDIR);
-  const bool regular = S_ISREG(info.st_mode);
-  if (!regular && !S_ISLNK(info.st_mode) && removal == Removal::ForNewFile) {
-    fail(verb, path, kNotRegular);
-  }
-  if (regular && isReadOnlyMode(info.st_mode)) fail(verb, path, kAccessDenied);
-  // A file that someone holds open under a lock is in use and stays. Our lock is
-  // held across the unlink, so nobody can take the file between the check and it.
-  // Gone since the lstat, or a link put there since (not followed): nothing to hold.
-  const Descriptor fd(regular ? openToHold(path) : -1);
-  if (regular && fd.get() < 0 && errno != ENOENT && errno != ELOOP) failErrno(verb, path, errno);
-  if (fd.get() >= 0) holdOpened(fd.get(), verb, path);
+  // Our lock is held across the unlink, so nobody can take the file between the
+  // check and it.
+  const Descriptor held(holdForRemoval(path, info, verb, removal));
   if (::unlink(path.c_str()) != 0 && !(errno == ENOENT && removal != Removal::Delete)) {
     failErrno(verb, path, errno);
   }
@@ -472,6 +516,17 @@ void deleteFile(const std::string& path) { removeFile(path, "delete", Removal::D
 
 void removeForReplacement(const std::string& path) {
   removeFile(path, "create", Removal::ForReplacing);
+}
+
+void checkReplaceable(const std::string& path, Replacing replacing) {
+  const Removal removal =
+      replacing == Replacing::ByNewFile ? Removal::ForNewFile : Removal::ForReplacing;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return;
+    failErrno("create", path, errno);  // a name too long for the file system, among others
+  }
+  const Descriptor held(holdForRemoval(path, info, "create", removal));
 }
 
 bool createDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }

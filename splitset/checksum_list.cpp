@@ -111,9 +111,10 @@ void checkChecksumNames(ChecksumListReader& reader, const std::string& listName,
 }
 
 ChecksumList::ChecksumList(const std::string& path, const std::string& fileName,
-                           std::int32_t segmentCount)
+                           std::int32_t segmentCount, const ByteCounter* counter)
     : m_file(platform::File::openRead(path, platform::Share::Read)),
-      m_displayName(platform::fullPath(path)) {
+      m_displayName(platform::fullPath(path)),
+      m_counter(counter) {
   ChecksumListReader names = reader();
   checkChecksumNames(names, m_displayName, fileName, segmentCount);
   m_offset = 0;
@@ -122,6 +123,7 @@ ChecksumList::ChecksumList(const std::string& path, const std::string& fileName,
 ChecksumListReader ChecksumList::reader() {
   return ChecksumListReader(
       [this](char* buffer, std::size_t size) {
+        if (m_counter != nullptr) m_counter->stopPoint();
         const std::size_t got = platform::readAt(m_file, m_offset, buffer, size);
         m_offset += static_cast<std::int64_t>(got);
         return got;

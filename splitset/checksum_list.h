@@ -10,6 +10,7 @@
 
 #include "platform/file.h"
 #include "splitset/main_file.h"
+#include "splitset/progress.h"
 #include "splitset/sha256.h"
 
 // The checksum list of a split set: "<PATH>.sha256sums" beside the main file, in
@@ -85,8 +86,10 @@ class ChecksumList {
  public:
   // Opens the list at path and checks it against the set (checkChecksumNames).
   // Raises platform::Error naming the list when it cannot be opened or read, is not
-  // a list, or does not fit the set.
-  ChecksumList(const std::string& path, const std::string& fileName, std::int32_t segmentCount);
+  // a list, or does not fit the set. With a counter, reading the list has safe
+  // points (ByteCounter::stopPoint), also while it is checked.
+  ChecksumList(const std::string& path, const std::string& fileName, std::int32_t segmentCount,
+               const ByteCounter* counter = nullptr);
   ChecksumList(const ChecksumList&) = delete;
   ChecksumList& operator=(const ChecksumList&) = delete;
 
@@ -101,6 +104,7 @@ class ChecksumList {
 
   platform::File m_file;
   std::string m_displayName;
+  const ByteCounter* m_counter;
   std::int64_t m_offset = 0;
   std::optional<ChecksumListReader> m_entries;
 };

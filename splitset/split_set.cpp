@@ -23,6 +23,9 @@ constexpr const char* kCantRead = "Can't read file specified.  Try again.";
 constexpr const char* kCorrupted = "File is corrupted.";
 constexpr const char* kCantRecreate = " Can't recreate file.  Please try again.";
 
+// Names of segment files looked at between two safe points (a few milliseconds).
+constexpr std::int64_t kNamesBetweenStopPoints = 4096;
+
 // Lines of a checksum list gathered before they are written.
 constexpr std::size_t kListWriteSize = 64 * 1024;
 
@@ -51,6 +54,31 @@ std::string whyJoinCannotFind(const std::string& fileName) {
     return "that begins or ends with a blank or a control character";
   }
   return {};
+}
+
+// Refuses, before anything of an earlier set is removed, what would stop the split
+// part-way at a name it must replace: a main file, list or segment file there that is
+// read-only, in use (a join or a verify of the earlier set holds it), a directory or
+// (for a segment) a pipe or device, and a name too long to hold a file. The list's
+// name counts only when a list is written or something is there to remove. A source
+// that grows meanwhile may need more segments than were checked; those meet the same
+// checks as they are created.
+void checkNamesToReplace(const std::string& sourcePath, std::int64_t sourceSize,
+                         std::int64_t segmentSize, bool checksums, const ByteCounter& counter) {
+  using platform::Replacing;
+  platform::checkReplaceable(MainFileName(sourcePath), Replacing::ByRemoval);
+  const std::string listPath = ChecksumListName(sourcePath);
+  if (checksums || platform::fileKind(listPath)) {
+    platform::checkReplaceable(listPath, Replacing::ByRemoval);
+  }
+  const std::int64_t segments = std::min<std::int64_t>(
+      sourceSize / segmentSize + (sourceSize % segmentSize != 0 ? 1 : 0),
+      std::numeric_limits<std::int32_t>::max());
+  for (std::int64_t n = 1; n <= segments; ++n) {
+    if (n % kNamesBetweenStopPoints == 0) counter.stopPoint();
+    platform::checkReplaceable(SegmentFileName(sourcePath, static_cast<std::int32_t>(n)),
+                               Replacing::ByNewFile);
+  }
 }
 
 void advance(Host& host, std::int64_t part, std::int64_t whole) {
@@ -149,10 +177,9 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
   const std::string listPath = ChecksumListName(sourcePath);
   const std::string fileName = platform::fileNamePart(sourcePath);
   {
-    std::shared_ptr<platform::File> source;
+    std::optional<platform::File> source;
     try {
-      source = std::make_shared<platform::File>(
-          platform::File::openRead(sourcePath, platform::Share::None));
+      source.emplace(platform::File::openRead(sourcePath, platform::Share::None));
     } catch (const platform::Error& error) {
       host.fileErrorMessage(kCantRead, sourcePath, error.what());
       return;
@@ -168,35 +195,42 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
       throw platform::Error("Cannot create file \"" + platform::fullPath(mainPath) +
                             "\". A main file cannot record a name " + unjoinable);
     }
+    ByteCounter counter(host, sourceSize,
+                        "Split of \"" + platform::fullPath(sourcePath) +
+                            "\" interrupted: the segments it wrote are removed");
+    // Nothing of an earlier set goes before the split knows it can replace it all.
+    checkNamesToReplace(sourcePath, sourceSize, segmentSize, options.checksums, counter);
     // An old main file or list must not survive a split that fails part-way: they
     // would describe a mix of old and new segments.
     platform::removeForReplacement(mainPath);
     platform::removeForReplacement(listPath);
 
     SplitOutput output(sourcePath);
-    ByteCounter counter(host, sourceSize,
-                        "Split of \"" + platform::fullPath(sourcePath) +
-                            "\" interrupted: the segments it wrote are removed");
     std::optional<ListWriter> list;
-    std::optional<HashPool> hashes;  // destroyed first: its jobs hold the source
+    std::optional<HashPool> hashes;
     if (options.checksums) {
       list.emplace(listPath, setMode);
       hashes.emplace(&counter);
     }
-    // Segments copied and still being hashed, with the bytes each holds.
-    std::deque<std::pair<std::int32_t, std::int64_t>> hashing;
+    // Segments written and being hashed, in order: each is hashed from its own file
+    // once its copy is complete, so the list describes the bytes that landed there,
+    // whatever happened to the source meanwhile. Each stays open until its digest is
+    // in, and is closed then, so that a late write error (NFS) is still reported.
+    struct Written {
+      std::shared_ptr<platform::File> segment;
+      std::int64_t length = 0;
+    };
+    std::deque<Written> hashing;
     const auto listOldest = [&] {
-      const auto [n, length] = hashing.front();
+      const Written oldest = std::move(hashing.front());
       hashing.pop_front();
-      RangeDigest digest = hashes->collect();
-      const std::string segmentPath = SegmentFileName(sourcePath, n);
-      if (digest.length != length) {
-        // The source changed its size while it was copied: the list must describe
-        // what the segment holds, so that segment is read instead.
-        platform::File segment = platform::File::openRead(segmentPath, platform::Share::None);
-        digest = hashRange(segment, 0, kToTheEnd);
+      const RangeDigest digest = hashes->collect();
+      if (digest.length != oldest.length) {
+        throw platform::Error("Cannot write file \"" + platform::fullPath(oldest.segment->path()) +
+                              "\". Another program changed it while it was written");
       }
-      list->add(digest.digest, segmentPath);
+      oldest.segment->close();
+      list->add(digest.digest, oldest.segment->path());
     };
 
     // Each segment is copied whole inside the kernel, which shares the blocks where
@@ -218,17 +252,12 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
                               " segment files");
       }
       const std::string segmentPath = SegmentFileName(sourcePath, count + 1);
-      platform::File segment = platform::File::create(segmentPath, setMode);
+      auto segment = std::make_shared<platform::File>(platform::File::create(segmentPath, setMode));
       output.setSegments(++count);
-      if (hashes) hashes->submit(source, offset, segmentSize);
-      const std::int64_t copied = copyInSteps(segment, *source, segmentSize, counter);
-      segment.close();
+      const std::int64_t copied = copyInSteps(*segment, *source, segmentSize, counter);
       if (copied == 0) {
         // The source shrank since its size was read: no empty segment is left.
-        if (hashes) {
-          while (!hashing.empty()) listOldest();
-          hashes->collect();  // this segment's, of nothing
-        }
+        segment->close();
         platform::removeForReplacement(segmentPath);
         output.setSegments(--count);
         break;
@@ -236,8 +265,13 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
       offset += copied;
       advance(host, copied, sourceSize);
       if (hashes) {
-        hashing.emplace_back(count, copied);
+        // To the end of the file, not just what was copied: bytes added to it by
+        // someone else meanwhile show as a length that differs.
+        hashes->submit(segment, 0, kToTheEnd);
+        hashing.push_back({std::move(segment), copied});
         while (hashes->mustCollect()) listOldest();
+      } else {
+        segment->close();
       }
       if (copied < segmentSize) break;  // the source ended inside this segment
     }
@@ -283,6 +317,9 @@ void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) 
   const std::string& outputPath = set->outputPath;
   const std::int32_t segmentCount = set->info.segmentCount;
   {
+    ByteCounter counter(host, 0,
+                        "Join of \"" + platform::fullPath(mainFilePath) +
+                            "\" interrupted: nothing was written");
     // A list that is there but does not fit the set stops the join before anything
     // is written; held open, it cannot change until the join is over.
     std::optional<ChecksumList> list;
@@ -290,41 +327,57 @@ void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) 
     // Anything at the list's name counts, a dangling link too: it is read, and an
     // error names it, rather than joining unchecked.
     if (options.verify && platform::fileKind(listPath)) {
-      list.emplace(listPath, set->info.fileName, segmentCount);
+      list.emplace(listPath, set->info.fileName, segmentCount, &counter);
     }
 
-    // The file at outputPath is checked the way emptying it would be (read-only, in
-    // use, a directory) but left as it is: the new file is written beside it and
-    // takes its name only when complete, so any failure leaves it intact. Holding
-    // it locked keeps others from writing to it meanwhile; the new file takes its
-    // permission bits, without set-ID bits.
-    std::optional<platform::FileReplacement> output;
+    // What is at outputPath must let a new file take its name (see below); said
+    // before anything else is looked at.
     try {
-      output.emplace(outputPath);
-      output->holdTarget();
+      platform::checkReplaceable(outputPath, platform::Replacing::ByNewFile);
     } catch (const platform::Error& error) {
       host.fileErrorMessage(kCantRecreate, outputPath, error.what());
       return;
     }
 
     // Every segment must be there before anything is written. One is open at a time,
-    // whatever the count.
-    ByteCounter counter(host, 0,
-                        "Join of \"" + platform::fullPath(mainFilePath) +
-                            "\" interrupted: nothing was written");
+    // whatever the count. Segments are read under shared locks: a set whose equal
+    // segments are links to one file (hardlink, rdfind) joins, and still nobody may
+    // write them meanwhile.
     std::int64_t total = 0;
+    unsigned segmentBits = 0666;
     for (std::int32_t n = 1; n <= segmentCount; ++n) {
       counter.stopPoint();
       const platform::File segment =
-          platform::File::openRead(SegmentFileName(outputPath, n), platform::Share::None);
+          platform::File::openRead(SegmentFileName(outputPath, n), platform::Share::Read);
       total += std::min(segment.size(), kToTheEnd - total);
+      segmentBits &= segment.mode();
     }
 
-    // Each segment is hashed by the pool while it is appended, from the same open
-    // file; the digests are compared in order, so the first damaged segment is the
-    // one reported.
+    // The file at outputPath is checked the way emptying it would be (read-only, in
+    // use, a directory) but left as it is: the new file is written beside it and
+    // takes its name only when complete, so any failure leaves it intact. Holding
+    // it locked keeps others from writing to it meanwhile; the new file takes its
+    // owner, group and permission bits, without set-ID bits. A new name gets no more
+    // than every segment allows (a private set joins into a private file), plus write
+    // for the owner, as the split gives its segments.
+    std::optional<platform::FileReplacement> output;
+    try {
+      output.emplace(outputPath, segmentBits | 0200);
+      output->holdTarget();
+    } catch (const platform::Error& error) {
+      host.fileErrorMessage(kCantRecreate, outputPath, error.what());
+      return;
+    }
+
+    // Each segment is hashed as it landed: the pool reads the new file back at the
+    // segment's place once the copy is done, while the next segment is copied. So a
+    // segment that changes while it is read can only give a digest that does not
+    // match, never a match over other bytes. The digests are compared in order, so
+    // the first damaged segment is the one reported.
     std::optional<HashPool> hashes;
     if (list) hashes.emplace(&counter);
+    // The pool reads the new file through this; it never outlives `output`.
+    const std::shared_ptr<platform::File> written(std::shared_ptr<void>(), &output->file());
     std::deque<std::pair<std::int32_t, std::int64_t>> hashing;  // segment, bytes appended
     const auto checkOldest = [&] {
       const auto [n, appended] = hashing.front();
@@ -336,22 +389,29 @@ void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) 
       }
     };
     counter.setTotal(total);
+    std::int64_t offset = 0;
     for (std::int32_t n = 1; n <= segmentCount; ++n) {
       counter.stopPoint();
-      const auto segment = std::make_shared<platform::File>(
-          platform::File::openRead(SegmentFileName(outputPath, n), platform::Share::None));
-      if (hashes) hashes->submit(segment, 0, kToTheEnd);
-      const std::int64_t appended = copyInSteps(output->file(), *segment, kToTheEnd, counter);
+      platform::File segment =
+          platform::File::openRead(SegmentFileName(outputPath, n), platform::Share::Read);
+      const std::int64_t appended = copyInSteps(output->file(), segment, kToTheEnd, counter);
+      segment.close();
       // The bar shows the share of bytes appended: full with the last byte.
       host.setProgress(bytePercent(counter.done(), total));
       host.repaintProgress();
       if (hashes) {
+        hashes->submit(written, offset, appended);
         hashing.emplace_back(n, appended);
         while (hashes->mustCollect()) checkOldest();
       }
+      offset += appended;
     }
     while (!hashing.empty()) checkOldest();
     hashes.reset();
+    // The flush of a file that replaces another can take seconds; a stop that comes
+    // meanwhile is still honoured, and the old file stays.
+    output->flush();
+    counter.stopPoint();
     output->commit();
   }
   host.infoMessage("Complete!");

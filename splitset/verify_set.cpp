@@ -32,8 +32,8 @@ struct Checking {
 std::string VerifyReport::summary() const {
   const std::string count = std::to_string(segmentCount);
   if (!intact()) {
-    return std::to_string(problems.size()) + " of " + count +
-           " segment files are missing, unreadable or damaged.";
+    return std::to_string(problems.size()) + " of " + count + " segment files " +
+           (problems.size() == 1 ? "is" : "are") + " missing, unreadable or damaged.";
   }
   if (segmentCount == 0) return "The set has no segment files.";
   if (segmentCount == 1) return "The segment file is intact.";
@@ -53,7 +53,9 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
     throw platform::Error("Cannot verify the set of \"" + platform::fullPath(mainFilePath) +
                           "\": it has no checksum list \"" + platform::fullPath(listPath) + "\"");
   }
-  ChecksumList list(listPath, set->info.fileName, set->info.segmentCount);
+  ByteCounter counter(host, 0,
+                      "Verify of \"" + platform::fullPath(mainFilePath) + "\" interrupted");
+  ChecksumList list(listPath, set->info.fileName, set->info.segmentCount, &counter);
 
   VerifyReport report;
   report.segmentCount = set->info.segmentCount;  // never negative: locateSet refuses it
@@ -69,18 +71,25 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
 
   // Several segments are hashed at once, on the pool's workers and on this thread;
   // the results are taken in order.
-  ByteCounter counter(host, total,
-                      "Verify of \"" + platform::fullPath(mainFilePath) + "\" interrupted");
+  counter.setTotal(total);
   HashPool hashes(&counter);
   std::deque<Checking> checking;
   const auto finishOldest = [&] {
     Checking& oldest = checking.front();
     if (oldest.hashing) {
-      const RangeDigest digest = hashes.collect();
-      if (digest.digest != oldest.expected) {
-        oldest.problem = damagedSegmentText(oldest.path, list.displayName());
+      // A segment that cannot be read to its end (EIO) is one more problem to list;
+      // the segments after it are still checked.
+      try {
+        const RangeDigest digest = hashes.collect();
+        if (digest.digest != oldest.expected) {
+          oldest.problem = damagedSegmentText(oldest.path, list.displayName());
+        }
+        counter.add(digest.length);
+      } catch (const Interrupted&) {
+        throw;
+      } catch (const platform::Error& error) {
+        oldest.problem = error.what();
       }
-      counter.add(digest.length);
     }
     if (!oldest.problem.empty()) report.problems.push_back(platform::errorReportText(oldest.problem));
     checking.pop_front();

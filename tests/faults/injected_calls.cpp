@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -25,6 +28,35 @@ void record(const std::string& event) {
   if (faults().recording) faults().log.push_back(event);
 }
 
+// Whether this call is the one of two that fails with EINTR.
+bool interruptNow() {
+  static std::atomic<unsigned> calls = 0;  // the hashing threads read too
+  if (!faults().interruptEveryOther) return false;
+  return calls.fetch_add(1) % 2 == 0;
+}
+
+std::size_t limited(std::size_t count) {
+  const std::size_t limit = faults().shortCount;
+  return limit > 0 ? std::min(count, limit) : count;
+}
+
+// Whether a read of fd at offset (the file's position when -1) is to fail.
+bool readFails(int fd, off_t offset) {
+  if (fd == faults().readErrorFd) return true;
+  const std::string& name = faults().readErrorName;
+  if (name.empty()) return false;
+  char target[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+  if (length < 0 || static_cast<std::size_t>(length) < name.size() ||
+      std::string(target, static_cast<std::size_t>(length)).compare(
+          static_cast<std::size_t>(length) - name.size(), name.size(), name) != 0) {
+    return false;
+  }
+  if (offset < 0) offset = ::lseek(fd, 0, SEEK_CUR);
+  return offset >= faults().readErrorAfter;
+}
+
 }  // namespace
 
 }  // namespace fault_injection
@@ -37,6 +69,9 @@ int __real_flock(int fd, int operation);
 ssize_t __real_copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset,
                                size_t length, unsigned flags);
 ssize_t __real_read(int fd, void* buffer, size_t count);
+ssize_t __real_pread(int fd, void* buffer, size_t count, off_t offset);
+int __real_fchmod(int fd, mode_t mode);
+int __real_fchown(int fd, uid_t owner, gid_t group);
 ssize_t __real_write(int fd, const void* buffer, size_t count);
 int __real_fdatasync(int fd);
 int __real_fsync(int fd);
@@ -58,29 +93,55 @@ int __wrap_flock(int fd, int operation) {
 ssize_t __wrap_copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset,
                                size_t length, unsigned flags) {
   if (faults().copyRangeError != 0) return fault_injection::fail(faults().copyRangeError);
-  return __real_copy_file_range(in, inOffset, out, outOffset, length, flags);
+  if (fault_injection::interruptNow()) return fault_injection::fail(EINTR);
+  const ssize_t copied = __real_copy_file_range(in, inOffset, out, outOffset,
+                                                fault_injection::limited(length), flags);
+  if (copied > 0 && faults().afterCopy) faults().afterCopy(in, out, copied);
+  return copied;
 }
 
 ssize_t __wrap_read(int fd, void* buffer, size_t count) {
-  if (fd == faults().readErrorFd) return fault_injection::fail(faults().readError);
-  return __real_read(fd, buffer, count);
+  if (fault_injection::readFails(fd, -1)) return fault_injection::fail(faults().readError);
+  if (fault_injection::interruptNow()) return fault_injection::fail(EINTR);
+  return __real_read(fd, buffer, fault_injection::limited(count));
+}
+
+ssize_t __wrap_pread(int fd, void* buffer, size_t count, off_t offset) {
+  if (fault_injection::readFails(fd, offset)) return fault_injection::fail(faults().readError);
+  if (fault_injection::interruptNow()) return fault_injection::fail(EINTR);
+  return __real_pread(fd, buffer, fault_injection::limited(count), offset);
 }
 
 ssize_t __wrap_write(int fd, const void* buffer, size_t count) {
   if (fd == faults().writeErrorFd) return fault_injection::fail(faults().writeError);
-  return __real_write(fd, buffer, count);
+  if (fault_injection::interruptNow()) return fault_injection::fail(EINTR);
+  return __real_write(fd, buffer, fault_injection::limited(count));
+}
+
+int __wrap_fchmod(int fd, mode_t mode) {
+  if (faults().modeError != 0) return fault_injection::fail(faults().modeError);
+  return __real_fchmod(fd, mode);
+}
+
+int __wrap_fchown(int fd, uid_t owner, gid_t group) {
+  if (faults().modeError != 0) return fault_injection::fail(faults().modeError);
+  return __real_fchown(fd, owner, group);
 }
 
 int __wrap_fdatasync(int fd) {
   fault_injection::record("fdatasync");
   if (faults().syncError != 0) return fault_injection::fail(faults().syncError);
-  return __real_fdatasync(fd);
+  const int result = __real_fdatasync(fd);
+  if (result == 0 && faults().afterSync) faults().afterSync();
+  return result;
 }
 
 int __wrap_fsync(int fd) {
   fault_injection::record("fsync");
   if (faults().syncError != 0) return fault_injection::fail(faults().syncError);
-  return __real_fsync(fd);
+  const int result = __real_fsync(fd);
+  if (result == 0 && faults().afterSync) faults().afterSync();
+  return result;
 }
 
 int __wrap_rename(const char* from, const char* to) {

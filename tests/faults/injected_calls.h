@@ -1,5 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,12 +19,30 @@ struct Faults {
   bool nfsLocks = false;
   int flockError = 0;        // every flock fails with this errno
   int copyRangeError = 0;    // every copy_file_range fails with this errno
-  int readErrorFd = -1;      // reads of this descriptor fail with readError
+  int readErrorFd = -1;      // reads (read, pread) of this descriptor fail with readError
   int readError = 0;
+  // Reads (read, pread) of any descriptor open on a file whose name ends with this
+  // fail with readError, from the first byte or once readErrorAfter bytes of it have
+  // been read at that offset (a disk sector that cannot be read).
+  std::string readErrorName;
+  off_t readErrorAfter = 0;
   int writeErrorFd = -1;     // writes to this descriptor fail with writeError
   int writeError = 0;
   int syncError = 0;         // fdatasync and fsync fail with this errno
   int renameError = 0;       // rename fails with this errno
+  int modeError = 0;         // fchmod and fchown fail with this errno
+  // When above zero, read, pread, write and copy_file_range are each asked for at
+  // most this many bytes, so that every one of them delivers short counts.
+  std::size_t shortCount = 0;
+  // Every other call of read, pread, write and copy_file_range fails with EINTR
+  // before it does anything.
+  bool interruptEveryOther = false;
+  // Called after each copy_file_range that copied bytes, with its descriptors and
+  // how many it copied: a test may change either file there, as another program
+  // could between the copy and a later read.
+  std::function<void(int in, int out, ssize_t copied)> afterCopy;
+  // Called after each fdatasync and fsync that succeeded.
+  std::function<void()> afterSync;
   // While true, the calls that make a file durable or give it its name are
   // logged in order: "fdatasync", "fsync", "linkat", "rename <new name's last part>".
   bool recording = false;

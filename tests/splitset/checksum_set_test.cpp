@@ -266,7 +266,7 @@ TEST_F(ChecksumSetTest, VerifyNamesASegmentThatCannotBeOpened) {
   const splitset::VerifyReport report = VerifySet(path("f.fsm"), host);
   EXPECT_EQ(report.problems, std::vector<std::string>{"Cannot open file \"" + path("f.2.fss") +
                                                       "\". The file is in use by another program."});
-  EXPECT_EQ(report.summary(), "1 of 3 segment files are missing, unreadable or damaged.");
+  EXPECT_EQ(report.summary(), "1 of 3 segment files is missing, unreadable or damaged.");
 }
 
 TEST(VerifyReport, Summary) {

@@ -376,7 +376,7 @@ TEST_F(SplitSetTest, ReadOnlySourceSplitsLikeAnyOther) {
   EXPECT_EQ(readFile("ro.3.fss"), patternBytes(3000).substr(2048));
 }
 
-TEST_F(SplitSetTest, ReadOnlySegmentStopsTheSplitWithoutAMainFile) {
+TEST_F(SplitSetTest, ReadOnlySegmentStopsTheSplitBeforeItRemovesAnything) {
   writeFile("f", patternBytes(4000));
   writeFile("f.fsm", splitset::mainFileText("f", 4));  // an earlier set's
   writeFile("f.2.fss", "old segment");
@@ -384,8 +384,8 @@ TEST_F(SplitSetTest, ReadOnlySegmentStopsTheSplitWithoutAMainFile) {
   RecordingHost host;
   EXPECT_EQ(errorOf([&] { SplitFile(path("f"), 1, host); }),
             "Cannot create file \"" + path("f.2.fss") + "\". Access denied");
-  EXPECT_FALSE(exists("f.fsm")) << "the earlier main file is gone, no new one written";
-  EXPECT_FALSE(exists("f.1.fss")) << "the segment this split wrote is removed again";
+  EXPECT_EQ(readFile("f.fsm"), splitset::mainFileText("f", 4)) << "the earlier main file stays";
+  EXPECT_FALSE(exists("f.1.fss")) << "no segment written";
   EXPECT_EQ(readFile("f.2.fss"), "old segment");
   EXPECT_TRUE(host.infos.empty());
   EXPECT_FALSE(host.cleared);

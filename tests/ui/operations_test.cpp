@@ -407,10 +407,10 @@ TEST_F(OperationsTest, SigtermDuringASplitStopsItAndClosesTheWindow) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("big.bin")});
 }
 
-// With the last segment of a join without a list appended there is no safe point
-// left (with a list, waiting for the last digests is one): the join ends as usual,
-// but its "Complete!" box would keep the desktop waiting, so none is shown.
-TEST_F(OperationsTest, SigtermAfterTheLastSegmentOfAJoinShowsNoBox) {
+// With the last segment of a join appended, one safe point is left: before the new
+// file takes its name. A SIGTERM that came with the last bytes stops the join there,
+// so it writes nothing, and no box keeps the desktop waiting.
+TEST_F(OperationsTest, SigtermAfterTheLastSegmentOfAJoinStopsItBeforeItsRename) {
   const QString source = splitSource(dir, 8);
   prepareSplit(source);
   ASSERT_EQ(go().size(), 1u);
@@ -420,7 +420,9 @@ TEST_F(OperationsTest, SigtermAfterTheLastSegmentOfAJoinShowsNoBox) {
   mainWindow->fileNameEdit->setText(dir.filePath(QStringLiteral("big.bin.fsm")));
   const auto boxes = goWithSigtermAt(100);
   EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
-  EXPECT_EQ(readFile(source), patternBytes(8 * 1024));
+  EXPECT_FALSE(QFile::exists(source));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("dezevira")),
+            QStringList{}) << "no temporary left";
 }
 
 }  // namespace
