@@ -2,7 +2,7 @@
 // against a set. Besides crashes and sanitizer reports, it stops when reading in
 // small pieces (the first byte picks the size) gives other entries or another error
 // than reading at once, and when an entry read does not survive being written and
-// read back.
+// read back (a name holding a backslash, CR or LF escaped as sha256sum escapes it).
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -35,6 +35,21 @@ splitset::ChecksumListReader readerOf(const std::string& text, std::size_t piece
       "list");
 }
 
+// The line sha256sum prints for entry: as a split writes it, or with an escaped name.
+std::string lineOf(const splitset::ChecksumEntry& entry) {
+  if (entry.fileName.find_first_of("\\\r\n") == std::string::npos) {
+    return splitset::checksumLine(entry.digest, entry.fileName);
+  }
+  std::string name;
+  for (const char byte : entry.fileName) {
+    if (byte == '\\') name += "\\\\";
+    else if (byte == '\r') name += "\\r";
+    else if (byte == '\n') name += "\\n";
+    else name += byte;
+  }
+  return "\\" + splitset::checksumLine(entry.digest, name);
+}
+
 Outcome readAll(const std::string& text, std::size_t pieceSize) {
   splitset::ChecksumListReader reader = readerOf(text, pieceSize);
   Outcome outcome;
@@ -57,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome whole = readAll(text, text.size() + 1);
   if (readAll(text, pieceSize) != whole) std::abort();
   for (const splitset::ChecksumEntry& entry : whole.entries) {
-    const std::string line = splitset::checksumLine(entry.digest, entry.fileName);
+    const std::string line = lineOf(entry);
     const Outcome again = readAll(line, line.size());
     if (!again.error.empty() || again.entries != std::vector{entry}) std::abort();
   }

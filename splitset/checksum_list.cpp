@@ -1,6 +1,7 @@
 #include "splitset/checksum_list.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "platform/error.h"
@@ -32,24 +33,150 @@ std::string checksumLine(const Digest& digest, std::string_view fileName) {
   return line;
 }
 
-std::optional<ChecksumEntry> parseChecksumLine(std::string_view line) {
-  if (line.size() < kDigestDigits + 3) return std::nullopt;
-  ChecksumEntry entry;
-  for (std::size_t i = 0; i < entry.digest.size(); ++i) {
-    const int high = hexDigitValue(line[2 * i]);
-    const int low = hexDigitValue(line[2 * i + 1]);
+namespace {
+
+bool isBlank(char byte) { return byte == ' ' || byte == '\t'; }
+
+std::string_view withoutBlanks(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+std::optional<Digest> digestOf(std::string_view hex) {
+  if (hex.size() != kDigestDigits) return std::nullopt;
+  Digest digest{};
+  for (std::size_t i = 0; i < digest.size(); ++i) {
+    const int high = hexDigitValue(hex[2 * i]);
+    const int low = hexDigitValue(hex[2 * i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
-    entry.digest[i] = static_cast<unsigned char>(high * 16 + low);
+    digest[i] = static_cast<unsigned char>(high * 16 + low);
   }
-  if (line[kDigestDigits] != ' ' || (line[kDigestDigits + 1] != ' ' && line[kDigestDigits + 1] != '*')) {
-    return std::nullopt;
+  return digest;
+}
+
+// The word before "(" of a line in a tag form, "MD5" of "MD5 (name) = ...", or ""
+// when the line does not look like one.
+std::string_view tagWord(std::string_view text) {
+  std::size_t length = 0;
+  while (length < text.size() && (std::isalnum(static_cast<unsigned char>(text[length])) != 0 ||
+                                  text[length] == '-')) {
+    ++length;
   }
-  // A CR would be part of the name: a list saved with CR LF is refused as a whole
-  // instead of naming files that do not exist.
-  const std::string_view name = line.substr(kDigestDigits + 2);
-  if (name.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos) return std::nullopt;
-  entry.fileName = name;
-  return entry;
+  if (length != 0 && withoutBlanks(text.substr(length)).starts_with('(')) return text.substr(0, length);
+  return {};
+}
+
+// What is wrong with a line that is neither a digest and a name nor "SHA256 (...) = ...".
+std::string notAChecksumLine(std::string_view text) {
+  const std::string_view word = tagWord(text);
+  if (!word.empty()) {
+    std::string upper(word);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char byte) { return static_cast<char>(std::toupper(static_cast<unsigned char>(byte))); });
+    if (upper == "SHA256") return "it is not written \"SHA256 (<file name>) = <checksum>\"";
+    if (std::any_of(word.begin(), word.end(), [](char byte) { return hexDigitValue(byte) < 0; })) {
+      return "the checksum is " + std::string(word) + ", not SHA-256";
+    }
+  }
+  return "the checksum is not 64 hexadecimal digits";
+}
+
+// name with sha256sum's escapes replaced; nothing, and problem set, when it holds
+// another escape.
+std::optional<std::string> unescaped(std::string_view name, std::string& problem) {
+  std::string text;
+  text.reserve(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] != '\\') {
+      text += name[i];
+      continue;
+    }
+    if (++i == name.size()) {
+      problem = "the file name ends in a \"\\\" that escapes nothing";
+      return std::nullopt;
+    }
+    switch (name[i]) {
+      case '\\': text += '\\'; break;
+      case 'n': text += '\n'; break;
+      case 'r': text += '\r'; break;
+      default:
+        problem = "\"\\" + std::string(1, name[i]) + "\" is not an escape sha256sum writes";
+        return std::nullopt;
+    }
+  }
+  return text;
+}
+
+// name without any "./" before it ("./", "././" and ".//" name the same directory).
+std::string_view withoutDotSlashes(std::string_view name) {
+  while (name.starts_with("./")) {
+    name.remove_prefix(1);
+    while (name.starts_with('/')) name.remove_prefix(1);
+  }
+  return name;
+}
+
+ParsedChecksumLine malformed(std::string problem) { return {std::nullopt, std::move(problem)}; }
+
+// The number of the segment file of the set of fileName that name is, 0 when it is none.
+std::int32_t segmentNumber(const std::string& name, const std::string& fileName) {
+  const std::string_view suffix = ".fss";
+  const std::size_t head = fileName.size() + 1;
+  if (name.size() <= head + suffix.size() || !name.starts_with(fileName)) return 0;
+  const std::optional<std::int32_t> number =
+      convertInt32(std::string_view(name).substr(head, name.size() - head - suffix.size()));
+  if (!number || *number < 1 || SegmentFileName(fileName, *number) != name) return 0;
+  return *number;
+}
+
+}  // namespace
+
+ParsedChecksumLine parseChecksumLine(std::string_view line) {
+  if (line.find('\0') != std::string_view::npos) return malformed("it holds a NUL byte");
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  if (line.empty() || line.front() == '#') return {};
+  if (line.find('\r') != std::string_view::npos) {
+    return malformed("a carriage return (CR) before the end of the line");
+  }
+  if (line.starts_with("\xEF\xBB\xBF")) return malformed("it starts with a byte order mark (BOM)");
+  std::string_view rest = withoutBlanks(line);
+  if (rest.empty()) return malformed("blanks but no checksum");
+  if (rest.front() == '#') return malformed("blanks before the \"#\" of a comment");
+  const bool escaped = rest.starts_with('\\');
+  if (escaped) rest.remove_prefix(1);
+
+  std::string_view hex;
+  std::string_view name;
+  const bool tagged = rest.starts_with("SHA256 (") || rest.starts_with("SHA256(");
+  if (tagged) {
+    rest.remove_prefix(rest.find('(') + 1);
+    const std::size_t close = rest.rfind(')');
+    if (close == std::string_view::npos) return malformed("no \")\" after the file name");
+    name = rest.substr(0, close);
+    rest = withoutBlanks(rest.substr(close + 1));
+    if (!rest.starts_with('=')) return malformed("no \"=\" between the file name and the checksum");
+    hex = withoutBlanks(rest.substr(1));
+    if (hex.size() > kDigestDigits && digestOf(hex.substr(0, kDigestDigits)) &&
+        withoutBlanks(hex.substr(kDigestDigits)).empty()) {
+      return malformed("blanks after the checksum");
+    }
+  } else {
+    const std::size_t end = std::min(rest.find_first_of(" \t"), rest.size());
+    hex = rest.substr(0, end);
+    name = rest.substr(std::min(end + 1, rest.size()));
+    if (name.starts_with(' ') || name.starts_with('*')) name.remove_prefix(1);
+  }
+  const std::optional<Digest> digest = digestOf(hex);
+  if (!digest) return malformed(tagged ? "the checksum is not 64 hexadecimal digits" : notAChecksumLine(rest));
+
+  std::string problem;
+  std::optional<std::string> fileName = escaped ? unescaped(name, problem) : std::string(name);
+  if (!fileName) return malformed(problem);
+  fileName->erase(0, fileName->size() - withoutDotSlashes(*fileName).size());
+  if (fileName->empty()) {
+    return malformed(tagged ? "no file name between \"SHA256 (\" and \")\"" : "no file name after the checksum");
+  }
+  return {ChecksumEntry{*digest, std::move(*fileName)}, ""};
 }
 
 ChecksumListReader::ChecksumListReader(Source source, std::string listName)
@@ -63,12 +190,12 @@ std::optional<ChecksumEntry> ChecksumListReader::next() {
       const std::size_t length = (complete ? end : m_pending.size()) - m_start;
       ++m_line;
       if (length > kMaxChecksumLineLength) fail("line " + std::to_string(m_line) + " is too long");
-      std::optional<ChecksumEntry> entry =
-          parseChecksumLine(std::string_view(m_pending).substr(m_start, length));
-      if (!entry) fail("line " + std::to_string(m_line) + " is not \"<64 hexadecimal digits>  <file name>\"");
+      ParsedChecksumLine parsed = parseChecksumLine(std::string_view(m_pending).substr(m_start, length));
+      if (!parsed.problem.empty()) fail("line " + std::to_string(m_line) + ": " + parsed.problem);
       m_start += complete ? length + 1 : length;
       m_scanned = 0;
-      return entry;
+      if (parsed.entry) return std::move(parsed.entry);
+      continue;
     }
     if (m_ended) return std::nullopt;
     m_pending.erase(0, m_start);
@@ -98,8 +225,12 @@ void checkChecksumNames(ChecksumListReader& reader, const std::string& listName,
     if (listed > expected || !misnamed.empty()) continue;
     const std::string wanted = SegmentFileName(fileName, static_cast<std::int32_t>(listed));
     if (entry->fileName != wanted) {
-      misnamed = "line " + std::to_string(listed) + " names " + quoted(entry->fileName) +
+      misnamed = "line " + std::to_string(reader.line()) + " names " + quoted(entry->fileName) +
                  " where segment file " + quoted(wanted) + " belongs";
+      const std::int32_t named = segmentNumber(entry->fileName, fileName);
+      if (named >= 1 && named <= expected) {
+        misnamed += ": the list must name the segment files in order of their numbers";
+      }
     }
   }
   const std::string prefix = "Checksum list " + quoted(listName) + " does not fit the main file: ";

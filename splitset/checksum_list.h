@@ -18,8 +18,28 @@
 // directory. One line per segment, 1 to the count, in order:
 //   <64 lower-case hex digits><blank><blank><segment file name, no directory><LF>
 // so that "sha256sum -c" checks a set where this program is not installed.
-// Reading also takes what "sha256sum -b" and other tools print: upper-case digits,
-// and " *" instead of the second blank, and a last line without its LF.
+//
+// Reading takes, line by line, what "sha256sum -c --strict" takes, so that a list
+// rewritten by hand or by another tool still checks the set:
+//   - LF or CR LF line ends (one CR before the LF is dropped), a last line without
+//     one; empty lines and lines whose first byte is "#" are skipped (they are no
+//     entries, but line numbers in messages count them);
+//   - blanks and tabs before the digest; digits of either case;
+//   - "<digest><sep>[<mark>]<name>": sep is one blank or tab, then one optional
+//     mark, " " (text) or "*" (binary); the name is the rest of the line. So
+//     "<digest><TAB><blank>name" names "name", and "<digest><TAB><TAB>name" names
+//     "<TAB>name";
+//   - the tag form "SHA256 (<name>) = <digest>": at most one blank before "(", the
+//     name ends at the last ")" of the line, any blanks and tabs around "=";
+//   - a line that starts (after its blanks) with "\" has an escaped name, as
+//     sha256sum writes a name holding "\", LF or CR: "\\", "\n" and "\r" stand for
+//     them, any other escape is an error; in both forms;
+//   - "./" before a name, once or more (also "./" followed by more "/"), is dropped:
+//     it names the same file.
+// Anything else is an error naming the line and what is wrong with it: a NUL byte
+// anywhere (in a comment too), a CR inside a line, a byte order mark, a line of
+// blanks only or blanks before a "#", a digest that is not 64 hex digits, a missing
+// name, another escape, blanks after a tag form's digest.
 namespace splitset {
 
 inline constexpr std::string_view kChecksumListSuffix = ".sha256sums";
@@ -37,8 +57,17 @@ struct ChecksumEntry {
   bool operator==(const ChecksumEntry&) const = default;
 };
 
-// One line of a list, without its LF; nothing when it is not a checksum line.
-std::optional<ChecksumEntry> parseChecksumLine(std::string_view line);
+// What one line of a list holds: an entry, nothing (an empty line or a comment), or
+// nothing and what is wrong with the line.
+struct ParsedChecksumLine {
+  std::optional<ChecksumEntry> entry;
+  std::string problem;  // e.g. "the checksum is not 64 hexadecimal digits"; "" when none
+
+  bool operator==(const ParsedChecksumLine&) const = default;
+};
+
+// One line of a list, without its LF (a CR before it is still there).
+ParsedChecksumLine parseChecksumLine(std::string_view line);
 
 // The longest line reading accepts: the digest, the separator and the longest
 // segment file name a main file can lead to.
@@ -54,10 +83,14 @@ class ChecksumListReader {
   // listName is how errors name the list.
   ChecksumListReader(Source source, std::string listName);
 
-  // The next entry, or nothing at the end of the list. Raises platform::Error
-  // "Cannot read checksum list "<listName>": line N ..." for a line that is not a
-  // checksum line (an empty one included) or is longer than kMaxChecksumLineLength.
+  // The next entry, skipping empty lines and comments, or nothing at the end of the
+  // list. Raises platform::Error "Cannot read checksum list "<listName>": line N: <what
+  // is wrong>" for a line that is not a checksum line, and "...: line N is too long"
+  // for one longer than kMaxChecksumLineLength (without reading further than it).
   std::optional<ChecksumEntry> next();
+
+  // The number of the line the last entry came from, counting every line from 1.
+  std::int64_t line() const { return m_line; }
 
  private:
   Source m_source;
@@ -76,7 +109,9 @@ class ChecksumListReader {
 // of a set whose recorded file name is fileName (what SegmentFileName gives, without
 // a directory), in order; a count below 1 asks for an empty list. Raises
 // platform::Error naming listName and saying what is wrong (how many segment files it
-// lists against the main file's count, or which line names which file).
+// lists against the main file's count, or which line names which file; when that is
+// another segment of the set, that the list must name them in order of their numbers).
+// Names are compared as the reader gives them: unescaped, without a leading "./".
 void checkChecksumNames(ChecksumListReader& reader, const std::string& listName,
                         const std::string& fileName, std::int32_t segmentCount);
 

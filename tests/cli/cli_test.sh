@@ -240,15 +240,19 @@ check "join --no-verify"     0 "Complete!" ""                -- "$cli" join --no
 expect "joined as the segments are" test "$(cmp -l sum.bin sum.orig | wc -l)" = 1
 rm sum.bin
 printf 'garbage\n' >sum.bin.sha256sums
-check "garbled list"         1 "" "dezevira-cli: Cannot read checksum list \"$work/sum.bin.sha256sums\": line 1 is not \"<64 hexadecimal digits>  <file name>\"" \
+check "garbled list"         1 "" "dezevira-cli: Cannot read checksum list \"$work/sum.bin.sha256sums\": line 1: the checksum is not 64 hexadecimal digits." \
                                                              -- "$cli" join sum.bin.fsm
-check "verify, garbled list" 1 "" "dezevira-cli: Cannot read checksum list \"$work/sum.bin.sha256sums\": line 1 is not \"<64 hexadecimal digits>  <file name>\"" \
+check "verify, garbled list" 1 "" "dezevira-cli: Cannot read checksum list \"$work/sum.bin.sha256sums\": line 1: the checksum is not 64 hexadecimal digits." \
                                                              -- "$cli" verify sum.bin.fsm
 cp sum.orig sum.bin
 check "--no-checksums"       0 "Done!!" ""                   -- "$cli" split --no-checksums --size-kb 1 sum.bin
 expect "the stale list is gone" test ! -e sum.bin.sha256sums
 check "verify without a list" 1 "" "dezevira-cli: Cannot verify the set of \"$work/sum.bin.fsm\": it has no checksum list \"$work/sum.bin.sha256sums\"" \
                                                              -- "$cli" verify sum.bin.fsm
+# A list that sha256sum wrote in its tag form, with CR LF line ends, checks the set.
+sha256sum --tag sum.bin.1.fss sum.bin.2.fss sum.bin.3.fss | sed 's/$/\r/' >sum.bin.sha256sums
+check "verify, tag form and CR LF" 0 "All 3 segment files are intact." "" -- "$cli" verify sum.bin.fsm
+rm sum.bin.sha256sums
 check "verify a missing main file" 1 "" "dezevira-cli: Cannot open file \"$work/none.fsm\". No such file or directory." \
                                                              -- "$cli" verify none.fsm
 # A name from a main file may hold any byte: control bytes reach the terminal as escapes.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../error_of.h"
@@ -135,7 +136,7 @@ TEST_F(ChecksumSetTest, DamagedSets) {
   const auto full = [this](const std::string& name) { return path(name); };
   const std::string list = full("f.sha256sums");
   const std::string fits = "Checksum list \"" + list + "\" does not fit the main file: ";
-  const std::string garbled = "Cannot read checksum list \"" + list + "\": line 2 is not \"<64 hexadecimal digits>  <file name>\"";
+  const std::string garbled = "Cannot read checksum list \"" + list + "\": line 2: the checksum is not 64 hexadecimal digits";
   const auto damaged = [&](const std::string& segment) {
     return "Segment file \"" + full(segment) + "\" is damaged: its SHA-256 checksum does not match \"" + list + "\"";
   };
@@ -206,6 +207,69 @@ TEST_F(ChecksumSetTest, DamagedSets) {
     if (c.verifyError.empty()) {
       EXPECT_EQ(verify.progress(), 100);
     }
+  }
+}
+
+// A list rewritten by hand or by another tool into a form "sha256sum -c --strict" takes
+// still checks the set: it verifies and joins, and a digest changed in its last digit
+// condemns its segment. (A set's names hold no backslash, CR or LF, so an escaped line
+// carries only the mark; its escapes are read in checksum_list_test.cpp.)
+TEST_F(ChecksumSetTest, ListsInOtherFormsCheckTheSet) {
+  using Line = std::function<std::string(const std::string& hex, const std::string& name)>;
+  const struct {
+    const char* name;
+    std::string head;  // before the first line
+    Line line;         // one line, with its end
+    std::string tail;  // after the last line
+  } cases[] = {
+      {"CR LF", "", [](auto& hex, auto& name) { return hex + "  " + name + "\r\n"; }, ""},
+      {"./ before the names", "", [](auto& hex, auto& name) { return hex + " *./" + name + "\n"; }, ""},
+      {"tag form", "", [](auto& hex, auto& name) { return "SHA256 (" + name + ") = " + hex + "\n"; }, ""},
+      {"tab", "", [](auto& hex, auto& name) { return hex + "\t" + name + "\n"; }, ""},
+      {"escaped lines", "", [](auto& hex, auto& name) { return "\\" + hex + "  " + name + "\n"; }, ""},
+      {"escaped tag form", "", [](auto& hex, auto& name) { return "\\SHA256 (" + name + ")= " + hex + "\n"; }, ""},
+      {"trailing empty line", "", [](auto& hex, auto& name) { return hex + "  " + name + "\n"; }, "\n"},
+      {"comments and blank lines", "# made by hand\n\n",
+       [](auto& hex, auto& name) { return "  " + hex + " " + name + "\n\n"; }, "# end\n"},
+  };
+  const std::string name = "f";
+  makeSet(name, 3000);
+  // The digest and file name of each line as written.
+  std::vector<std::pair<std::string, std::string>> entries;
+  const std::string written = readFile(name + ".sha256sums");
+  for (std::size_t start = 0; start < written.size(); start = written.find('\n', start) + 1) {
+    entries.emplace_back(written.substr(start, 64), written.substr(start + 66, written.find('\n', start) - start - 66));
+  }
+  ASSERT_EQ(entries.size(), 3u);
+  const auto rewrite = [&](const auto& form, std::size_t changedSegment) {
+    std::string text = form.head;
+    for (std::size_t n = 1; n <= entries.size(); ++n) {
+      std::string hex = entries[n - 1].first;
+      if (n == changedSegment) hex.back() = hex.back() == '0' ? '1' : '0';
+      text += form.line(hex, entries[n - 1].second);
+    }
+    writeFile(name + ".sha256sums", text + form.tail);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rewrite(c, 0);
+    EXPECT_EQ(outputOf("cd '" + dir() + "' && sha256sum -c --strict --quiet '" + name + ".sha256sums' && echo ok"),
+              "ok\n")
+        << "sha256sum takes the form";
+    RecordingHost verify;
+    EXPECT_EQ(VerifySet(path(name + ".fsm"), verify).problems, std::vector<std::string>{});
+    RecordingHost join;
+    JoinFile(path(name + ".fsm"), join);
+    EXPECT_EQ(join.infos, std::vector<std::string>{"Complete!"});
+    EXPECT_EQ(readFile(name), readFile(name + ".orig"));
+    fs::remove(path(name));
+
+    rewrite(c, 2);
+    RecordingHost changed;
+    EXPECT_EQ(VerifySet(path(name + ".fsm"), changed).problems,
+              std::vector<std::string>{"Segment file \"" + path(name + ".2.fss") +
+                                       "\" is damaged: its SHA-256 checksum does not match \"" +
+                                       path(name + ".sha256sums") + "\""});
   }
 }
 
