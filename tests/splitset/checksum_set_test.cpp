@@ -273,6 +273,25 @@ TEST_F(ChecksumSetTest, ListsInOtherFormsCheckTheSet) {
   }
 }
 
+// Checking a long list takes time of its own: a stop asked for meanwhile ends the
+// join or verify as a stop, not with what the rest of the list would have said.
+TEST_F(ChecksumSetTest, AStopWhileTheListIsCheckedIsAStop) {
+  class StoppedHost : public RecordingHost {
+   public:
+    bool stopRequested() const override { return true; }
+  };
+  writeFile("f", patternBytes(3 * 1024));
+  RecordingHost split;
+  splitset::SplitFile(path("f"), 1, split);
+  writeFile("f.sha256sums", readFile("f.sha256sums") + "not a checksum line\n");
+  fs::remove(path("f"));
+  StoppedHost join;
+  EXPECT_THROW(splitset::JoinFile(path("f.fsm"), join), splitset::Interrupted);
+  EXPECT_FALSE(exists("f"));
+  StoppedHost verify;
+  EXPECT_THROW(splitset::VerifySet(path("f.fsm"), verify), splitset::Interrupted);
+}
+
 TEST_F(ChecksumSetTest, NoVerifyIgnoresTheList) {
   makeSet("f", 3000);
   flipByte("f.2.fss", 5);

@@ -11,6 +11,7 @@
 
 #include "splitset/main_file.h"
 #include "splitset/split_set.h"
+#include "splitset/verify_set.h"
 #include "test_support.h"
 
 namespace {
@@ -166,10 +167,11 @@ TEST_F(CreatedFilesTest, JoinKeepsOnlyThePermissionBitsOfAFileItReplaces) {
     writeFile("tool.fsm", splitset::mainFileText("tool", 1));
     writeFile("tool.1.fss", "segment bytes");
     writeFile("tool", "the original tool");
-    // Another user's file: a join as root must not hand that user's set-ID program
-    // over to root with the segments' bytes in it.
+    // Another user's file: a join as root keeps it theirs (they can still write their
+    // own file, and root's group gains nothing), without set-ID bits that would hand
+    // them a program running as them with the segments' bytes in it.
     if (root) {
-      ASSERT_EQ(::chown(path("tool").c_str(), 4321, 4321), 0);
+      ASSERT_EQ(::chown(path("tool").c_str(), 4321, 4322), 0);
     }
     ASSERT_EQ(::chmod(path("tool").c_str(), c.mode), 0);
 
@@ -178,6 +180,72 @@ TEST_F(CreatedFilesTest, JoinKeepsOnlyThePermissionBitsOfAFileItReplaces) {
     EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
     EXPECT_EQ(readFile("tool"), "segment bytes");
     EXPECT_EQ(modeOf(path("tool")), c.expected) << std::oct << "0" << modeOf(path("tool"));
+    if (root) {
+      struct stat info {};
+      ASSERT_EQ(::stat(path("tool").c_str(), &info), 0);
+      EXPECT_EQ(info.st_uid, 4321u);
+      EXPECT_EQ(info.st_gid, 4322u);
+    }
+  }
+}
+
+TEST_F(CreatedFilesTest, AJoinToANewNameIsNoWiderThanItsSegments) {
+  const struct {
+    const char* name;
+    std::vector<unsigned> segmentModes;
+    mode_t umask;
+    unsigned expected;
+  } cases[] = {
+      {"a private set", {0600, 0600}, 022, 0600},
+      {"the tightest segment counts", {0644, 0640, 0644}, 022, 0640},
+      {"bits no segment has in common", {0640, 0604}, 022, 0600},
+      {"read-only segments", {0444, 0444}, 022, 0644},
+      {"wide-open segments", {0666, 0777}, 022, 0644},
+      {"the umask still counts", {0666, 0666}, 077, 0600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& name : listing()) fs::remove(path(name));
+    const int count = static_cast<int>(c.segmentModes.size());
+    writeFile("s.fsm", splitset::mainFileText("s", count));
+    for (int n = 1; n <= count; ++n) {
+      const std::string segment = "s." + std::to_string(n) + ".fss";
+      writeFile(segment, "segment " + std::to_string(n));
+      ASSERT_EQ(::chmod(path(segment).c_str(), c.segmentModes[static_cast<std::size_t>(n - 1)]), 0);
+    }
+    const Umask mask(c.umask);
+    RecordingHost host;
+    JoinFile(path("s.fsm"), host);
+    EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+    EXPECT_EQ(modeOf(path("s")), c.expected) << std::oct << "0" << modeOf(path("s"));
+  }
+}
+
+TEST_F(CreatedFilesTest, SegmentsThatAreLinksToOneFileJoinAndVerify) {
+  // hardlink or rdfind leave equal segments (the zeros of a disk image) as links to
+  // one file: reading them must not lock each other out.
+  const std::string block = patternBytes(1024);
+  for (const bool hard : {true, false}) {
+    SCOPED_TRACE(hard ? "hard links" : "symbolic links");
+    for (const auto& name : listing()) fs::remove(path(name));
+    writeFile("disk.img", block + block + block + "end");
+    RecordingHost split;
+    SplitFile(path("disk.img"), 1, split);
+    for (const char* other : {"disk.img.2.fss", "disk.img.3.fss"}) {
+      fs::remove(path(other));
+      if (hard) {
+        fs::create_hard_link(path("disk.img.1.fss"), path(other));
+      } else {
+        fs::create_symlink("disk.img.1.fss", path(other));
+      }
+    }
+    fs::remove(path("disk.img"));
+    RecordingHost verify;
+    EXPECT_TRUE(splitset::VerifySet(path("disk.img.fsm"), verify).intact());
+    RecordingHost join;
+    JoinFile(path("disk.img.fsm"), join);
+    EXPECT_EQ(join.infos, std::vector<std::string>{"Complete!"});
+    EXPECT_EQ(readFile("disk.img"), block + block + block + "end");
   }
 }
 

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -389,6 +390,53 @@ TEST_F(SplitSetTest, ReadOnlySegmentStopsTheSplitBeforeItRemovesAnything) {
   EXPECT_EQ(readFile("f.2.fss"), "old segment");
   EXPECT_TRUE(host.infos.empty());
   EXPECT_FALSE(host.cleared);
+}
+
+// Whatever stops a new split at a name of the earlier set is found before anything of
+// that set is removed: the earlier set stays whole and still joins.
+TEST_F(SplitSetTest, AnObstacleAnywhereLeavesTheEarlierSetWhole) {
+  const struct {
+    const char* name;
+    const char* obstacle;  // the file of the earlier set that stands in the way
+    bool held;             // held by another program; else read-only
+    const char* reason;
+  } cases[] = {
+      {"a read-only list", "f.sha256sums", false, "Access denied"},
+      {"a list a verify holds", "f.sha256sums", true, "The file is in use by another program"},
+      {"a held segment", "f.3.fss", true, "The file is in use by another program"},
+      {"a read-only last segment", "f.5.fss", false, "Access denied"},
+  };
+  const std::string earlier = patternBytes(4 * 1024 + 10, 3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& name : listing()) fs::remove(path(name));
+    writeFile("f", earlier);
+    RecordingHost first;
+    SplitFile(path("f"), 1, first);
+    const std::string mainFile = readFile("f.fsm");
+    const std::string list = readFile("f.sha256sums");
+    writeFile("f", patternBytes(4 * 1024 + 10, 4));
+    {
+      std::optional<splitset_test::ForeignLock> holder;
+      if (c.held) {
+        holder.emplace(path(c.obstacle));
+        ASSERT_TRUE(holder->holding());
+      } else {
+        splitset_test::setReadOnly(path(c.obstacle), true);
+      }
+      RecordingHost host;
+      EXPECT_EQ(errorOf([&] { SplitFile(path("f"), 1, host); }),
+                "Cannot create file \"" + path(c.obstacle) + "\". " + c.reason);
+    }
+    splitset_test::setReadOnly(path(c.obstacle), false);
+    EXPECT_EQ(readFile("f.fsm"), mainFile);
+    EXPECT_EQ(readFile("f.sha256sums"), list);
+    fs::remove(path("f"));
+    RecordingHost join;
+    JoinFile(path("f.fsm"), join);
+    EXPECT_EQ(join.infos, std::vector<std::string>{"Complete!"});
+    EXPECT_TRUE(readFile("f") == earlier) << "the earlier set no longer joins to its file";
+  }
 }
 
 TEST_F(SplitSetTest, MainFileThatCannotBeReplacedStopsTheSplitBeforeAnySegment) {
