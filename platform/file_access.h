@@ -31,6 +31,10 @@ std::string readWholeFile(const std::string& path, Share share, std::int64_t lim
 // when they cannot be read.
 std::optional<unsigned> fileMode(const std::string& path);
 
+// The size of the file at path, following symbolic links; nothing when there is no
+// such file or it cannot be looked at. Cheaper than opening it.
+std::optional<std::int64_t> fileSize(const std::string& path);
+
 // What a name in the file system is, the name itself looked at: a symbolic link
 // is a link, whatever it points to.
 enum class FileKind {

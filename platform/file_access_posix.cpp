@@ -56,6 +56,12 @@ std::optional<unsigned> fileMode(const std::string& path) {
   return static_cast<unsigned>(info.st_mode & 07777);
 }
 
+std::optional<std::int64_t> fileSize(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
 std::optional<FileKind> fileKind(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return std::nullopt;

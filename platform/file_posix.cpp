@@ -271,8 +271,18 @@ std::int64_t File::copyFrom(File& source, std::int64_t count) {
       // that do have data, so a plain read confirms the end.
       kernelCopy = false;
     }
-    // Not zero-filled: most calls end here only to confirm the end of the source.
-    if (!buffer) buffer = std::make_unique_for_overwrite<unsigned char[]>(kCopyBufferSize);
+    // Most calls end here only to confirm the end of the source: a small read does
+    // that without the large buffer (a join of many small segments ends every one
+    // here).
+    if (!buffer) {
+      unsigned char probe[4096];
+      const std::size_t got = source.read(probe, std::min(want, sizeof probe));
+      if (got == 0) break;
+      write(probe, got);
+      done += static_cast<std::int64_t>(got);
+      buffer = std::make_unique_for_overwrite<unsigned char[]>(kCopyBufferSize);
+      continue;
+    }
     const std::size_t got = source.read(buffer.get(), std::min(want, kCopyBufferSize));
     if (got == 0) break;
     write(buffer.get(), got);

@@ -61,11 +61,19 @@ HashPool::~HashPool() {
 }
 
 void HashPool::submit(std::shared_ptr<platform::File> file, std::int64_t offset,
-                      std::int64_t length) {
+                      std::int64_t length, bool here) {
   auto job = std::make_shared<Job>();
   job->file = std::move(file);
   job->offset = offset;
   job->length = length;
+  if (here) {
+    {
+      const std::lock_guard lock(m_mutex);
+      m_collecting.push_back(job);
+    }
+    run(*job, m_callerBuffer, {});
+    return;
+  }
   {
     const std::lock_guard lock(m_mutex);
     m_collecting.push_back(job);

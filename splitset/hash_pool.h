@@ -55,7 +55,15 @@ class HashPool {
   // Queues hashRange(*file, offset, length). The pool keeps file open until the job
   // has run; the caller may go on using it meanwhile, except to move its position
   // in ways the job would notice (the job does not use the position at all).
-  void submit(std::shared_ptr<platform::File> file, std::int64_t offset, std::int64_t length);
+  // With `here`, the job runs on the calling thread at once instead: for a small
+  // piece, handing it to a worker costs more than hashing it (see hashHere). Its
+  // result, or error, is still taken by collect() in turn.
+  void submit(std::shared_ptr<platform::File> file, std::int64_t offset, std::int64_t length,
+              bool here = false);
+
+  // Whether a piece of size bytes is best hashed on the calling thread: with many
+  // small segments, the hand-over to a worker and back costs more than the hashing.
+  static bool hashHere(std::int64_t size) { return size <= kHashHereSize; }
 
   // Whether the caller should collect before it queues more: more jobs are
   // uncollected than the workers and the calling thread can hash at once. Until the
@@ -69,6 +77,8 @@ class HashPool {
   RangeDigest collect();
 
  private:
+  static constexpr std::int64_t kHashHereSize = 64 * 1024;
+
   struct Job {
     std::shared_ptr<platform::File> file;
     std::int64_t offset = 0;

@@ -265,9 +265,9 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
       offset += copied;
       advance(host, copied, sourceSize);
       if (hashes) {
-        // To the end of the file, not just what was copied: bytes added to it by
-        // someone else meanwhile show as a length that differs.
-        hashes->submit(segment, 0, kToTheEnd);
+        // One byte more than was copied: bytes added to it by someone else
+        // meanwhile show as a length that differs.
+        hashes->submit(segment, 0, copied + 1, HashPool::hashHere(copied));
         hashing.push_back({std::move(segment), copied});
         while (hashes->mustCollect()) listOldest();
       } else {
@@ -400,7 +400,7 @@ void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) 
       host.setProgress(bytePercent(counter.done(), total));
       host.repaintProgress();
       if (hashes) {
-        hashes->submit(written, offset, appended);
+        hashes->submit(written, offset, appended, HashPool::hashHere(appended));
         hashing.emplace_back(n, appended);
         while (hashes->mustCollect()) checkOldest();
       }

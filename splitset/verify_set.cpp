@@ -63,10 +63,7 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
   // The sizes first, for the progress; what cannot be opened is reported below.
   std::int64_t total = 0;
   for (std::int32_t n = 1; n <= report.segmentCount; ++n) {
-    try {
-      total += platform::File::openRead(SegmentFileName(set->outputPath, n), platform::Share::Any).size();
-    } catch (const platform::Error&) {
-    }
+    total += platform::fileSize(SegmentFileName(set->outputPath, n)).value_or(0);
   }
 
   // Several segments are hashed at once, on the pool's workers and on this thread;
@@ -105,7 +102,8 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
     try {
       auto segment = std::make_shared<platform::File>(
           platform::File::openRead(path, platform::Share::Read));
-      hashes.submit(std::move(segment), 0, kToTheEnd);
+      const bool here = HashPool::hashHere(segment->size());
+      hashes.submit(std::move(segment), 0, kToTheEnd, here);
       next.hashing = true;
     } catch (const platform::Error& error) {
       next.problem = platform::fileAttributes(path) ? std::string(error.what())
