@@ -13,8 +13,8 @@ namespace cli {
 // on stderr as "dezevira-cli: <message>", each with its control bytes as visible
 // escapes (a name from a main file may hold any byte), and, when stderr is a terminal, a progress bar there: the share of bytes done, the
 // rate and the time left, redrawn at most ten times a second and cleared before any
-// message and at the end. The operation stops at its next safe point once SIGINT or
-// SIGTERM has arrived (while platform::StopSignals catches them).
+// message and at the end. The operation stops at its next safe point once SIGINT,
+// SIGTERM or SIGHUP has arrived (while platform::StopSignals catches them).
 class ConsoleHost final : public splitset::Host {
  public:
   // A clock in milliseconds; a test may pass its own.

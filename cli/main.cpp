@@ -52,8 +52,9 @@ constexpr const char* kUsage =
     "Each PATH is used exactly as given; put -- before one that begins with -.\n"
     "A failure on one PATH is reported and the others are still handled.\n"
     "Exit status: 0 success, 1 error on any PATH (for verify: any segment missing or\n"
-    "damaged), 2 usage error, 130 and 143 interrupted by SIGINT and SIGTERM (a split\n"
-    "removes its segments, a join writes nothing; the PATHs after it are not handled).\n";
+    "damaged), 2 usage error, 129, 130 and 143 stopped by SIGHUP, SIGINT and SIGTERM\n"
+    "(a split removes its segments, a join writes nothing; the PATHs after it are\n"
+    "not handled).\n";
 
 int usageError(const std::string& message) {
   return cli::usageError("dezevira-cli", message, kUsage);
@@ -184,10 +185,12 @@ int runPathCommand(const PathCommand& command, const std::vector<std::string>& a
   const PathOperation operation = command.prepare(options, problem);
   if (!operation) return usageError(problem);
 
-  // SIGINT and SIGTERM stop the operation at its next safe point, where it undoes its
-  // work; the PATHs after it are left alone, and the exit status tells the signal.
+  // SIGINT, SIGTERM and SIGHUP stop the operation at its next safe point, where it
+  // undoes its work; the PATHs after it are left alone, and the exit status tells
+  // the signal.
   const platform::StopSignals stopSignals{platform::StopSignal::Interrupt,
-                                          platform::StopSignal::Terminate};
+                                          platform::StopSignal::Terminate,
+                                          platform::StopSignal::HangUp};
   const bool quiet = options.has("--quiet");
   const bool showProgress = !quiet && platform::standardErrorIsTerminal();
   bool allSucceeded = true;
