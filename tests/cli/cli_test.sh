@@ -53,6 +53,10 @@ check "split without path"   2 "" "~split needs a PATH"      -- "$cli" split
 check "join without path"    2 "" "~join needs a PATH"       -- "$cli" join --quiet
 check "verify without path"  2 "" "~verify needs a PATH"     -- "$cli" verify
 check "help after a command" 0 "~^Usage:" ""                 -- "$cli" split --help
+for args in --help "brand --help"; do
+  # shellcheck disable=SC2086 # the words of the case
+  expect "$args: lines within 80 columns" test -z "$("$cli" $args | awk 'length > 80')"
+done
 for bad in 0 -5 abc 1.5 1000000001 ""; do
   check "size $bad"          2 "" "~--size-kb takes"         -- "$cli" split --size-kb "$bad" x
 done
@@ -257,6 +261,41 @@ check "control bytes in a name are shown as escapes" 1 "" \
   "dezevira-cli: Cannot open file \"$work/a\\x1b]0;pwned\\x07b.1.fss\". No such file or directory." \
                                                              -- "$cli" join esc.fsm
 rm -f esc.fsm
+
+# --- standard output that cannot be written ---------------------------------------
+# The work is done all the same and only its report is lost: that is told on stderr
+# at the end, and the exit status is 1.
+to_stdout() {  # to_stdout TARGET COMMAND...: runs COMMAND with stdout sent to TARGET, closed for "-"
+  local target=$1
+  shift
+  if [ "$target" = - ]; then "$@" >&-; else "$@" >"$target"; fi
+}
+head -c 3000 /dev/urandom >lost.orig
+while IFS='|' read -r target reason; do
+  lost="dezevira-cli: standard output: $reason"
+  rm -f lost.bin*
+  cp lost.orig lost.bin
+  check "split, stdout $target" 1 "" "$lost" -- to_stdout "$target" "$cli" split --size-kb 1 lost.bin
+  expect "split, stdout $target: the set is made" test -f lost.bin.fsm -a -f lost.bin.3.fss
+  expect "split, stdout $target: the set is whole" "$cli" verify --quiet lost.bin.fsm
+  rm lost.bin
+  check "join, stdout $target" 1 "" "$lost" -- to_stdout "$target" "$cli" join lost.bin.fsm
+  expect "join, stdout $target: joined byte for byte" cmp -s lost.bin lost.orig
+  while read -r args; do
+    # shellcheck disable=SC2086 # the words of the case
+    check "$args, stdout $target" 1 "" "$lost" -- to_stdout "$target" "$cli" $args
+  done <<EOF_COMMANDS
+verify lost.bin.fsm
+brand --show $cli
+--version
+--help
+split --help
+EOF_COMMANDS
+done <<'EOF_TARGETS'
+/dev/full|No space left on device
+-|Bad file descriptor
+EOF_TARGETS
+rm -f lost.*
 
 # --- progress on a terminal ------------------------------------------------------
 # Under a pseudo-terminal the bar shows the share of bytes with the rate and the
