@@ -87,9 +87,10 @@ int runProgram(int argc, char** argv, const Hooks& hooks) {
   auto sizeDialog = std::make_unique<ui::SegmentSizeDialog>();
   record("Form3 created");
 
-  // SIGTERM closes the windows rather than killing the process part-way through a
-  // split or a join; the exit status then says so (143). Without it (no pipe could
-  // be had) the program still runs, and SIGTERM ends it at once as it would anyway.
+  // SIGTERM and SIGHUP close the windows rather than killing the process part-way
+  // through a split or a join; the exit status then says so (143, 129). Without it
+  // (no pipe could be had) the program still runs, and they end it at once as they
+  // would anyway.
   std::unique_ptr<ui::StopSignalCloser> stopSignalCloser;
   try {
     stopSignalCloser = std::make_unique<ui::StopSignalCloser>();

@@ -28,9 +28,10 @@ inline constexpr const char* kProgramTitle = "Dado Dezevira";
 // then the segment-size dialog's, the About window's and the main window's), the
 // title, the three windows, the message loop until the main window closes or the
 // quit request is read, then the windows' destruction and the modules' shut-down
-// steps in reverse order. Returns the exit code: 0, 143 when SIGTERM closed the
-// windows, or 1 when the ExeMod start-up step failed (reported on standard error
-// and in a message box; no window is created then). Empty hooks mean the real steps.
+// steps in reverse order. Returns the exit code: 0, 143 or 129 when SIGTERM or
+// SIGHUP closed the windows, or 1 when the ExeMod start-up step failed (reported
+// on standard error and in a message box; no window is created then). Empty hooks
+// mean the real steps.
 int runProgram(int argc, char** argv, const Hooks& hooks = {});
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "cli/options.h"
+#include "cli/standard_output.h"
 #include "cli/usage.h"
 #include "exemod/branding.h"
 #include "exemod/exe_mod.h"
@@ -51,10 +52,7 @@ std::string readWholeFile(const std::string& path, std::int64_t limit) {
 // Prints one line of --show. The value may come from someone else's program
 // file: its control bytes are shown as escapes, never sent to the terminal.
 void printLine(const std::string& label, const std::string& value) {
-  const std::string visible = exemod::visibleText(value);
-  std::fwrite(label.data(), 1, label.size(), stdout);
-  std::fwrite(visible.data(), 1, visible.size(), stdout);
-  std::fputc('\n', stdout);
+  standardOutput().write(label + exemod::visibleText(value) + "\n");
 }
 
 const char* kindName(platform::FileKind kind) {
@@ -109,7 +107,7 @@ int show(const std::string& path) {
       block = exemod::readMarkedBlock(path, exemod::kBannerTag, exemod::kMaxBannerBytes);
     } catch (const platform::Error& error) {
       printLine("Banner: ", std::string("cannot be read (") + error.what() + ")");
-      return std::fflush(stdout) == 0 ? kExitOk : kExitError;
+      return kExitOk;
     }
     if (block.empty()) {
       printLine("Banner: ", "none");
@@ -123,7 +121,7 @@ int show(const std::string& path) {
       }
       printLine("Banner: ", description);
     }
-    return std::fflush(stdout) == 0 ? kExitOk : kExitError;
+    return kExitOk;
   } catch (const std::exception& error) {
     return failure(error.what());
   }
@@ -165,9 +163,9 @@ int brand(const BrandRequest& request) {
     // made.
     const unsigned mode = platform::fileMode(request.program).value_or(0755) & 0777;
     exemod::writeProgramFile(output, branded, mode);
-    std::printf("Wrote %s (%zu bytes)\n", exemod::visibleText(platform::fullPath(output)).c_str(),
-                branded.size());
-    return std::fflush(stdout) == 0 ? kExitOk : kExitError;
+    printLine("Wrote ", platform::fullPath(output) + " (" + std::to_string(branded.size()) +
+                           " bytes)");
+    return kExitOk;
   } catch (const std::exception& error) {
     return failure(error.what());
   }
@@ -183,7 +181,7 @@ int runBrand(const std::vector<std::string>& args) {
   ParsedOptions options;
   if (const auto problem = parseOptions(args, kOptions, options)) return usageError(*problem);
   if (options.helpAsked) {
-    std::fputs(kBrandUsage, stdout);
+    standardOutput().write(kBrandUsage);
     return kExitOk;
   }
   // Each option once; -o and --output are one option.

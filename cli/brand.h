@@ -12,8 +12,9 @@ namespace cli {
 // args are the words after "brand". Writes PROGRAM with a new branding trailer
 // to OUT (PROGRAM itself when -o is not given, replaced whole once the new file
 // is complete), keeping PROGRAM's permission bits; or shows the trailer a
-// program file carries. Messages go to stdout and stderr. Returns 0 on success,
-// 1 on an error (nothing is written then), 2 on a usage error.
+// program file carries. Messages go to cli::standardOutput() and stderr; whether
+// the first took them is finishStandardOutput's to tell. Returns 0 on success, 1
+// on an error (nothing is written then), 2 on a usage error.
 int runBrand(const std::vector<std::string>& args);
 
 }  // namespace cli

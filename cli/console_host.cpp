@@ -86,8 +86,8 @@ std::string progressLine(std::int64_t done, std::int64_t total, std::int64_t ela
   return line;
 }
 
-ConsoleHost::ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress, bool showInformation,
-                         Clock clock)
+ConsoleHost::ConsoleHost(OutputStream& out, std::FILE* err, bool showProgress,
+                         bool showInformation, Clock clock)
     : m_out(out),
       m_err(err),
       m_showProgress(showProgress),
@@ -120,15 +120,17 @@ void ConsoleHost::fileErrorMessage(const std::string& text, const std::string& p
 void ConsoleHost::infoMessage(const std::string& text) {
   eraseBar();
   m_informed = true;
-  if (!m_showInformation) return;
-  std::fprintf(m_out, "%s\n", platform::visibleText(text).c_str());
-  std::fflush(m_out);
+  if (m_showInformation) printLine(text);
 }
 
 void ConsoleHost::resultLine(const std::string& text) {
   eraseBar();
-  std::fprintf(m_out, "%s\n", platform::visibleText(text).c_str());
-  std::fflush(m_out);
+  printLine(text);
+}
+
+void ConsoleHost::printLine(const std::string& text) {
+  m_out.write(platform::visibleText(text) + "\n");
+  m_out.flush();
 }
 
 void ConsoleHost::reportEscapedError(const std::string& message) {

@@ -5,16 +5,19 @@
 #include <functional>
 #include <string>
 
+#include "cli/standard_output.h"
 #include "splitset/host.h"
 
 namespace cli {
 
-// Runs splitting, joining and verifying on a terminal: information on stdout, errors
-// on stderr as "dezevira-cli: <message>", each with its control bytes as visible
-// escapes (a name from a main file may hold any byte), and, when stderr is a terminal, a progress bar there: the share of bytes done, the
-// rate and the time left, redrawn at most ten times a second and cleared before any
-// message and at the end. The operation stops at its next safe point once SIGINT or
-// SIGTERM has arrived (while platform::StopSignals catches them).
+// Runs splitting, joining and verifying on a terminal: information on out (standard
+// output, which remembers a write that failed), errors on err as "dezevira-cli:
+// <message>", each with its control bytes as visible escapes (a name from a main
+// file may hold any byte), and, when err is a terminal, a progress bar there: the
+// share of bytes done, the rate and the time left, redrawn at most ten times a
+// second and cleared before any message and at the end. The operation stops at its
+// next safe point once SIGINT, SIGTERM or SIGHUP has arrived (while
+// platform::StopSignals catches them).
 class ConsoleHost final : public splitset::Host {
  public:
   // A clock in milliseconds; a test may pass its own.
@@ -22,8 +25,8 @@ class ConsoleHost final : public splitset::Host {
 
   // Without showInformation (--quiet) information messages still count as the
   // operation's success but are not printed.
-  ConsoleHost(std::FILE* out, std::FILE* err, bool showProgress, bool showInformation = true,
-              Clock clock = {});
+  ConsoleHost(OutputStream& out, std::FILE* err, bool showProgress,
+              bool showInformation = true, Clock clock = {});
   ~ConsoleHost() override;
   ConsoleHost(const ConsoleHost&) = delete;
   ConsoleHost& operator=(const ConsoleHost&) = delete;
@@ -34,7 +37,7 @@ class ConsoleHost final : public splitset::Host {
   void fileErrorMessage(const std::string& text, const std::string& path,
                         const std::string& cause) override;
   void infoMessage(const std::string& text) override;
-  // Prints a line of an operation's result on stdout, also when quiet.
+  // Prints a line of an operation's result on out, also when quiet.
   void resultLine(const std::string& text);
   int progress() const override { return m_position; }
   void setProgress(int position) override;
@@ -44,15 +47,16 @@ class ConsoleHost final : public splitset::Host {
   bool stopRequested() const override;
 
   // True once an information message (the operation's success) has been shown and
-  // no error has been reported.
+  // no error has been reported. Whether out took the message is out's to tell.
   bool succeeded() const { return m_informed && !m_failed; }
   // Reports an error that escaped the operation, with the general report's text.
   void reportEscapedError(const std::string& message);
 
  private:
   void eraseBar();
+  void printLine(const std::string& text);
 
-  std::FILE* m_out;
+  OutputStream& m_out;
   std::FILE* m_err;
   bool m_showProgress;
   bool m_showInformation;

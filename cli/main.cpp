@@ -11,6 +11,7 @@
 #include "cli/brand.h"
 #include "cli/console_host.h"
 #include "cli/options.h"
+#include "cli/standard_output.h"
 #include "cli/usage.h"
 #include "platform/error.h"
 #include "platform/file.h"
@@ -30,30 +31,34 @@ constexpr std::int64_t kMaxParts = std::numeric_limits<std::int32_t>::max();
 
 constexpr const char* kUsage =
     "Usage:\n"
-    "  dezevira-cli split [--size-kb N | --parts N] [--no-checksums] [--quiet] PATH...\n"
-    "                                          cut each PATH into segments of N KB (default 1400),\n"
-    "                                          or into at most N segments, and list their SHA-256\n"
-    "                                          checksums in PATH.sha256sums\n"
+    "  dezevira-cli split [--size-kb N | --parts N] [--no-checksums] [--quiet]\n"
+    "                     PATH...\n"
+    "      cut each PATH into segments of N KB (default 1400), or into at most N\n"
+    "      segments, and list their SHA-256 checksums in PATH.sha256sums\n"
     "  dezevira-cli join [--no-verify] [--quiet] PATH...\n"
-    "                                          rebuild a file from each main file PATH, checking\n"
-    "                                          the segments against the set's checksum list\n"
-    "  dezevira-cli verify [--quiet] PATH...   check a set's segments against its checksum list\n"
+    "      rebuild a file from each main file PATH, checking the segments against\n"
+    "      the set's checksum list\n"
+    "  dezevira-cli verify [--quiet] PATH...\n"
+    "      check a set's segments against its checksum list\n"
     "  dezevira-cli brand PROGRAM [--title T] [--link-caption C] [--url U]\n"
     "                     [--banner FILE.jpg] [-o OUT]\n"
-    "                                          write a branding trailer onto a program file\n"
-    "  dezevira-cli brand --show PROGRAM       show a program file's branding trailer\n"
+    "      write a branding trailer onto a program file\n"
+    "  dezevira-cli brand --show PROGRAM\n"
+    "      show a program file's branding trailer\n"
     "  dezevira-cli --help | --version\n"
     "\n"
     "--size-kb N: 1 to 1000000000 kilobytes of 1024 bytes.\n"
     "--parts N: 1 to 2147483647; the segments are of the smallest whole number of KB\n"
     "that needs no more than N of them.\n"
-    "--no-checksums: write no checksum list. --no-verify: join without checking the list.\n"
+    "--no-checksums: write no checksum list.\n"
+    "--no-verify: join without checking the list.\n"
     "--quiet: print errors only (and verify's damaged segments).\n"
     "Each PATH is used exactly as given; put -- before one that begins with -.\n"
     "A failure on one PATH is reported and the others are still handled.\n"
-    "Exit status: 0 success, 1 error on any PATH (for verify: any segment missing or\n"
-    "damaged), 2 usage error, 130 and 143 interrupted by SIGINT and SIGTERM (a split\n"
-    "removes its segments, a join writes nothing; the PATHs after it are not handled).\n";
+    "Exit status: 0 success; 1 error on any PATH (for verify: any segment missing or\n"
+    "damaged) or standard output not written; 2 usage error; 129, 130 and 143\n"
+    "stopped by SIGHUP, SIGINT and SIGTERM (a split removes its segments, a join\n"
+    "writes nothing; the PATHs after it are not handled).\n";
 
 int usageError(const std::string& message) {
   return cli::usageError("dezevira-cli", message, kUsage);
@@ -176,7 +181,7 @@ int runPathCommand(const PathCommand& command, const std::vector<std::string>& a
   cli::ParsedOptions options;
   if (const auto problem = cli::parseOptions(args, known, options)) return usageError(*problem);
   if (options.helpAsked) {
-    std::fputs(kUsage, stdout);
+    cli::standardOutput().write(kUsage);
     return kExitOk;
   }
   if (options.paths.empty()) return usageError(std::string(command.name) + " needs a PATH");
@@ -184,15 +189,17 @@ int runPathCommand(const PathCommand& command, const std::vector<std::string>& a
   const PathOperation operation = command.prepare(options, problem);
   if (!operation) return usageError(problem);
 
-  // SIGINT and SIGTERM stop the operation at its next safe point, where it undoes its
-  // work; the PATHs after it are left alone, and the exit status tells the signal.
+  // SIGINT, SIGTERM and SIGHUP stop the operation at its next safe point, where it
+  // undoes its work; the PATHs after it are left alone, and the exit status tells
+  // the signal.
   const platform::StopSignals stopSignals{platform::StopSignal::Interrupt,
-                                          platform::StopSignal::Terminate};
+                                          platform::StopSignal::Terminate,
+                                          platform::StopSignal::HangUp};
   const bool quiet = options.has("--quiet");
   const bool showProgress = !quiet && platform::standardErrorIsTerminal();
   bool allSucceeded = true;
   for (const std::string& path : options.paths) {
-    cli::ConsoleHost host(stdout, stderr, showProgress, !quiet);
+    cli::ConsoleHost host(cli::standardOutput(), stderr, showProgress, !quiet);
     bool succeeded = false;
     try {
       succeeded = operation(path, host);
@@ -208,19 +215,18 @@ int runPathCommand(const PathCommand& command, const std::vector<std::string>& a
   return allSucceeded ? kExitOk : kExitError;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+// Runs the command that args (the words after the program's name) ask for and
+// returns the exit status its work ended with.
+int runCommand(std::vector<std::string> args) {
   if (args.empty()) return usageError("a command is needed");
   const std::string command = args.front();
   args.erase(args.begin());
   if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(kUsage, stdout);
+    cli::standardOutput().write(kUsage);
     return kExitOk;
   }
   if (command == "--version") {
-    std::printf("dezevira-cli %s\n", DEZEVIRA_VERSION);
+    cli::standardOutput().write(std::string("dezevira-cli ") + DEZEVIRA_VERSION + "\n");
     return kExitOk;
   }
   for (const PathCommand& pathCommand : kPathCommands) {
@@ -228,4 +234,12 @@ int main(int argc, char** argv) {
   }
   if (command == "brand") return cli::runBrand(args);
   return usageError("unknown command \"" + command + "\"");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::guardStandardStreams();
+  // A failed write to standard output is told only now, after the work it reports.
+  return cli::finishStandardOutput(runCommand(std::vector<std::string>(argv + 1, argv + argc)));
 }

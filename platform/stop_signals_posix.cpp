@@ -27,7 +27,7 @@ struct Saved {
   bool caught;
   struct sigaction previous;
 };
-Saved g_saved[2] = {{SIGINT, false, {}}, {SIGTERM, false, {}}};
+Saved g_saved[] = {{SIGINT, false, {}}, {SIGTERM, false, {}}, {SIGHUP, false, {}}};
 
 void onStopSignal(int number) {
   const int savedErrno = errno;
@@ -46,6 +46,8 @@ int numberOf(StopSignal signal) {
       return SIGINT;
     case StopSignal::Terminate:
       return SIGTERM;
+    case StopSignal::HangUp:
+      return SIGHUP;
     case StopSignal::None:
       break;
   }
@@ -119,6 +121,8 @@ StopSignal stopSignal() {
       return StopSignal::Interrupt;
     case SIGTERM:
       return StopSignal::Terminate;
+    case SIGHUP:
+      return StopSignal::HangUp;
     default:
       return StopSignal::None;
   }
@@ -135,6 +139,8 @@ const char* signalName(StopSignal signal) {
       return "SIGINT";
     case StopSignal::Terminate:
       return "SIGTERM";
+    case StopSignal::HangUp:
+      return "SIGHUP";
     case StopSignal::None:
       break;
   }

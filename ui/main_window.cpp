@@ -470,7 +470,7 @@ void MainWindow::runOperation(const std::function<void()>& operation) {
   try {
     operation();
   } catch (...) {
-    // Stopped by SIGTERM, or failed after it: the window is closing
+    // Stopped by SIGTERM or SIGHUP, or failed after it: the window is closing
     // (StopSignalCloser), and a box now would keep a desktop that logs out waiting.
     if (!stopRequested()) throw;
   }
@@ -536,8 +536,8 @@ void MainWindow::onAboutChosen(QObject* /*sender*/) {
 
 void MainWindow::onSegmentSizeChosen(QObject* /*sender*/) { segmentSizeDialog->showModal(); }
 
-// After SIGTERM the window is closing: no box may keep a desktop that logs out waiting,
-// also when the operation ended after its last safe point.
+// After SIGTERM or SIGHUP the window is closing: no box may keep a desktop that logs
+// out waiting, also when the operation ended after its last safe point.
 void MainWindow::errorMessage(const std::string& text) {
   if (!stopRequested()) showErrorMessage(text);
 }

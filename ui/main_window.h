@@ -113,7 +113,8 @@ class MainWindow : public FormWindow, public splitset::Host {
   bool belongsToThisWindow(const QObject* object) const;
   // Runs an operation to its end: the user's input to this window meanwhile is
   // dropped, and a close asked for meanwhile closes the window once it is over. An
-  // operation stopped by SIGTERM ends without a box (the window is closing).
+  // operation stopped by SIGTERM or SIGHUP ends without a box (the window is
+  // closing).
   void runOperation(const std::function<void()>& operation);
   // Runs the file dialog with these filters, starting with the filter at
   // filterIndex, in the home folder at first, then in the folder of the last accepted

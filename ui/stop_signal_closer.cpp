@@ -9,7 +9,7 @@
 namespace ui {
 
 StopSignalCloser::StopSignalCloser()
-    : m_signals{platform::StopSignal::Terminate},
+    : m_signals{platform::StopSignal::Terminate, platform::StopSignal::HangUp},
       m_notifier(m_signals.notifier(), QSocketNotifier::Read) {
   connect(&m_notifier, &QSocketNotifier::activated, this, &StopSignalCloser::closeEverything);
 }

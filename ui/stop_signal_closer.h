@@ -7,11 +7,12 @@
 
 namespace ui {
 
-// SIGTERM (a desktop logging out, a kill) ends the program as closing its main
-// window does, instead of on the spot: an operation that runs stops at its next
-// safe point as a failure (a split removes its segments, a join writes nothing),
-// every modal window and box is closed, then the main window. While this object
-// lives SIGTERM is caught; it must be made after the main window.
+// SIGTERM (a desktop logging out, a kill) and SIGHUP (the terminal the program was
+// started from closed) end the program as closing its main window does, instead of
+// on the spot: an operation that runs stops at its next safe point as a failure (a
+// split removes its segments, a join writes nothing), every modal window and box
+// is closed, then the main window. While this object lives both are caught; it
+// must be made after the main window.
 class StopSignalCloser : public QObject {
   Q_OBJECT
 
@@ -19,7 +20,8 @@ class StopSignalCloser : public QObject {
   StopSignalCloser();
   ~StopSignalCloser() override;
 
-  // 143 once SIGTERM has arrived, else 0: the exit status the program then ends with.
+  // 143 once SIGTERM has arrived, 129 once SIGHUP has, else 0: the exit status the
+  // program then ends with.
   int exitStatus() const;
 
  private:

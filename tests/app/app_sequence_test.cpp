@@ -97,27 +97,36 @@ TEST(AppSequenceTest, EveryWayOfClosingTheMainWindowEndsWithZero) {
   }
 }
 
-// SIGTERM closes whatever is up, then the main window, and the program ends in
-// order with 143; afterwards SIGTERM does what it did before.
-TEST(AppSequenceTest, SigtermClosesTheWindowsAndEndsWith143) {
+// SIGTERM (a desktop logging out) and SIGHUP (the terminal the program was started
+// from closed) close whatever is up, then the main window, and the program ends in
+// order with 143 or 129; afterwards the signal does what it did before.
+TEST(AppSequenceTest, SigtermAndSighupCloseTheWindowsAndEndWithTheirStatus) {
   const struct {
     const char* name;
-    std::function<void()> atSignal;
+    int number;
+    int status;
+  } stopSignals[] = {{"SIGTERM", SIGTERM, 143}, {"SIGHUP", SIGHUP, 129}};
+  const struct {
+    const char* name;
+    std::function<void(int number)> atSignal;
   } cases[] = {
-      {"idle", [] { std::raise(SIGTERM); }},
-      {"with the segment-size dialog up", [] {
-         QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+      {"idle", [](int number) { std::raise(number); }},
+      {"with the segment-size dialog up", [](int number) {
+         QTimer::singleShot(0, [number] { std::raise(number); });
          ui::mainWindow->onSegmentSizeChosen(ui::mainWindow);
        }},
   };
-  for (const auto& c : cases) {
-    Steps steps;
-    const int code = runProgram(steps, c.atSignal, [] {}, [] {});
-    EXPECT_EQ(code, 143) << c.name;
-    EXPECT_EQ(steps, kFullRun) << c.name;
-    struct sigaction now {};
-    ::sigaction(SIGTERM, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, SIG_DFL) << c.name;
+  for (const auto& s : stopSignals) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(s.name) + ", " + c.name);
+      Steps steps;
+      const int code = runProgram(steps, [&] { c.atSignal(s.number); }, [] {}, [] {});
+      EXPECT_EQ(code, s.status);
+      EXPECT_EQ(steps, kFullRun);
+      struct sigaction now {};
+      ::sigaction(s.number, nullptr, &now);
+      EXPECT_EQ(now.sa_handler, SIG_DFL);
+    }
   }
 }
 

@@ -53,6 +53,10 @@ check "split without path"   2 "" "~split needs a PATH"      -- "$cli" split
 check "join without path"    2 "" "~join needs a PATH"       -- "$cli" join --quiet
 check "verify without path"  2 "" "~verify needs a PATH"     -- "$cli" verify
 check "help after a command" 0 "~^Usage:" ""                 -- "$cli" split --help
+for args in --help "brand --help"; do
+  # shellcheck disable=SC2086 # the words of the case
+  expect "$args: lines within 80 columns" test -z "$("$cli" $args | awk 'length > 80')"
+done
 for bad in 0 -5 abc 1.5 1000000001 ""; do
   check "size $bad"          2 "" "~--size-kb takes"         -- "$cli" split --size-kb "$bad" x
 done
@@ -262,6 +266,41 @@ check "control bytes in a name are shown as escapes" 1 "" \
                                                              -- "$cli" join esc.fsm
 rm -f esc.fsm
 
+# --- standard output that cannot be written ---------------------------------------
+# The work is done all the same and only its report is lost: that is told on stderr
+# at the end, and the exit status is 1.
+to_stdout() {  # to_stdout TARGET COMMAND...: runs COMMAND with stdout sent to TARGET, closed for "-"
+  local target=$1
+  shift
+  if [ "$target" = - ]; then "$@" >&-; else "$@" >"$target"; fi
+}
+head -c 3000 /dev/urandom >lost.orig
+while IFS='|' read -r target reason; do
+  lost="dezevira-cli: standard output: $reason"
+  rm -f lost.bin*
+  cp lost.orig lost.bin
+  check "split, stdout $target" 1 "" "$lost" -- to_stdout "$target" "$cli" split --size-kb 1 lost.bin
+  expect "split, stdout $target: the set is made" test -f lost.bin.fsm -a -f lost.bin.3.fss
+  expect "split, stdout $target: the set is whole" "$cli" verify --quiet lost.bin.fsm
+  rm lost.bin
+  check "join, stdout $target" 1 "" "$lost" -- to_stdout "$target" "$cli" join lost.bin.fsm
+  expect "join, stdout $target: joined byte for byte" cmp -s lost.bin lost.orig
+  while read -r args; do
+    # shellcheck disable=SC2086 # the words of the case
+    check "$args, stdout $target" 1 "" "$lost" -- to_stdout "$target" "$cli" $args
+  done <<EOF_COMMANDS
+verify lost.bin.fsm
+brand --show $cli
+--version
+--help
+split --help
+EOF_COMMANDS
+done <<'EOF_TARGETS'
+/dev/full|No space left on device
+-|Bad file descriptor
+EOF_TARGETS
+rm -f lost.*
+
 # --- progress on a terminal ------------------------------------------------------
 # Under a pseudo-terminal the bar shows the share of bytes with the rate and the
 # time left, is redrawn at most ten times a second, and is cleared before "Done!!".
@@ -294,22 +333,28 @@ script -qec "'$cli' verify tty.bin.fsm" /dev/null >tty.out 2>&1
 expect "verify's progress bar on a terminal" grep -qE '\[[# ]{30}\] +[0-9]+%' tty.out
 rm -f tty.bin*
 
-# --- SIGINT and SIGTERM ------------------------------------------------------------
+# --- SIGINT, SIGTERM and SIGHUP ----------------------------------------------------
 # The signal comes while the operation runs: the process is stopped once it catches
 # the signals, then signalled and let go on, so the signal always lands mid-way.
+# Each signal with the status it ends the program with.
+stop_signals="INT 130
+TERM 143
+HUP 129"
 nothing_matches() {  # nothing_matches GLOB...: no file in the work folder matches any
   local glob
   for glob in "$@"; do
     ! compgen -G "$glob" >/dev/null || return 1
   done
 }
-catches() {  # catches PID: the program (not the shell before its exec) catches SIGINT and SIGTERM
-  local key value name="" mask=""
+# catches PID: the program (not the shell before its exec) catches the signals in
+# $caught_mask: SIGHUP, SIGINT and SIGTERM unless told otherwise.
+catches() {
+  local key value name="" mask="" want=${caught_mask:-0x4003}
   while read -r key value; do
     [ "$key" = Name: ] && name=$value
     [ "$key" = SigCgt: ] && mask=$value
   done <"/proc/$1/status" 2>/dev/null
-  [ "$name" = dezevira-cli ] && [ -n "$mask" ] && (((16#$mask & 0x4002) == 0x4002))
+  [ "$name" = dezevira-cli ] && [ -n "$mask" ] && (((16#$mask & want) == want))
 }
 interrupt() {  # interrupt SIGNAL COMMAND...: runs COMMAND, signals it mid-way; sets $code, $err (one line)
   local signal=$1
@@ -319,7 +364,7 @@ interrupt() {  # interrupt SIGNAL COMMAND...: runs COMMAND, signals it mid-way; 
   # program itself rather than a shell that would run this script's EXIT trap.
   (
     trap - EXIT
-    exec env --default-signal=INT,TERM "$@" >/dev/null 2>"$work/.stderr"
+    exec env --default-signal=INT,TERM,HUP "$@" >/dev/null 2>"$work/.stderr"
   ) &
   local pid=$!
   local tries=0
@@ -334,19 +379,20 @@ interrupt() {  # interrupt SIGNAL COMMAND...: runs COMMAND, signals it mid-way; 
   ((${#lines[@]} == 1)) || err="${#lines[@]} lines: $err"
 }
 head -c $((20 * 1024 * 1024)) /dev/urandom >sig.orig
-for signal in INT TERM; do
-  status=130
-  [ "$signal" = TERM ] && status=143
+while read -r signal status; do
   cp sig.orig sig.bin
   interrupt "$signal" "$cli" split --size-kb 1 sig.bin
   expect "split SIG$signal: exit $status (got $code)" test "$code" -eq "$status"
   expect "split SIG$signal: one line" test "$err" = "dezevira-cli: Split of \"$work/sig.bin\" interrupted: the segments it wrote are removed."
   expect "split SIG$signal: no segments, no main file" nothing_matches 'sig.bin.*'
-done
-"$cli" split --size-kb 1 sig.bin >/dev/null  # 20480 segments: the join takes a while
-for signal in INT TERM; do
-  status=130
-  [ "$signal" = TERM ] && status=143
+done <<<"$stop_signals"
+# A SIGHUP ignored at start (nohup) stays ignored: the split goes on to its end.
+# Its 20480 segments make the joins below take a while.
+caught_mask=0x4002 interrupt HUP nohup "$cli" split --size-kb 1 sig.bin
+expect "split under nohup, SIGHUP: exit 0 (got $code)" test "$code" -eq 0
+expect "split under nohup, SIGHUP: nothing on stderr ($err)" test "$err" = "0 lines: "
+expect "split under nohup, SIGHUP: the set is whole" "$cli" verify --quiet sig.bin.fsm
+while read -r signal status; do
   for earlier in none kept; do
     if [ "$earlier" = none ]; then rm -f sig.bin; else printf 'earlier' >sig.bin; fi
     interrupt "$signal" "$cli" join sig.bin.fsm
@@ -359,7 +405,7 @@ for signal in INT TERM; do
     fi
     expect "join SIG$signal ($earlier): no temporary" nothing_matches '*dezevira*' '.*dezevira*'
   done
-done
+done <<<"$stop_signals"
 rm -f sig.bin sig.bin.*
 rm -f sig.orig
 

@@ -70,10 +70,11 @@ TEST(ProgressLine, ShowsTheShareOfBytesTheRateAndTheTimeLeft) {
 
 TEST(ConsoleHost, RedrawsAtMostTenTimesASecondAndClearsTheBar) {
   CapturedStream out;
+  cli::OutputStream outStream(out.get());
   CapturedStream err;
   std::int64_t now = 0;
   {
-    cli::ConsoleHost host(out.get(), err.get(), true, true, [&now] { return now; });
+    cli::ConsoleHost host(outStream, err.get(), true, true, [&now] { return now; });
     const struct {
       std::int64_t at;
       std::int64_t done;
@@ -97,9 +98,10 @@ TEST(ConsoleHost, RedrawsAtMostTenTimesASecondAndClearsTheBar) {
 
 TEST(ConsoleHost, DrawsNothingWhenNotOnATerminal) {
   CapturedStream out;
+  cli::OutputStream outStream(out.get());
   CapturedStream err;
   {
-    cli::ConsoleHost host(out.get(), err.get(), false, true, [] { return std::int64_t{0}; });
+    cli::ConsoleHost host(outStream, err.get(), false, true, [] { return std::int64_t{0}; });
     host.bytesDone(5, 10);
     host.errorMessage("Can't read file specified.  Try again.");
   }
@@ -109,10 +111,11 @@ TEST(ConsoleHost, DrawsNothingWhenNotOnATerminal) {
 
 TEST(ConsoleHost, AShorterLineCoversALongerOne) {
   CapturedStream out;
+  cli::OutputStream outStream(out.get());
   CapturedStream err;
   std::int64_t now = 1;
   {
-    cli::ConsoleHost host(out.get(), err.get(), true, true, [&now] { return now; });
+    cli::ConsoleHost host(outStream, err.get(), true, true, [&now] { return now; });
     now = 1000;
     host.bytesDone(1, 3'000'000'000);  // a long time left: a long line
     now = 2000;

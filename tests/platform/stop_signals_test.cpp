@@ -33,11 +33,13 @@ TEST(StopSignals, RecordsTheFirstSignalAndWakesTheNotifier) {
   } cases[] = {
       {"SIGINT", SIGINT, 0, StopSignal::Interrupt, 130},
       {"SIGTERM", SIGTERM, 0, StopSignal::Terminate, 143},
+      {"SIGHUP", SIGHUP, 0, StopSignal::HangUp, 129},
       {"SIGTERM then SIGINT: the first counts", SIGTERM, SIGINT, StopSignal::Terminate, 143},
+      {"SIGHUP then SIGTERM: the first counts", SIGHUP, SIGTERM, StopSignal::HangUp, 129},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::StopSignals signals{StopSignal::Interrupt, StopSignal::Terminate};
+    platform::StopSignals signals{StopSignal::Interrupt, StopSignal::Terminate, StopSignal::HangUp};
     EXPECT_EQ(platform::stopSignal(), StopSignal::None);
     EXPECT_FALSE(readable(signals.notifier()));
     ASSERT_EQ(std::raise(c.first), 0);  // the process goes on: the signal is only recorded
@@ -60,19 +62,25 @@ TEST(StopSignals, RestoresWhatTheSignalsDidBefore) {
   EXPECT_EQ(currentAction(SIGTERM).sa_handler, SIG_DFL);
 }
 
+// A background job of a script starts with SIGINT ignored, a program under nohup
+// with SIGHUP.
 TEST(StopSignals, AnInheritedIgnoreStaysIgnored) {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction before {};
-  ASSERT_EQ(::sigaction(SIGINT, &ignore, &before), 0);
-  {
-    platform::StopSignals signals{StopSignal::Interrupt, StopSignal::Terminate};
-    EXPECT_EQ(currentAction(SIGINT).sa_handler, SIG_IGN);
-    ASSERT_EQ(std::raise(SIGINT), 0);
-    EXPECT_EQ(platform::stopSignal(), StopSignal::None);
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(number);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(number, &ignore, &before), 0);
+    {
+      platform::StopSignals signals{StopSignal::Interrupt, StopSignal::Terminate,
+                                    StopSignal::HangUp};
+      EXPECT_EQ(currentAction(number).sa_handler, SIG_IGN);
+      ASSERT_EQ(std::raise(number), 0);
+      EXPECT_EQ(platform::stopSignal(), StopSignal::None);
+    }
+    EXPECT_EQ(currentAction(number).sa_handler, SIG_IGN);
+    ::sigaction(number, &before, nullptr);
   }
-  EXPECT_EQ(currentAction(SIGINT).sa_handler, SIG_IGN);
-  ::sigaction(SIGINT, &before, nullptr);
 }
 
 TEST(StopSignals, OnlyOneAtATime) {
@@ -84,6 +92,7 @@ TEST(StopSignals, OnlyOneAtATime) {
 TEST(StopSignals, NamesAndStatuses) {
   EXPECT_STREQ(platform::signalName(StopSignal::Interrupt), "SIGINT");
   EXPECT_STREQ(platform::signalName(StopSignal::Terminate), "SIGTERM");
+  EXPECT_STREQ(platform::signalName(StopSignal::HangUp), "SIGHUP");
   EXPECT_EQ(platform::exitStatusFor(StopSignal::None), 0);
 }
 

@@ -1,0 +1,42 @@
+#include "cli/standard_output.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "cli/usage.h"
+
+namespace cli {
+
+void OutputStream::write(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size()) failed(errno);
+}
+
+void OutputStream::flush() {
+  if (std::fflush(m_file) != 0) failed(errno);
+}
+
+int OutputStream::finish() {
+  flush();
+  // Every write here is checked; this is for one made around this object.
+  if (std::ferror(m_file) != 0) failed(EIO);
+  return m_error;
+}
+
+void OutputStream::failed(int error) {
+  if (m_error == 0) m_error = error != 0 ? error : EIO;
+}
+
+OutputStream& standardOutput() {
+  static OutputStream out(stdout);
+  return out;
+}
+
+int finishStandardOutput(int status, OutputStream& out, std::FILE* err) {
+  const int error = out.finish();
+  if (error == 0) return status;
+  std::fprintf(err, "dezevira-cli: standard output: %s\n", std::strerror(error));
+  std::fflush(err);
+  return status == kExitOk ? kExitError : status;
+}
+
+}  // namespace cli
