@@ -210,6 +210,12 @@ int runPathCommand(const PathCommand& command, const std::vector<std::string>& a
     } catch (const std::exception& error) {
       host.reportEscapedError(error.what());
     }
+    // A signal that came after the operation's last safe point, or while it failed
+    // for another reason, still stops the run and says so in the exit status.
+    if (const platform::StopSignal signal = platform::stopSignal();
+        signal != platform::StopSignal::None) {
+      return platform::exitStatusFor(signal);
+    }
     allSucceeded = allSucceeded && succeeded && host.succeeded();
   }
   return allSucceeded ? kExitOk : kExitError;

@@ -25,6 +25,12 @@ enum class Share {
   Any,      // no lock at all
 };
 
+// What a file was when it was looked at: its size and its permission bits (07777).
+struct FileStatus {
+  std::int64_t size = 0;
+  unsigned mode = 0;
+};
+
 class File {
  public:
   File() = default;
@@ -34,10 +40,10 @@ class File {
   File& operator=(const File&) = delete;
   ~File();
 
-  // Opens an existing regular file for reading.
-  // Raises "Cannot open file "<path>". <reason>"; a directory, a device or a pipe
-  // is refused.
-  static File openRead(const std::string& path, Share share);
+  // Opens an existing regular file for reading, and gives what it was at the open
+  // in *status when asked. Raises "Cannot open file "<path>". <reason>"; a
+  // directory, a device or a pipe is refused.
+  static File openRead(const std::string& path, Share share, FileStatus* status = nullptr);
 
   // Creates a new, empty regular file at path for writing (and reading back), holding
   // it exclusively.
@@ -154,6 +160,12 @@ class FileReplacement {
   bool m_unnamed = false;
   bool m_flushed = false;
 };
+
+// What the regular file at path is now (following links), without opening it. Raises
+// what File::openRead raises for a file that is not there, a directory, a device or
+// a pipe: "Cannot open file "<path>". <reason>". A file that exists may still be
+// unopenable (in use, no permission).
+FileStatus readableFileStatus(const std::string& path);
 
 // File attributes, in the program's terms.
 inline constexpr std::uint32_t kAttributeReadOnly = 1;

@@ -68,10 +68,10 @@ void lockOrFail(int fd, Share share, const char* verb, const std::string& path) 
   if (error != 0) failErrno(verb, path, error);
 }
 
-void clearNonBlocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-}
+// Clears the O_NONBLOCK that an open of ours asked for. F_SETFL changes only the
+// status flags (O_APPEND, O_ASYNC, O_DIRECT, O_NOATIME, O_NONBLOCK), none of which
+// our opens ask for otherwise, so no F_GETFL is needed first.
+void clearNonBlocking(int fd) { ::fcntl(fd, F_SETFL, 0); }
 
 class Descriptor {  // closes on scope exit unless released
  public:
@@ -150,19 +150,37 @@ File::~File() {
   if (m_fd >= 0) ::close(m_fd);
 }
 
-File File::openRead(const std::string& path, Share share) {
+namespace {
+
+// Refuses, as "Cannot open file ...", what a file to read may not be. Devices and
+// pipes have no end to reach or may never deliver: splitting /dev/zero would fill
+// the disk, a pipe without a writer would split to nothing.
+FileStatus readableStatus(const struct stat& info, const std::string& path) {
+  if (S_ISDIR(info.st_mode)) failErrno("open", path, EISDIR);
+  if (!S_ISREG(info.st_mode)) fail("open", path, kNotRegular);
+  return FileStatus{static_cast<std::int64_t>(info.st_size), static_cast<unsigned>(info.st_mode & 07777)};
+}
+
+}  // namespace
+
+File File::openRead(const std::string& path, Share share, FileStatus* status) {
   // O_NONBLOCK keeps a FIFO from stalling the open; it is cleared right after.
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) failErrno("open", path, errno);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) failErrno("open", path, errno);
-  if (S_ISDIR(info.st_mode)) failErrno("open", path, EISDIR);
-  // Devices and pipes have no end to reach or may never deliver: splitting
-  // /dev/zero would fill the disk, a pipe without a writer would split to nothing.
-  if (!S_ISREG(info.st_mode)) fail("open", path, kNotRegular);
-  clearNonBlocking(fd.get());
+  const FileStatus seen = readableStatus(info, path);
+  // O_NONBLOCK stays: it has no effect on a regular file, and one call less counts
+  // when a set has a hundred thousand small segments.
   lockOrFail(fd.get(), share, "open", path);
+  if (status != nullptr) *status = seen;
   return File(fd.release(), path);
+}
+
+FileStatus readableFileStatus(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) failErrno("open", path, errno);
+  return readableStatus(info, path);
 }
 
 File File::create(const std::string& path, unsigned mode) {

@@ -10,13 +10,6 @@ bool isDecimalDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
 }  // namespace
 
-int hexDigitValue(char byte) {
-  if (byte >= '0' && byte <= '9') return byte - '0';
-  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
-  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-  return -1;
-}
-
 void Int32Converter::add(char byte) {
   switch (m_state) {
     case State::Blanks:

@@ -49,6 +49,12 @@ class Int32Converter {
 std::optional<std::int32_t> convertInt32(std::string_view text);
 
 // The value of a hexadecimal digit (either case), or -1 for any other byte.
-int hexDigitValue(char byte);
+// Inline: a checksum list calls it 64 times a line.
+inline int hexDigitValue(char byte) {
+  if (byte >= '0' && byte <= '9') return byte - '0';
+  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
+  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
+  return -1;
+}
 
 }  // namespace splitset

@@ -339,18 +339,19 @@ void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) 
       return;
     }
 
-    // Every segment must be there before anything is written. One is open at a time,
-    // whatever the count. Segments are read under shared locks: a set whose equal
-    // segments are links to one file (hardlink, rdfind) joins, and still nobody may
-    // write them meanwhile.
+    // Every segment must be there before anything is written, and its size and bits
+    // are known; a segment that is there but cannot be opened (in use) stops the
+    // join when its turn comes, with the earlier file still intact. Segments are read
+    // under shared locks: a set whose equal segments are links to one file
+    // (hardlink, rdfind) joins, and still nobody may write them meanwhile.
     std::int64_t total = 0;
     unsigned segmentBits = 0666;
     for (std::int32_t n = 1; n <= segmentCount; ++n) {
-      counter.stopPoint();
-      const platform::File segment =
-          platform::File::openRead(SegmentFileName(outputPath, n), platform::Share::Read);
-      total += std::min(segment.size(), kToTheEnd - total);
-      segmentBits &= segment.mode();
+      if (n % kNamesBetweenStopPoints == 0) counter.stopPoint();
+      const platform::FileStatus segment =
+          platform::readableFileStatus(SegmentFileName(outputPath, n));
+      total += std::min(segment.size, kToTheEnd - total);
+      segmentBits &= segment.mode;
     }
 
     // The file at outputPath is checked the way emptying it would be (read-only, in
@@ -392,9 +393,14 @@ void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) 
     std::int64_t offset = 0;
     for (std::int32_t n = 1; n <= segmentCount; ++n) {
       counter.stopPoint();
+      platform::FileStatus status;
       platform::File segment =
-          platform::File::openRead(SegmentFileName(outputPath, n), platform::Share::Read);
-      const std::int64_t appended = copyInSteps(output->file(), segment, kToTheEnd, counter);
+          platform::File::openRead(SegmentFileName(outputPath, n), platform::Share::Read, &status);
+      // The segment as it was when it was opened, under a lock that keeps writers
+      // out: no call is spent on finding its end. A size of 0 may hide data (some
+      // file systems say 0 for files that have some), so that is read to the end.
+      const std::int64_t appended = copyInSteps(output->file(), segment,
+                                                status.size > 0 ? status.size : kToTheEnd, counter);
       segment.close();
       // The bar shows the share of bytes appended: full with the last byte.
       host.setProgress(bytePercent(counter.done(), total));

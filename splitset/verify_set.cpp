@@ -69,6 +69,8 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
   // Several segments are hashed at once, on the pool's workers and on this thread;
   // the results are taken in order.
   counter.setTotal(total);
+  // Once, not for every segment: the current directory does not change meanwhile.
+  const std::string fullOutputPath = platform::fullPath(set->outputPath);
   HashPool hashes(&counter);
   std::deque<Checking> checking;
   const auto finishOldest = [&] {
@@ -97,13 +99,15 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
     counter.stopPoint();
     const std::string path = SegmentFileName(set->outputPath, n);
     Checking next;
-    next.path = platform::fullPath(path);
+    next.path = SegmentFileName(fullOutputPath, n);
     next.expected = list.nextDigest();
     try {
+      platform::FileStatus status;
       auto segment = std::make_shared<platform::File>(
-          platform::File::openRead(path, platform::Share::Read));
-      const bool here = HashPool::hashHere(segment->size());
-      hashes.submit(std::move(segment), 0, kToTheEnd, here);
+          platform::File::openRead(path, platform::Share::Read, &status));
+      // The segment as it was when it was opened, under a lock that keeps writers
+      // out: its size then is what is hashed, so no read is spent on finding its end.
+      hashes.submit(std::move(segment), 0, status.size, HashPool::hashHere(status.size));
       next.hashing = true;
     } catch (const platform::Error& error) {
       next.problem = platform::fileAttributes(path) ? std::string(error.what())

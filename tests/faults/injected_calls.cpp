@@ -40,8 +40,9 @@ std::size_t limited(std::size_t count) {
   return limit > 0 ? std::min(count, limit) : count;
 }
 
-// Whether a read of fd at offset (the file's position when -1) is to fail.
-bool readFails(int fd, off_t offset) {
+// Whether a read of count bytes of fd at offset (the file's position when -1) is
+// to fail: it reaches the unreadable part.
+bool readFails(int fd, off_t offset, size_t count) {
   if (fd == faults().readErrorFd) return true;
   const std::string& name = faults().readErrorName;
   if (name.empty()) return false;
@@ -54,7 +55,7 @@ bool readFails(int fd, off_t offset) {
     return false;
   }
   if (offset < 0) offset = ::lseek(fd, 0, SEEK_CUR);
-  return offset >= faults().readErrorAfter;
+  return offset + static_cast<off_t>(count) > faults().readErrorAfter;
 }
 
 }  // namespace
@@ -101,13 +102,13 @@ ssize_t __wrap_copy_file_range(int in, off64_t* inOffset, int out, off64_t* outO
 }
 
 ssize_t __wrap_read(int fd, void* buffer, size_t count) {
-  if (fault_injection::readFails(fd, -1)) return fault_injection::fail(faults().readError);
+  if (fault_injection::readFails(fd, -1, count)) return fault_injection::fail(faults().readError);
   if (fault_injection::interruptNow()) return fault_injection::fail(EINTR);
   return __real_read(fd, buffer, fault_injection::limited(count));
 }
 
 ssize_t __wrap_pread(int fd, void* buffer, size_t count, off_t offset) {
-  if (fault_injection::readFails(fd, offset)) return fault_injection::fail(faults().readError);
+  if (fault_injection::readFails(fd, offset, count)) return fault_injection::fail(faults().readError);
   if (fault_injection::interruptNow()) return fault_injection::fail(EINTR);
   return __real_pread(fd, buffer, fault_injection::limited(count), offset);
 }

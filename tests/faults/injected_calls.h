@@ -22,8 +22,8 @@ struct Faults {
   int readErrorFd = -1;      // reads (read, pread) of this descriptor fail with readError
   int readError = 0;
   // Reads (read, pread) of any descriptor open on a file whose name ends with this
-  // fail with readError, from the first byte or once readErrorAfter bytes of it have
-  // been read at that offset (a disk sector that cannot be read).
+  // fail with readError when they reach past its first readErrorAfter bytes (a disk
+  // sector that cannot be read).
   std::string readErrorName;
   off_t readErrorAfter = 0;
   int writeErrorFd = -1;     // writes to this descriptor fail with writeError

@@ -266,9 +266,10 @@ TEST_F(SplitSetTest, AStoppedJoinLeavesTheEarlierFileAndNoTemporary) {
     bool earlierFile;
     int askedBefore;
   } cases[] = {
-      {"no earlier file, while checking the segments", false, 2},
-      {"no earlier file, while appending", false, 200},
-      {"an earlier file, while appending", true, 200},
+      {"no earlier file, while reading the list", false, 0},
+      {"no earlier file, while appending", false, 60},
+      {"an earlier file, while appending", true, 60},
+      {"an earlier file, at the last safe point", true, 152},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
