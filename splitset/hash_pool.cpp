@@ -82,6 +82,14 @@ void HashPool::submit(std::shared_ptr<platform::File> file, std::int64_t offset,
   m_wake.notify_one();
 }
 
+void HashPool::submitDone(const Digest& digest, std::int64_t length) {
+  auto job = std::make_shared<Job>();
+  job->result = RangeDigest{digest, length};
+  job->done = true;
+  const std::lock_guard lock(m_mutex);
+  m_collecting.push_back(std::move(job));
+}
+
 bool HashPool::mustCollect() {
   for (;;) {
     {

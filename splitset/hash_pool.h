@@ -61,8 +61,13 @@ class HashPool {
   void submit(std::shared_ptr<platform::File> file, std::int64_t offset, std::int64_t length,
               bool here = false);
 
-  // Whether a piece of size bytes is best hashed on the calling thread: with many
+  // Takes the digest of length bytes that the caller hashed itself as the next
+  // result, for collect() to hand out in turn.
+  void submitDone(const Digest& digest, std::int64_t length);
+
+  // Pieces of up to this many bytes are best hashed on the calling thread: with many
   // small segments, the hand-over to a worker and back costs more than the hashing.
+  static constexpr std::int64_t kHashHereSize = 64 * 1024;
   static bool hashHere(std::int64_t size) { return size <= kHashHereSize; }
 
   // Whether the caller should collect before it queues more: more jobs are
@@ -77,8 +82,6 @@ class HashPool {
   RangeDigest collect();
 
  private:
-  static constexpr std::int64_t kHashHereSize = 64 * 1024;
-
   struct Job {
     std::shared_ptr<platform::File> file;
     std::int64_t offset = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -49,12 +51,20 @@ class Int32Converter {
 std::optional<std::int32_t> convertInt32(std::string_view text);
 
 // The value of a hexadecimal digit (either case), or -1 for any other byte.
-// Inline: a checksum list calls it 64 times a line.
+// Inline, through a table: a checksum list asks it 64 times a line.
 inline int hexDigitValue(char byte) {
-  if (byte >= '0' && byte <= '9') return byte - '0';
-  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
-  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-  return -1;
+  static constexpr auto kValues = [] {
+    std::array<signed char, 256> values{};
+    values.fill(-1);
+    for (std::size_t digit = 0; digit < 10; ++digit) {
+      values['0' + digit] = static_cast<signed char>(digit);
+    }
+    for (std::size_t letter = 0; letter < 6; ++letter) {
+      values['a' + letter] = values['A' + letter] = static_cast<signed char>(10 + letter);
+    }
+    return values;
+  }();
+  return kValues[static_cast<unsigned char>(byte)];
 }
 
 }  // namespace splitset

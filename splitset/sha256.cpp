@@ -40,6 +40,14 @@ Digest Sha256::finish() {
   return digest;
 }
 
+Digest sha256Of(const void* data, std::size_t size) {
+  // One context for each thread that hashes pieces whole: making one costs more
+  // than hashing a small segment.
+  thread_local Sha256 sha;
+  sha.update(data, size);
+  return sha.finish();
+}
+
 std::string hexDigest(const Digest& digest) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string text;

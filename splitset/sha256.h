@@ -30,6 +30,9 @@ class Sha256 {
   std::unique_ptr<evp_md_ctx_st, Free> m_context;
 };
 
+// The digest of size bytes at data.
+Digest sha256Of(const void* data, std::size_t size);
+
 // The 64 lower-case hexadecimal digits of digest.
 std::string hexDigest(const Digest& digest);
 

@@ -391,6 +391,7 @@ void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) 
     };
     counter.setTotal(total);
     std::int64_t offset = 0;
+    std::unique_ptr<char[]> small;  // a small segment's bytes, read once
     for (std::int32_t n = 1; n <= segmentCount; ++n) {
       counter.stopPoint();
       platform::FileStatus status;
@@ -399,14 +400,26 @@ void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) 
       // The segment as it was when it was opened, under a lock that keeps writers
       // out: no call is spent on finding its end. A size of 0 may hide data (some
       // file systems say 0 for files that have some), so that is read to the end.
-      const std::int64_t appended = copyInSteps(output->file(), segment,
-                                                status.size > 0 ? status.size : kToTheEnd, counter);
+      std::int64_t appended = 0;
+      if (hashes && status.size > 0 && HashPool::hashHere(status.size)) {
+        // A small segment is read once, and the bytes read are both written and
+        // hashed: cheaper than a copy and a read back, and as sure.
+        if (!small) small = std::make_unique_for_overwrite<char[]>(HashPool::kHashHereSize);
+        const std::size_t got = segment.read(small.get(), static_cast<std::size_t>(status.size));
+        output->file().write(small.get(), got);
+        counter.add(static_cast<std::int64_t>(got));
+        appended = static_cast<std::int64_t>(got);
+        hashes->submitDone(sha256Of(small.get(), got), appended);
+      } else {
+        appended = copyInSteps(output->file(), segment,
+                               status.size > 0 ? status.size : kToTheEnd, counter);
+        if (hashes) hashes->submit(written, offset, appended, HashPool::hashHere(appended));
+      }
       segment.close();
       // The bar shows the share of bytes appended: full with the last byte.
       host.setProgress(bytePercent(counter.done(), total));
       host.repaintProgress();
       if (hashes) {
-        hashes->submit(written, offset, appended, HashPool::hashHere(appended));
         hashing.emplace_back(n, appended);
         while (hashes->mustCollect()) checkOldest();
       }
