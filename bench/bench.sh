@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Times dezevira-cli against coreutils on one file in the page cache, in one run, and
-# prints the medians, the ratios and the peak RSS of each command.
+# Times dezevira-cli against coreutils on one large file and on a set of many small
+# segments, all in the page cache, in one run, and prints the medians, the ratios and
+# the peak RSS of each command.
 # Usage: bench/bench.sh [BUILD_DIR] [WORK_DIR]
 #   BUILD_DIR  a Release build holding bin/dezevira-cli (built when missing: build-bench)
-#   WORK_DIR   where the test files go (needs about 5 x BENCH_SIZE_MIB free, and
-#              3 x BENCH_XFS_MIB more for the XFS part; default: bench-data)
-# Environment: BENCH_SIZE_MIB (default 1024), BENCH_RUNS (default 5),
-#   BENCH_XFS_MIB (default 2048; 0 leaves the XFS part out; it needs root,
-#   mkfs.xfs and a loop device).
+#   WORK_DIR   where the test files go (needs about 5 x BENCH_SIZE_MIB free,
+#              3 x BENCH_XFS_MIB more for the XFS part, and about 10 KiB and 2 inodes
+#              per small segment, each taking a whole block; default: bench-data)
+# Environment: BENCH_SIZE_MIB (default 1024; 0 leaves the large file out, and with it
+#   the XFS part), BENCH_RUNS (default 5), BENCH_SMALL_SEGMENTS (default 100000
+#   segments of 1 KiB; 0 leaves that part out), BENCH_XFS_MIB (default 2048; 0 leaves
+#   the XFS part out; it needs root, mkfs.xfs and a loop device).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +19,7 @@ work=${2:-bench-data}
 size_mib=${BENCH_SIZE_MIB:-1024}
 runs=${BENCH_RUNS:-5}
 xfs_mib=${BENCH_XFS_MIB:-2048}
+small_count=${BENCH_SMALL_SEGMENTS:-100000}
 
 command -v /usr/bin/time >/dev/null || {
   bash scripts/deps.sh
@@ -36,31 +40,17 @@ cleanup() {
   rm -rf "$work/run" "$work/xfs.img" "$mnt"
 }
 trap cleanup EXIT
-src="$work/source.bin"
-if [ "$(stat -c %s "$src" 2>/dev/null || echo 0)" -ne $((size_mib * 1024 * 1024)) ]; then
-  echo "Making a ${size_mib} MiB source file ..."
-  head -c $((size_mib * 1024 * 1024)) /dev/urandom >"$src"
-fi
-
-# The segments every join and verify reads, with their list, made once.
-seg="$work/segments"
-if [ ! -f "$seg/s.sha256sums" ] || [ "$(stat -c %Y "$seg/s.fsm")" -lt "$(stat -c %Y "$src")" ]; then
-  rm -rf "$seg"; mkdir -p "$seg"
-  (cd "$seg" && ln -s "$src" s && "$cli" split --size-kb 1400 s >/dev/null && rm s)
-fi
-count=$(sed -n 5p "$seg/s.fsm" | tr -d '\r')
-cat "$src" "$seg"/s.* >/dev/null  # every contender starts with its input in the page cache
-
 fs_type=$(stat -f -c %T "$work")
-echo "Input: $size_mib MiB on $fs_type, in the page cache; median of $runs interleaved runs each"
 
 # Contenders are registered with `contender LABEL SETUP COMMAND` and timed by
 # `measure_all` in rounds: each round runs every contender once, in turn, so a slow
 # spell of this machine (writeback, a busy host) falls on all of them alike. SETUP
 # runs before each run in an empty directory, untimed; the directory is
-# $run_dir/run. Each label gets the median wall time of its runs (seconds) and the
-# largest peak RSS (KiB); with $count_space set, also the median of the bytes each
-# run adds to that file system (from the function used), in MiB.
+# $run_dir/run, and what the run before left there is removed first. Then a sync,
+# untimed too, so that no run pays for the writeback of the one before. Each label
+# gets the median wall time of its runs (seconds) and the largest peak RSS (KiB); with
+# $count_space set, also the median of the bytes each run adds to that file system
+# (from the function used), in MiB.
 declare -A seconds rss added
 labels=() setups=() commands=()
 run_dir=$work
@@ -69,7 +59,7 @@ contender() { labels+=("$1"); setups+=("$2"); commands+=("$3"); }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 measure_all() {
   local -A times space
-  local i k label kib before=0 after=0 start end
+  local i k label kib before=0 after=0 start end list
   for ((i = 0; i < runs; i++)); do
     for k in "${!labels[@]}"; do
       label=${labels[$k]}
@@ -89,9 +79,11 @@ measure_all() {
     done
   done
   for label in "${labels[@]}"; do
-    seconds[$label]=$(printf '%s\n' ${times[$label]} | median)
+    read -ra list <<<"${times[$label]}"
+    seconds[$label]=$(printf '%s\n' "${list[@]}" | median)
     if [ -n "$count_space" ]; then
-      added[$label]=$(printf '%s\n' ${space[$label]} | median)
+      read -ra list <<<"${space[$label]}"
+      added[$label]=$(printf '%s\n' "${list[@]}" | median)
       printf '  %-44s %8.3f s  %6d MiB added  %8d KiB peak RSS\n' "$label" "${seconds[$label]}" "${added[$label]}" "${rss[$label]}"
     else
       printf '  %-44s %8.3f s  %8d KiB peak RSS\n' "$label" "${seconds[$label]}" "${rss[$label]}"
@@ -101,44 +93,115 @@ measure_all() {
 }
 
 ratio() { awk -v a="${seconds[$1]}" -v b="${seconds[$2]}" 'BEGIN { printf "%.2f", a / b }'; }
+# Prints the largest peak RSS of dezevira-cli among the runs since the last call.
+largest_rss() {
+  local label max=0
+  for label in "${!rss[@]}"; do
+    [[ $label == dezevira* ]] && ((rss[$label] > max)) && max=${rss[$label]}
+  done
+  rss=()
+  printf '  largest dezevira-cli peak RSS: %d KiB (goal <= 16384)\n' "$max"
+}
 
-joinsetup="cp -s '$seg'/s.* ."
-pieces=$(seq -f 's.%g.fss' 1 "$count" | tr '\n' ' ')
-contender "dezevira-cli split (1400 KB, with list)" "ln -s '$src' s" "'$cli' split s"
-contender "dezevira-cli split --no-checksums" "ln -s '$src' s" "'$cli' split --no-checksums s"
-contender "split -b 1433600" "ln -s '$src' s" "split -b 1433600 s s."
-contender "split -b 1433600 + sha256sum of the pieces" "ln -s '$src' s" \
-  "split -b 1433600 s s. && sha256sum s.* >s.sha256sums"
-contender "dezevira-cli join (verified)" "$joinsetup" "'$cli' join s.fsm"
-contender "dezevira-cli join --no-verify" "$joinsetup" "'$cli' join --no-verify s.fsm"
-contender "cp of the whole file" "" "cp '$src' s"
-contender "cat of the segments" "$joinsetup" "cat $pieces >s"
-contender "dezevira-cli verify" "$joinsetup" "'$cli' verify s.fsm"
-contender "sha256sum -c of the same list" "$joinsetup" "sha256sum -c --quiet s.sha256sums"
-measure_all
-# Over an existing file the join flushes the new file before renaming it over the old.
-# Timed on its own: the gigabyte it sends to the disk would slow whatever ran next.
-contender "dezevira-cli join, replacing a file" "$joinsetup; echo old > s" "'$cli' join s.fsm"
-measure_all
+# --- One large file ----------------------------------------------------------------
+if ((size_mib > 0)); then
+  src="$work/source.bin"
+  if [ "$(stat -c %s "$src" 2>/dev/null || echo 0)" -ne $((size_mib * 1024 * 1024)) ]; then
+    echo "Making a ${size_mib} MiB source file ..."
+    head -c $((size_mib * 1024 * 1024)) /dev/urandom >"$src"
+  fi
 
-echo
-echo "Ratios of medians (lower is better):"
-printf '  split with list  / split -b:            %s (goal <= 1.3)\n' "$(ratio 'dezevira-cli split (1400 KB, with list)' 'split -b 1433600')"
-printf '  split with list  / split -b + sha256sum: %s (goal <= 0.25)\n' "$(ratio 'dezevira-cli split (1400 KB, with list)' 'split -b 1433600 + sha256sum of the pieces')"
-printf '  verified join    / cp:                  %s (goal <= 2.0)\n' "$(ratio 'dezevira-cli join (verified)' 'cp of the whole file')"
-printf '  verify           / sha256sum -c:        %s (goal <= 0.2)\n' "$(ratio 'dezevira-cli verify' 'sha256sum -c of the same list')"
-printf '  --no-checksums   / split -b:            %s (goal <= 0.9)\n' "$(ratio 'dezevira-cli split --no-checksums' 'split -b 1433600')"
-printf '  --no-verify join / cp:                  %s (goal <= 1.05)\n' "$(ratio 'dezevira-cli join --no-verify' 'cp of the whole file')"
-printf '  --no-verify join / cat:                 %s\n' "$(ratio 'dezevira-cli join --no-verify' 'cat of the segments')"
-printf '  join replacing   / join to a new name:  %s (the flush)\n' "$(ratio 'dezevira-cli join, replacing a file' 'dezevira-cli join (verified)')"
-max=0
-for label in "${!rss[@]}"; do
-  [[ $label == dezevira* ]] && ((rss[$label] > max)) && max=${rss[$label]}
-done
-printf '  largest dezevira-cli peak RSS: %d KiB (goal <= 16384)\n' "$max"
+  # The segments every join and verify reads, with their list, made once.
+  seg="$work/segments"
+  if [ ! -f "$seg/s.sha256sums" ] || [ "$(stat -c %Y "$seg/s.fsm")" -lt "$(stat -c %Y "$src")" ]; then
+    rm -rf "$seg"; mkdir -p "$seg"
+    (cd "$seg" && ln -s "$src" s && "$cli" split --size-kb 1400 s >/dev/null && rm s)
+  fi
+  count=$(sed -n 5p "$seg/s.fsm" | tr -d '\r')
+  cat "$src" "$seg"/s.* >/dev/null  # every contender starts with its input in the page cache
+
+  echo "Input: $size_mib MiB on $fs_type, in the page cache; median of $runs interleaved runs each"
+
+  joinsetup="cp -s '$seg'/s.* ."
+  pieces=$(seq -f 's.%g.fss' 1 "$count" | tr '\n' ' ')
+  contender "dezevira-cli split (1400 KB, with list)" "ln -s '$src' s" "'$cli' split s"
+  contender "dezevira-cli split --no-checksums" "ln -s '$src' s" "'$cli' split --no-checksums s"
+  contender "split -b 1433600" "ln -s '$src' s" "split -b 1433600 s s."
+  contender "split -b 1433600 + sha256sum of the pieces" "ln -s '$src' s" \
+    "split -b 1433600 s s. && sha256sum s.* >s.sha256sums"
+  contender "dezevira-cli join (verified)" "$joinsetup" "'$cli' join s.fsm"
+  contender "dezevira-cli join --no-verify" "$joinsetup" "'$cli' join --no-verify s.fsm"
+  contender "cp of the whole file" "" "cp '$src' s"
+  contender "cat of the segments" "$joinsetup" "cat $pieces >s"
+  contender "dezevira-cli verify" "$joinsetup" "'$cli' verify s.fsm"
+  contender "sha256sum -c of the same list" "$joinsetup" "sha256sum -c --quiet s.sha256sums"
+  measure_all
+  # Over an existing file the join flushes the new file before renaming it over the old.
+  # Timed on its own: the gigabyte it sends to the disk would slow whatever ran next.
+  contender "dezevira-cli join, replacing a file" "$joinsetup; echo old > s" "'$cli' join s.fsm"
+  measure_all
+
+  echo
+  echo "Ratios of medians (lower is better):"
+  printf '  split with list  / split -b:            %s (goal <= 1.3)\n' "$(ratio 'dezevira-cli split (1400 KB, with list)' 'split -b 1433600')"
+  printf '  split with list  / split -b + sha256sum: %s (goal <= 0.25)\n' "$(ratio 'dezevira-cli split (1400 KB, with list)' 'split -b 1433600 + sha256sum of the pieces')"
+  printf '  verified join    / cp:                  %s (goal <= 2.0)\n' "$(ratio 'dezevira-cli join (verified)' 'cp of the whole file')"
+  printf '  verify           / sha256sum -c:        %s (goal <= 0.2)\n' "$(ratio 'dezevira-cli verify' 'sha256sum -c of the same list')"
+  printf '  --no-checksums   / split -b:            %s (goal <= 0.9)\n' "$(ratio 'dezevira-cli split --no-checksums' 'split -b 1433600')"
+  printf '  --no-verify join / cp:                  %s (goal <= 1.05)\n' "$(ratio 'dezevira-cli join --no-verify' 'cp of the whole file')"
+  printf '  --no-verify join / cat:                 %s\n' "$(ratio 'dezevira-cli join --no-verify' 'cat of the segments')"
+  printf '  join replacing   / join to a new name:  %s (the flush)\n' "$(ratio 'dezevira-cli join, replacing a file' 'dezevira-cli join (verified)')"
+  largest_rss
+fi
+
+# --- Many small segments -----------------------------------------------------------
+if ((small_count > 0)); then
+  echo
+  small="$work/small.bin"
+  if [ "$(stat -c %s "$small" 2>/dev/null || echo 0)" -ne $((small_count * 1024)) ]; then
+    echo "Making a $small_count KiB source file for 1 KiB segments ..."
+    head -c $((small_count * 1024)) /dev/urandom >"$small"
+  fi
+  # The set every join and verify reads, with its list, made once. They run in its
+  # directory: linking every segment into the run's directory would take longer than
+  # the runs. Each join writes s there, removed before each run.
+  sset="$work/small-segments"
+  if [ ! -f "$sset/s.sha256sums" ] || [ "$(stat -c %Y "$sset/s.fsm")" -lt "$(stat -c %Y "$small")" ]; then
+    rm -rf "$sset"; mkdir -p "$sset"
+    (cd "$sset" && ln -s "$small" s && "$cli" split --size-kb 1 s >/dev/null && rm s)
+  fi
+  rm -f "$sset/s"
+  # Every contender starts with its input in the page cache; the segments are too many
+  # for one command line.
+  { cat "$small"; find "$sset" -type f -exec cat {} +; } >/dev/null
+  # split -b names its pieces with suffixes of $suffix letters: enough of them.
+  suffix=1
+  while ((26 ** suffix < small_count)); do suffix=$((suffix + 1)); done
+
+  echo "Input: $small_count segments of 1 KiB on $fs_type, in the page cache; median of $runs interleaved runs each"
+  contender "dezevira-cli split (1 KB, with list)" "ln -s '$small' s" "'$cli' split --size-kb 1 s"
+  contender "split -b 1024 -a $suffix" "ln -s '$small' s" "split -b 1024 -a $suffix s s."
+  contender "dezevira-cli join (verified, 1 KiB)" "rm -f '$sset/s'" "cd '$sset' && '$cli' join s.fsm"
+  contender "dezevira-cli join --no-verify (1 KiB)" "rm -f '$sset/s'" \
+    "cd '$sset' && '$cli' join --no-verify s.fsm"
+  contender "cat of the segments (1 KiB)" "rm -f '$sset/s'" \
+    "cd '$sset' && seq -f 's.%g.fss' 1 $small_count | xargs cat >s"
+  contender "dezevira-cli verify (1 KiB)" "" "cd '$sset' && '$cli' verify s.fsm"
+  contender "sha256sum -c of the same list (1 KiB)" "" "cd '$sset' && sha256sum -c --quiet s.sha256sums"
+  measure_all
+  rm -f "$sset/s"
+
+  echo
+  echo "Ratios of medians, $small_count segments of 1 KiB (lower is better):"
+  printf '  split --size-kb 1 / split -b 1024:      %s (goal <= 1.1)\n' "$(ratio 'dezevira-cli split (1 KB, with list)' "split -b 1024 -a $suffix")"
+  printf '  verify            / sha256sum -c:       %s (goal <= 1.0)\n' "$(ratio 'dezevira-cli verify (1 KiB)' 'sha256sum -c of the same list (1 KiB)')"
+  printf '  verified join     / cat:                %s (goal <= 1.2)\n' "$(ratio 'dezevira-cli join (verified, 1 KiB)' 'cat of the segments (1 KiB)')"
+  printf '  --no-verify join  / cat:                %s\n' "$(ratio 'dezevira-cli join --no-verify (1 KiB)' 'cat of the segments (1 KiB)')"
+  largest_rss
+fi
 
 # --- XFS (reflink): time and added blocks ------------------------------------------
-if ((xfs_mib == 0)); then exit 0; fi
+if ((xfs_mib == 0 || size_mib == 0)); then exit 0; fi
 if [ "$(id -u)" -ne 0 ] || ! command -v mkfs.xfs >/dev/null; then
   echo; echo "XFS part left out: it needs root and mkfs.xfs (xfsprogs)."; exit 0
 fi
