@@ -80,10 +80,12 @@ class LandedBytesTest : public splitset_test::TempDirTest {
 
 TEST_F(LandedBytesTest, AVerifiedJoinChecksTheBytesItWrote) {
   // Segment 2 changes while the join reads it: the new file gets bytes that differ
-  // from those a second read of the segment gives.
-  writeFile("f", patternBytes(3 * 1024 + 100));
+  // from those a second read of the segment gives. Segments of 100 KB are copied
+  // inside the kernel and read back (smaller ones are read once, written and hashed
+  // from that one read, which leaves no such gap).
+  writeFile("f", patternBytes(3 * 100 * 1024 + 100));
   RecordingHost split;
-  splitset::SplitFile(path("f"), 1, split);
+  splitset::SplitFile(path("f"), 100, split);
   writeFile("f", "the earlier file");
   ArmedFaults faults;
   faults->afterCopy = [](int in, int out, ssize_t) {
