@@ -65,7 +65,9 @@ measure_all() {
       label=${labels[$k]}
       rm -rf "$run_dir/run"; mkdir -p "$run_dir/run"; cd "$run_dir/run"
       eval "${setups[$k]}"
-      sync
+      # The pause lets the work that a sync starts but does not wait for end first
+      # (ext4 mounted with "discard" trims the blocks of removed files after it).
+      sync; sleep "${BENCH_SETTLE_SECONDS:-1}"
       [ -n "$count_space" ] && before=$(used)
       start=$(date +%s.%N)
       /usr/bin/time -f %M -o "$work/rss" bash -c "${commands[$k]}" >/dev/null

@@ -45,6 +45,7 @@ class ConsoleHost final : public splitset::Host {
   void clearFileName() override {}
   void bytesDone(std::int64_t done, std::int64_t total) override;
   bool stopRequested() const override;
+  bool showsProgress() const override { return m_showProgress; }
 
   // True once an information message (the operation's success) has been shown and
   // no error has been reported. Whether out took the message is out's to tell.

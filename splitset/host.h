@@ -40,6 +40,11 @@ class Host {
   // count ignore it.
   virtual void bytesDone(std::int64_t /*done*/, std::int64_t /*total*/) {}
 
+  // Whether the host shows how far an operation has come. An operation may skip work
+  // that serves only that display (the sizes of every segment of a set it verifies)
+  // when it does not; the progress it tells is then not a share of the whole.
+  virtual bool showsProgress() const { return true; }
+
   // Asked at each safe point of an operation (before each segment and each step of
   // a copy): true ends the operation there as a failure that raises Interrupted,
   // after the operation has undone what it must.

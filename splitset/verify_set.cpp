@@ -60,9 +60,10 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
   VerifyReport report;
   report.segmentCount = set->info.segmentCount;  // never negative: locateSet refuses it
 
-  // The sizes first, for the progress; what cannot be opened is reported below.
+  // The sizes first, for the progress, where it is shown (a call for each segment of
+  // a set of 100,000); what cannot be opened is reported below.
   std::int64_t total = 0;
-  for (std::int32_t n = 1; n <= report.segmentCount; ++n) {
+  for (std::int32_t n = 1; host.showsProgress() && n <= report.segmentCount; ++n) {
     total += platform::fileSize(SegmentFileName(set->outputPath, n)).value_or(0);
   }
 
