@@ -401,6 +401,7 @@ void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) 
       // out: no call is spent on finding its end. A size of 0 may hide data (some
       // file systems say 0 for files that have some), so that is read to the end.
       std::int64_t appended = 0;
+      bool checked = false;  // its digest was compared already
       if (hashes && status.size > 0 && HashPool::hashHere(status.size)) {
         // A small segment is read once, and the bytes read are both written and
         // hashed: cheaper than a copy and a read back, and as sure.
@@ -409,7 +410,17 @@ void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) 
         output->file().write(small.get(), got);
         counter.add(static_cast<std::int64_t>(got));
         appended = static_cast<std::int64_t>(got);
-        hashes->submitDone(sha256Of(small.get(), got), appended);
+        const Digest digest = sha256Of(small.get(), got);
+        if (hashing.empty()) {
+          // Nothing before it is still being hashed: checked at once.
+          if (digest != list->nextDigest()) {
+            throw DamagedSegmentError(platform::fullPath(SegmentFileName(outputPath, n)),
+                                      list->displayName());
+          }
+          checked = true;
+        } else {
+          hashes->submitDone(digest, appended);
+        }
       } else {
         appended = copyInSteps(output->file(), segment,
                                status.size > 0 ? status.size : kToTheEnd, counter);
@@ -419,7 +430,7 @@ void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) 
       // The bar shows the share of bytes appended: full with the last byte.
       host.setProgress(bytePercent(counter.done(), total));
       host.repaintProgress();
-      if (hashes) {
+      if (hashes && !checked) {
         hashing.emplace_back(n, appended);
         while (hashes->mustCollect()) checkOldest();
       }
