@@ -10,7 +10,9 @@
 # Environment: BENCH_SIZE_MIB (default 1024; 0 leaves the large file out, and with it
 #   the XFS part), BENCH_RUNS (default 5), BENCH_SMALL_SEGMENTS (default 100000
 #   segments of 1 KiB; 0 leaves that part out), BENCH_XFS_MIB (default 2048; 0 leaves
-#   the XFS part out; it needs root, mkfs.xfs and a loop device).
+#   the XFS part out; it needs root, mkfs.xfs and a loop device), BENCH_SETTLE_SECONDS
+#   (default 1: the pause after the sync before each run), BENCH_SHOW_RUNS=1 (every
+#   run's time besides the median).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -90,6 +92,8 @@ measure_all() {
     else
       printf '  %-44s %8.3f s  %8d KiB peak RSS\n' "$label" "${seconds[$label]}" "${rss[$label]}"
     fi
+    # BENCH_SHOW_RUNS=1: every run's time too, in the order they ran.
+    if [ "${BENCH_SHOW_RUNS:-0}" = 1 ]; then printf '      runs: %s\n' "${times[$label]}"; fi
   done
   labels=() setups=() commands=()
 }
