@@ -108,7 +108,10 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
           platform::File::openRead(path, platform::Share::Read, &status));
       // The segment as it was when it was opened, under a lock that keeps writers
       // out: its size then is what is hashed, so no read is spent on finding its end.
-      hashes.submit(std::move(segment), 0, status.size, HashPool::hashHere(status.size));
+      // A size of 0 may hide data (some file systems say 0 for files that have some),
+      // so that is read to the end, as a join would.
+      hashes.submit(std::move(segment), 0, status.size > 0 ? status.size : kToTheEnd,
+                    HashPool::hashHere(status.size));
       next.hashing = true;
     } catch (const platform::Error& error) {
       next.problem = platform::fileAttributes(path) ? std::string(error.what())
