@@ -492,7 +492,7 @@ bool setFileAttributes(const std::string& path, std::uint32_t attributes) {
 
 bool fileExists(const std::string& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool directoryExists(const std::string& path) {

@@ -1,6 +1,7 @@
 #include "splitset/progress.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -31,9 +32,22 @@ int advancedProgress(int current, std::int64_t part, std::int64_t whole) {
 int bytePercent(std::int64_t done, std::int64_t whole) {
   if (whole <= 0) return 100;
   done = std::clamp<std::int64_t>(done, 0, whole);
-  // Exact for every size: done * 100 needs more than 64 bits near the largest.
-  __extension__ using Wide = __int128;
-  return static_cast<int>(Wide{done} * 100 / whole);
+  if (done <= std::numeric_limits<std::int64_t>::max() / 100) {
+    return static_cast<int>(done * 100 / whole);
+  }
+  // Past 92 PB done * 100 needs more than 64 bits: an estimate, then the largest
+  // percent p with p * whole <= done * 100, compared exactly in 32-bit halves.
+  const auto product = [](std::uint64_t factor, std::uint64_t value) {
+    const std::uint64_t high = factor * (value >> 32);  // factor <= 100: no overflow
+    const std::uint64_t low = factor * (value & 0xFFFFFFFFu);
+    return std::pair<std::uint64_t, std::uint64_t>{high + (low >> 32), low & 0xFFFFFFFFu};
+  };
+  const auto whole64 = static_cast<std::uint64_t>(whole);
+  const std::pair<std::uint64_t, std::uint64_t> limit = product(100, static_cast<std::uint64_t>(done));
+  std::uint64_t percent = std::min<std::uint64_t>(
+      100, static_cast<std::uint64_t>(done) / (whole64 / 100) + 1);
+  while (percent > 0 && product(percent, whole64) > limit) --percent;
+  return static_cast<int>(percent);
 }
 
 ByteCounter::ByteCounter(Host& host, std::int64_t total, std::string interruptedText)

@@ -196,6 +196,21 @@ TEST_F(FileTest, DeviceIsNotReadAsAFile) {
             "Cannot open file \"/dev/zero\". Not a regular file");
 }
 
+TEST_F(FileTest, FileExistsOnlyForARegularFile) {
+  write("plain", "x");
+  fs::create_directory(path("dir"));
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0) << std::strerror(errno);
+  fs::create_symlink(path("plain"), path("link"));
+  const struct {
+    std::string path;
+    bool exists;
+  } cases[] = {
+      {path("plain"), true}, {path("link"), true},  {path("dir"), false},
+      {path("fifo"), false}, {"/dev/null", false}, {path("missing"), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::fileExists(c.path), c.exists) << c.path;
+}
+
 TEST_F(FileTest, ReadAndWriteAndCopy) {
   File out = File::create(path("out"));
   out.write("0123456789", 10);
