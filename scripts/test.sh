@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Dezevira and runs every test twice: in a normal build (warnings are errors)
-# and in an AddressSanitizer + UndefinedBehaviorSanitizer build made with clang. The
-# split, join and verify tests, which run the hashing threads, run a third time in a
-# ThreadSanitizer build. Then builds the Debian package and checks it.
+# and in an AddressSanitizer + UndefinedBehaviorSanitizer build made with clang (all
+# but the two tests that move gigabytes). The split, join and verify tests, which run
+# the hashing threads, run a third time in a ThreadSanitizer build. Then builds the
+# Debian package and checks it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,7 +22,9 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'large|xfs'
+# (The tests labelled large and xfs move gigabytes through the same code the other
+# tests cover; they run in the normal build above.)
 
 echo "== ThreadSanitizer build (split, join, verify) =="
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
