@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/file_access.h"
@@ -60,10 +61,11 @@ HashPool::~HashPool() {
   for (std::thread& thread : m_threads) thread.join();
 }
 
-void HashPool::submit(std::shared_ptr<platform::File> file, std::int64_t offset,
+void HashPool::submit(Ticket ticket, std::shared_ptr<platform::File> file, std::int64_t offset,
                       std::int64_t length, bool here) {
   auto job = std::make_shared<Job>();
-  job->file = std::move(file);
+  job->ticket = std::move(ticket);
+  job->ticket.file = std::move(file);
   job->offset = offset;
   job->length = length;
   if (here) {
@@ -82,12 +84,28 @@ void HashPool::submit(std::shared_ptr<platform::File> file, std::int64_t offset,
   m_wake.notify_one();
 }
 
-void HashPool::submitDone(const Digest& digest, std::int64_t length) {
-  auto job = std::make_shared<Job>();
-  job->result = RangeDigest{digest, length};
+void HashPool::addFinished(std::shared_ptr<Job> job) {
   job->done = true;
   const std::lock_guard lock(m_mutex);
   m_collecting.push_back(std::move(job));
+}
+
+void HashPool::submitDone(Ticket ticket) {
+  auto job = std::make_shared<Job>();
+  job->ticket = std::move(ticket);
+  addFinished(std::move(job));
+}
+
+void HashPool::submitFailed(Ticket ticket, std::exception_ptr error) {
+  auto job = std::make_shared<Job>();
+  job->ticket = std::move(ticket);
+  job->ticket.error = std::move(error);
+  addFinished(std::move(job));
+}
+
+std::size_t HashPool::pending() const {
+  const std::lock_guard lock(m_mutex);
+  return m_collecting.size();
 }
 
 bool HashPool::mustCollect() {
@@ -101,11 +119,11 @@ bool HashPool::mustCollect() {
   }
 }
 
-RangeDigest HashPool::collect() {
+HashPool::Ticket HashPool::collect() {
   std::shared_ptr<Job> job;
   {
     const std::lock_guard lock(m_mutex);
-    if (m_collecting.empty()) return {};
+    if (m_collecting.empty()) throw std::logic_error("HashPool::collect: nothing to collect");
     job = m_collecting.front();
   }
   // A pause between the caller's safe points while it waits.
@@ -125,13 +143,13 @@ RangeDigest HashPool::collect() {
     }
     if (!runQueuedHere() && m_counter != nullptr) m_counter->stopPoint();
   }
+  // Cut short by a stop: its digest covers part of the piece and means nothing.
+  if (job->stopped) m_counter->interrupt();
   {
     const std::lock_guard lock(m_mutex);
     m_collecting.pop_front();
   }
-  job->file.reset();
-  if (job->error) std::rethrow_exception(job->error);
-  return job->result;
+  return std::move(job->ticket);
 }
 
 std::shared_ptr<HashPool::Job> HashPool::takeQueued() {
@@ -154,16 +172,19 @@ bool HashPool::runQueuedHere() {
   }
   bool stopped = false;
   run(*job, m_callerBuffer, [&] { return stopped = m_counter->stopRequested(); });
-  if (stopped) m_counter->interrupt();  // the job was cut short: it is never collected
+  if (stopped) {
+    job->stopped = true;  // only this thread collects, so no other sees it meanwhile
+    m_counter->interrupt();
+  }
   return true;
 }
 
 void HashPool::run(Job& job, std::unique_ptr<char[]>& buffer, const std::function<bool()>& stop) {
   try {
     if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kHashPieceSize);
-    job.result = hashRangeWith(*job.file, job.offset, job.length, buffer.get(), stop);
+    job.ticket.result = hashRangeWith(*job.ticket.file, job.offset, job.length, buffer.get(), stop);
   } catch (...) {
-    job.error = std::current_exception();
+    job.ticket.error = std::current_exception();
   }
   {
     const std::lock_guard lock(m_mutex);

@@ -42,6 +42,24 @@ RangeDigest hashRange(platform::File& file, std::int64_t offset, std::int64_t le
 // busy than it has hashers. Each hasher holds one bounded buffer.
 class HashPool {
  public:
+  // A job's ticket: what the caller gave it to know the job again, and what came of
+  // it. collect() hands tickets back in the order they were given.
+  struct Ticket {
+    std::int64_t tag = 0;     // the caller's own: which piece this is (a segment number)
+    std::int64_t length = 0;  // the caller's own: how many bytes it expects the piece to hold
+    std::shared_ptr<platform::File> file;  // the file hashed, kept open until collected
+    RangeDigest result;                    // valid when there is no error
+    std::exception_ptr error;  // what the job raised, or what the caller gave submitFailed
+
+    // A ticket with the caller's own fields set.
+    static Ticket of(std::int64_t tag, std::int64_t length = 0) {
+      Ticket ticket;
+      ticket.tag = tag;
+      ticket.length = length;
+      return ticket;
+    }
+  };
+
   // Starts min(hardware threads, 4) - 1 workers, at least one. With a counter, the
   // calling thread stops at its safe points (ByteCounter::stopPoint) while it hashes
   // or waits here, so that a stop is seen within a fraction of a second even while a
@@ -52,23 +70,29 @@ class HashPool {
   HashPool(const HashPool&) = delete;
   HashPool& operator=(const HashPool&) = delete;
 
-  // Queues hashRange(*file, offset, length). The pool keeps file open until the job
-  // has run; the caller may go on using it meanwhile, except to move its position
-  // in ways the job would notice (the job does not use the position at all).
-  // With `here`, the job runs on the calling thread at once instead: for a small
-  // piece, handing it to a worker costs more than hashing it (see hashHere). Its
-  // result, or error, is still taken by collect() in turn.
-  void submit(std::shared_ptr<platform::File> file, std::int64_t offset, std::int64_t length,
-              bool here = false);
+  // Queues hashRange(*file, offset, length) under ticket (whose file and result are
+  // set here). The pool keeps file open until the ticket is collected; the caller may
+  // go on using it meanwhile, except to move its position in ways the job would notice
+  // (the job does not use the position at all). With `here`, the job runs on the
+  // calling thread at once instead: for a small piece, handing it to a worker costs
+  // more than hashing it (see hashHere).
+  void submit(Ticket ticket, std::shared_ptr<platform::File> file, std::int64_t offset,
+              std::int64_t length, bool here = false);
 
-  // Takes the digest of length bytes that the caller hashed itself as the next
-  // result, for collect() to hand out in turn.
-  void submitDone(const Digest& digest, std::int64_t length);
+  // Takes ticket, whose result the caller worked out itself, as the next to collect.
+  void submitDone(Ticket ticket);
+
+  // Takes ticket, with the error that the caller met before any hashing, as the next
+  // to collect: it keeps its place in the order.
+  void submitFailed(Ticket ticket, std::exception_ptr error);
 
   // Pieces of up to this many bytes are best hashed on the calling thread: with many
   // small segments, the hand-over to a worker and back costs more than the hashing.
   static constexpr std::int64_t kHashHereSize = 64 * 1024;
   static bool hashHere(std::int64_t size) { return size <= kHashHereSize; }
+
+  // How many tickets are given and not yet collected.
+  std::size_t pending() const;
 
   // Whether the caller should collect before it queues more: more jobs are
   // uncollected than the workers and the calling thread can hash at once. Until the
@@ -76,30 +100,33 @@ class HashPool {
   // itself instead of saying so. Raises Interrupted at a stop (see the constructor).
   bool mustCollect();
 
-  // The oldest uncollected job's result, or the error it raised. While it is not
+  // The oldest uncollected ticket, with its result or error. While its job is not
   // finished, queued jobs are run on the calling thread rather than waited beside.
-  // Raises Interrupted at a stop (see the constructor).
-  RangeDigest collect();
+  // Raises Interrupted at a stop (see the constructor), also for a job that a stop cut
+  // short: such a job's partial result is never handed out. There must be a ticket to
+  // collect (pending() > 0); collecting from an empty pool is a programming error and
+  // raises std::logic_error.
+  Ticket collect();
 
  private:
   struct Job {
-    std::shared_ptr<platform::File> file;
+    Ticket ticket;
     std::int64_t offset = 0;
     std::int64_t length = 0;
-    RangeDigest result;
-    std::exception_ptr error;
     bool done = false;
+    bool stopped = false;  // cut short by a stop on the calling thread
   };
 
   void work();
   // Runs job on the calling thread, in buffer (allocated on first use), and marks
-  // it done; an error is kept in the job. It ends early when stop says so.
+  // it done; an error is kept in the ticket. It ends early when stop says so.
   void run(Job& job, std::unique_ptr<char[]>& buffer, const std::function<bool()>& stop);
   // Takes the oldest queued job, or nothing; m_mutex must be held.
   std::shared_ptr<Job> takeQueued();
   // Runs the oldest queued job on the calling thread; false when none is queued.
-  // At a stop the job is left unfinished and Interrupted raised.
+  // At a stop the job is marked stopped and Interrupted raised.
   bool runQueuedHere();
+  void addFinished(std::shared_ptr<Job> job);
 
   mutable std::mutex m_mutex;
   std::condition_variable m_wake;   // a job was queued, or the pool stops

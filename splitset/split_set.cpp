@@ -212,25 +212,19 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
       list.emplace(listPath, setMode);
       hashes.emplace(&counter);
     }
-    // Segments written and being hashed, in order: each is hashed from its own file
-    // once its copy is complete, so the list describes the bytes that landed there,
-    // whatever happened to the source meanwhile. Each stays open until its digest is
-    // in, and is closed then, so that a late write error (NFS) is still reported.
-    struct Written {
-      std::shared_ptr<platform::File> segment;
-      std::int64_t length = 0;
-    };
-    std::deque<Written> hashing;
+    // Each segment is hashed from its own file once its copy is complete, so the list
+    // describes the bytes that landed there, whatever happened to the source
+    // meanwhile. Its ticket keeps it open until its digest is in, and it is closed
+    // then, so that a late write error (NFS) is still reported.
     const auto listOldest = [&] {
-      const Written oldest = std::move(hashing.front());
-      hashing.pop_front();
-      const RangeDigest digest = hashes->collect();
-      if (digest.length != oldest.length) {
-        throw platform::Error("Cannot write file \"" + platform::fullPath(oldest.segment->path()) +
+      HashPool::Ticket oldest = hashes->collect();
+      if (oldest.error) std::rethrow_exception(oldest.error);
+      if (oldest.result.length != oldest.length) {
+        throw platform::Error("Cannot write file \"" + platform::fullPath(oldest.file->path()) +
                               "\". Another program changed it while it was written");
       }
-      oldest.segment->close();
-      list->add(digest.digest, oldest.segment->path());
+      oldest.file->close();
+      list->add(oldest.result.digest, oldest.file->path());
     };
 
     // Each segment is copied whole inside the kernel, which shares the blocks where
@@ -267,15 +261,15 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
       if (hashes) {
         // One byte more than was copied: bytes added to it by someone else
         // meanwhile show as a length that differs.
-        hashes->submit(segment, 0, copied + 1, HashPool::hashHere(copied));
-        hashing.push_back({std::move(segment), copied});
+        hashes->submit(HashPool::Ticket::of(count, copied), std::move(segment), 0, copied + 1,
+                       HashPool::hashHere(copied));
         while (hashes->mustCollect()) listOldest();
       } else {
         segment->close();
       }
       if (copied < segmentSize) break;  // the source ended inside this segment
     }
-    while (!hashing.empty()) listOldest();
+    while (hashes && hashes->pending() > 0) listOldest();
     hashes.reset();
     if (list) {
       list->commit();
@@ -379,14 +373,13 @@ void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) 
     if (list) hashes.emplace(&counter);
     // The pool reads the new file through this; it never outlives `output`.
     const std::shared_ptr<platform::File> written(std::shared_ptr<void>(), &output->file());
-    std::deque<std::pair<std::int32_t, std::int64_t>> hashing;  // segment, bytes appended
     const auto checkOldest = [&] {
-      const auto [n, appended] = hashing.front();
-      hashing.pop_front();
-      const RangeDigest digest = hashes->collect();
-      if (digest.digest != list->nextDigest() || digest.length != appended) {
-        throw DamagedSegmentError(platform::fullPath(SegmentFileName(outputPath, n)),
-                                  list->displayName());
+      const HashPool::Ticket oldest = hashes->collect();
+      if (oldest.error) std::rethrow_exception(oldest.error);
+      if (oldest.result.digest != list->nextDigest() || oldest.result.length != oldest.length) {
+        throw DamagedSegmentError(
+            platform::fullPath(SegmentFileName(outputPath, static_cast<std::int32_t>(oldest.tag))),
+            list->displayName());
       }
     };
     counter.setTotal(total);
@@ -401,7 +394,6 @@ void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) 
       // out: no call is spent on finding its end. A size of 0 may hide data (some
       // file systems say 0 for files that have some), so that is read to the end.
       std::int64_t appended = 0;
-      bool checked = false;  // its digest was compared already
       if (hashes && status.size > 0 && HashPool::hashHere(status.size)) {
         // A small segment is read once, and the bytes read are both written and
         // hashed: cheaper than a copy and a read back, and as sure.
@@ -411,32 +403,35 @@ void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) 
         counter.add(static_cast<std::int64_t>(got));
         appended = static_cast<std::int64_t>(got);
         const Digest digest = sha256Of(small.get(), got);
-        if (hashing.empty()) {
+        if (hashes->pending() == 0) {
           // Nothing before it is still being hashed: checked at once.
           if (digest != list->nextDigest()) {
             throw DamagedSegmentError(platform::fullPath(SegmentFileName(outputPath, n)),
                                       list->displayName());
           }
-          checked = true;
         } else {
-          hashes->submitDone(digest, appended);
+          HashPool::Ticket done = HashPool::Ticket::of(n, appended);
+          done.result = {digest, appended};
+          hashes->submitDone(std::move(done));
         }
       } else {
         appended = copyInSteps(output->file(), segment,
                                status.size > 0 ? status.size : kToTheEnd, counter);
-        if (hashes) hashes->submit(written, offset, appended, HashPool::hashHere(appended));
+        if (hashes) {
+          hashes->submit(HashPool::Ticket::of(n, appended), written, offset, appended,
+                         HashPool::hashHere(appended));
+        }
       }
       segment.close();
       // The bar shows the share of bytes appended: full with the last byte.
       host.setProgress(bytePercent(counter.done(), total));
       host.repaintProgress();
-      if (hashes && !checked) {
-        hashing.emplace_back(n, appended);
+      if (hashes) {
         while (hashes->mustCollect()) checkOldest();
       }
       offset += appended;
     }
-    while (!hashing.empty()) checkOldest();
+    while (hashes && hashes->pending() > 0) checkOldest();
     hashes.reset();
     // The flush of a file that replaces another can take seconds; a stop that comes
     // meanwhile is still honoured, and the old file stays.

@@ -1,6 +1,5 @@
 #include "splitset/verify_set.h"
 
-#include <deque>
 #include <memory>
 #include <optional>
 
@@ -14,20 +13,6 @@
 #include "splitset/split_set.h"
 
 namespace splitset {
-
-namespace {
-
-// A segment in the order of the report: either queued for hashing, or with its
-// problem already known (missing, cannot be opened).
-struct Checking {
-  std::string path;  // full path
-  Digest expected{};
-  std::int64_t size = 0;
-  bool hashing = false;
-  std::string problem;
-};
-
-}  // namespace
 
 std::string VerifyReport::summary() const {
   const std::string count = std::to_string(segmentCount);
@@ -73,35 +58,31 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
   // Once, not for every segment: the current directory does not change meanwhile.
   const std::string fullOutputPath = platform::fullPath(set->outputPath);
   HashPool hashes(&counter);
-  std::deque<Checking> checking;
+  // Every segment has a ticket, in order: a hashing job, or the error met on opening
+  // it (missing, in use), so that the report lists them in the order of their numbers.
   const auto finishOldest = [&] {
-    Checking& oldest = checking.front();
-    if (oldest.hashing) {
-      // A segment that cannot be read to its end (EIO) is one more problem to list;
-      // the segments after it are still checked.
-      try {
-        const RangeDigest digest = hashes.collect();
-        if (digest.digest != oldest.expected) {
-          oldest.problem = damagedSegmentText(oldest.path, list.displayName());
-        }
-        counter.add(digest.length);
-      } catch (const Interrupted&) {
-        throw;
-      } catch (const platform::Error& error) {
-        oldest.problem = error.what();
-      }
+    const HashPool::Ticket oldest = hashes.collect();
+    const std::string path = SegmentFileName(fullOutputPath, static_cast<std::int32_t>(oldest.tag));
+    const Digest expected = list.nextDigest();
+    std::string problem;
+    // A segment that cannot be read to its end (EIO) is one more problem to list; the
+    // segments after it are still checked.
+    try {
+      if (oldest.error) std::rethrow_exception(oldest.error);
+      if (oldest.result.digest != expected) problem = damagedSegmentText(path, list.displayName());
+      counter.add(oldest.result.length);
+    } catch (const Interrupted&) {
+      throw;
+    } catch (const platform::Error& error) {
+      problem = error.what();
     }
-    if (!oldest.problem.empty()) report.problems.push_back(platform::errorReportText(oldest.problem));
-    checking.pop_front();
+    if (!problem.empty()) report.problems.push_back(platform::errorReportText(problem));
     host.setProgress(bytePercent(counter.done(), total));
     host.repaintProgress();
   };
   for (std::int32_t n = 1; n <= report.segmentCount; ++n) {
     counter.stopPoint();
     const std::string path = SegmentFileName(set->outputPath, n);
-    Checking next;
-    next.path = SegmentFileName(fullOutputPath, n);
-    next.expected = list.nextDigest();
     try {
       platform::FileStatus status;
       auto segment = std::make_shared<platform::File>(
@@ -110,19 +91,19 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
       // out: its size then is what is hashed, so no read is spent on finding its end.
       // A size of 0 may hide data (some file systems say 0 for files that have some),
       // so that is read to the end, as a join would.
-      hashes.submit(std::move(segment), 0, status.size > 0 ? status.size : kToTheEnd,
+      hashes.submit(HashPool::Ticket::of(n), std::move(segment), 0, status.size > 0 ? status.size : kToTheEnd,
                     HashPool::hashHere(status.size));
-      next.hashing = true;
     } catch (const platform::Error& error) {
-      next.problem = platform::fileAttributes(path) ? std::string(error.what())
-                                                    : "Segment file \"" + next.path + "\" is missing";
+      const bool missing = !platform::fileAttributes(path);
+      hashes.submitFailed(
+          HashPool::Ticket::of(n), std::make_exception_ptr(
+                          missing ? platform::Error("Segment file \"" + SegmentFileName(fullOutputPath, n) +
+                                                    "\" is missing")
+                                  : error));
     }
-    checking.push_back(std::move(next));
-    while (!checking.empty() && (!checking.front().hashing || hashes.mustCollect())) {
-      finishOldest();
-    }
+    while (hashes.mustCollect()) finishOldest();
   }
-  while (!checking.empty()) finishOldest();
+  while (hashes.pending() > 0) finishOldest();
   host.setProgress(100);
   host.repaintProgress();
   return report;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -88,18 +89,24 @@ TEST_F(HashPoolTest, ResultsComeBackInTheOrderOfTheJobs) {
     HashPool pool;
     std::size_t next = 0;  // the oldest range not yet checked
     const auto checkOldest = [&] {
-      const RangeDigest got = pool.collect();
+      const HashPool::Ticket got = pool.collect();
+      ASSERT_FALSE(got.error) << "job " << next;
+      EXPECT_EQ(got.tag, static_cast<std::int64_t>(next)) << "the tickets come back in order";
       const RangeDigest want = expected(c.ranges[next]);
-      EXPECT_EQ(got.length, want.length) << "job " << next;
-      EXPECT_EQ(got.digest, want.digest) << "job " << next;
+      EXPECT_EQ(got.result.length, want.length) << "job " << next;
+      EXPECT_EQ(got.result.digest, want.digest) << "job " << next;
       ++next;
     };
     // The way split, join and verify drive it: collect whenever the pool says so.
-    for (const Range& range : c.ranges) {
-      pool.submit(m_file, range.offset, range.length);
+    // Every third small job is hashed on this thread at once, as small segments are.
+    for (std::size_t i = 0; i < c.ranges.size(); ++i) {
+      const Range& range = c.ranges[i];
+      pool.submit(HashPool::Ticket::of(static_cast<std::int64_t>(i)), m_file, range.offset, range.length,
+                  i % 3 == 2 && HashPool::hashHere(range.length));
       while (pool.mustCollect()) checkOldest();
     }
-    while (next < c.ranges.size()) checkOldest();
+    while (pool.pending() > 0) checkOldest();
+    EXPECT_EQ(next, c.ranges.size());
   }
 }
 
@@ -111,21 +118,61 @@ TEST_F(HashPoolTest, AnErrorIsRaisedByTheCollectOfItsOwnJob) {
     SCOPED_TRACE("failing job " + std::to_string(failing));
     HashPool pool;
     for (std::size_t i = 0; i < 10; ++i) {
-      pool.submit(i == failing ? unreadable : m_file, static_cast<std::int64_t>(i), 1000);
+      pool.submit(HashPool::Ticket::of(static_cast<std::int64_t>(i)), i == failing ? unreadable : m_file,
+                  static_cast<std::int64_t>(i), 1000);
     }
     // Lets this thread run some of the jobs, the failing one perhaps: its error must
-    // still wait for that job's own collect.
+    // still wait for that job's own ticket.
     (void)pool.mustCollect();
     for (std::size_t i = 0; i < failing; ++i) {
-      EXPECT_EQ(pool.collect().digest, expected({static_cast<std::int64_t>(i), 1000}).digest);
+      const HashPool::Ticket ticket = pool.collect();
+      EXPECT_FALSE(ticket.error);
+      EXPECT_EQ(ticket.result.digest, expected({static_cast<std::int64_t>(i), 1000}).digest);
     }
+    const HashPool::Ticket failed = pool.collect();
+    EXPECT_EQ(failed.tag, static_cast<std::int64_t>(failing));
     try {
-      pool.collect();
+      if (failed.error) std::rethrow_exception(failed.error);
       ADD_FAILURE() << "no error";
     } catch (const platform::Error& error) {
       EXPECT_NE(std::string(error.what()).find(path("w")), std::string::npos) << error.what();
     }
   }
+}
+
+TEST_F(HashPoolTest, TicketsTheCallerFinishedOrFailedKeepTheirPlace) {
+  HashPool pool;
+  pool.submit(HashPool::Ticket::of(1), m_file, 0, 5000);
+  HashPool::Ticket done = HashPool::Ticket::of(2, 3);
+  done.result = expected({10, 3});
+  pool.submitDone(std::move(done));
+  pool.submitFailed(HashPool::Ticket::of(3), std::make_exception_ptr(platform::Error("segment 3 is missing")));
+  pool.submit(HashPool::Ticket::of(4), m_file, 100, 7, true);
+  EXPECT_EQ(pool.pending(), 4u);
+  const struct {
+    std::int64_t tag;
+    const char* error;  // nullptr: a result
+    Range range;
+  } wanted[] = {{1, nullptr, {0, 5000}}, {2, nullptr, {10, 3}}, {3, "segment 3 is missing", {}},
+                {4, nullptr, {100, 7}}};
+  for (const auto& w : wanted) {
+    const HashPool::Ticket ticket = pool.collect();
+    EXPECT_EQ(ticket.tag, w.tag);
+    if (w.error == nullptr) {
+      EXPECT_FALSE(ticket.error) << w.tag;
+      EXPECT_EQ(ticket.result.digest, expected(w.range).digest) << w.tag;
+    } else {
+      try {
+        if (ticket.error) std::rethrow_exception(ticket.error);
+        ADD_FAILURE() << "no error for " << w.tag;
+      } catch (const platform::Error& error) {
+        EXPECT_STREQ(error.what(), w.error);
+      }
+    }
+  }
+  EXPECT_EQ(pool.pending(), 0u);
+  // Nothing left: asking for more is a mistake of the caller, not a digest of nothing.
+  EXPECT_THROW(pool.collect(), std::logic_error);
 }
 
 // A file whose hashing would take far longer than any test may run: a terabyte of
@@ -171,7 +218,7 @@ TEST_F(HashPoolTest, AStopEndsTheHashingAndTheWaitOfTheCallingThread) {
     std::string error;
     EXPECT_TRUE(returnsSoon([&] {
       HashPool pool(&counter);
-      for (int i = 0; i < c.jobs; ++i) pool.submit(huge, 0, kToTheEnd);
+      for (int i = 0; i < c.jobs; ++i) pool.submit(HashPool::Ticket::of(i), huge, 0, kToTheEnd);
       try {
         pool.collect();
       } catch (const splitset::Interrupted& interrupted) {
@@ -182,11 +229,35 @@ TEST_F(HashPoolTest, AStopEndsTheHashingAndTheWaitOfTheCallingThread) {
   }
 }
 
+// A job that a stop cut short on the calling thread holds the digest of part of its
+// piece: collecting it raises the stop again instead of handing that out.
+TEST_F(HashPoolTest, AJobCutShortByAStopIsNeverHandedOut) {
+  const auto huge = hugeSparseFile(path("huge"));
+  StoppingHost host(0);
+  const splitset::ByteCounter counter(host, 0, "stopped");
+  EXPECT_TRUE(returnsSoon([&] {
+    HashPool pool(&counter);
+    pool.submit(HashPool::Ticket::of(1), m_file, 0, 1000);
+    pool.submit(HashPool::Ticket::of(2), huge, 0, kToTheEnd);
+    // Either job may run on this thread and be stopped there; whatever comes back
+    // must be whole. The huge one cannot have finished.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      try {
+        const HashPool::Ticket ticket = pool.collect();
+        EXPECT_EQ(ticket.tag, 1) << "a job cut short came back as finished";
+        EXPECT_EQ(ticket.result.digest, expected({0, 1000}).digest);
+      } catch (const splitset::Interrupted&) {
+      }
+    }
+    EXPECT_GE(pool.pending(), 1u) << "the huge job was collected";
+  }));
+}
+
 TEST_F(HashPoolTest, APoolWithJobsLeftStopsWhenDestroyed) {
   const auto huge = hugeSparseFile(path("huge"));
   EXPECT_TRUE(returnsSoon([&] {
     HashPool pool;
-    for (int i = 0; i < 10; ++i) pool.submit(huge, 0, kToTheEnd);
+    for (int i = 0; i < 10; ++i) pool.submit(HashPool::Ticket::of(i), huge, 0, kToTheEnd);
     // Time for the workers to start on some of them.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // The destructor abandons them all, also those the workers are running.
