@@ -52,15 +52,11 @@ std::vector<std::string> brandingTexts() {
 }
 
 std::optional<Picture> brandingBanner() {
-  MemoryStream stream;
-  {
-    const std::string picture = ScrambleBytes(ExtractMarkedBlock(kBannerTag, kMaxBannerBytes));
-    // Nothing reads the program image after the banner.
-    releaseExeImage();
-    if (picture.empty()) return std::nullopt;
-    TextToStream(picture, stream);
-  }
-  return decodeJpeg(stream.bytes());
+  const std::string picture = ScrambleBytes(ExtractMarkedBlock(kBannerTag, kMaxBannerBytes));
+  // Nothing reads the program image after the banner.
+  releaseExeImage();
+  if (picture.empty()) return std::nullopt;
+  return decodeJpeg(picture);
 }
 
 void openLink(const std::string& url) {

@@ -38,17 +38,6 @@ void LoadExeImage();
 // Empties ExeImage (module shut-down).
 void releaseExeImage();
 
-// Writes data to the file name, creating or emptying it. Does nothing at all for
-// empty data. Otherwise it first makes the program directory the current
-// directory (a failure is ignored), so that a relative name lands there, and
-// leaves it so. Raises platform::Error naming the file's full path when it
-// cannot be created or written.
-void SaveTextToFile(const std::string& data, const std::string& name);
-
-// Writes the whole program image to path (loading it first when it is empty), as
-// SaveTextToFile does.
-void SaveExeImageAs(const std::string& path);
-
 // Writes image as a program file at path with the permission bits mode: under no
 // name beside it, flushed, and renamed into place when complete, so that nobody
 // ever finds (or starts) a half-written program there. Raises platform::Error.
@@ -125,28 +114,6 @@ unsigned char scrambleKey();
 
 // A copy of data with every byte XOR the scramble key; its own inverse.
 std::string ScrambleBytes(const std::string& data);
-
-// A growable byte buffer with a position, read and written like a file.
-class MemoryStream {
- public:
-  std::int64_t size() const { return static_cast<std::int64_t>(m_data.size()); }
-  std::int64_t position() const { return static_cast<std::int64_t>(m_position); }
-  // Positions beyond the end are allowed; a later write fills the gap with zeros.
-  void seek(std::int64_t position);
-  // Writes at the position, growing the buffer as needed; moves the position on.
-  void write(const void* bytes, std::size_t count);
-  // Reads up to count bytes from the position on; returns how many it gave.
-  std::size_t read(void* bytes, std::size_t count);
-  const std::string& bytes() const { return m_data; }
-
- private:
-  std::string m_data;
-  std::size_t m_position = 0;
-};
-
-// Writes data into stream from position 0 and leaves the stream at position 0.
-// Bytes of the stream beyond data's length stay.
-void TextToStream(const std::string& data, MemoryStream& stream);
 
 // --- Waiting ---------------------------------------------------------------
 

@@ -155,69 +155,7 @@ TEST_F(ExeModTest, LoadExeImageOfAMissingFileRaisesWithItsName) {
   }
 }
 
-// The program directory and a second directory that is current at the start.
-class SaveTextToFileTest : public ExeModTest {
- protected:
-  void SetUp() override {
-    fs::create_directory(m_dir.path() / "program");
-    fs::create_directory(m_dir.path() / "elsewhere");
-    m_programDir = m_dir.file("program");
-    writeFile(m_programDir + "/prog", "image");
-    exemod::setProgramFile(m_programDir + "/prog");
-    m_savedCwd = fs::current_path();
-    fs::current_path(m_dir.path() / "elsewhere");
-  }
-  void TearDown() override {
-    fs::current_path(m_savedCwd);
-    ExeModTest::TearDown();
-  }
-
-  TempDir m_dir;
-  std::string m_programDir;
-  fs::path m_savedCwd;
-};
-
-TEST_F(SaveTextToFileTest, EmptyDataTouchesNothing) {
-  writeFile(m_programDir + "/out.txt", "old");
-  exemod::SaveTextToFile("", "out.txt");
-  exemod::SaveTextToFile("", m_programDir + "/out.txt");
-  exemod::SaveTextToFile("", "new.txt");
-  EXPECT_EQ(readFile(m_programDir + "/out.txt"), "old");
-  EXPECT_FALSE(fs::exists(m_programDir + "/new.txt"));
-  EXPECT_FALSE(fs::exists(m_dir.file("elsewhere/new.txt")));
-  EXPECT_EQ(fs::current_path(), m_dir.path() / "elsewhere");
-}
-
-TEST_F(SaveTextToFileTest, RelativeNamesLandInTheProgramDirectory) {
-  const std::string data = "\0\r\n\x80\xff"s + allByteValues();
-  writeFile(m_programDir + "/out.bin", std::string(5000, 'x'));  // longer: must be emptied
-  exemod::SaveTextToFile(data, "out.bin");
-  EXPECT_EQ(readFile(m_programDir + "/out.bin"), data);
-  EXPECT_FALSE(fs::exists(m_dir.file("elsewhere/out.bin")));
-  EXPECT_EQ(fs::current_path(), fs::path(m_programDir));
-}
-
-TEST_F(SaveTextToFileTest, AFileThatCannotBeCreatedRaisesWithItsFullPath) {
-  try {
-    exemod::SaveTextToFile("data", "no-such-dir/out.txt");
-    FAIL() << "no error";
-  } catch (const platform::Error& error) {
-    EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + m_programDir +
-                                             "/no-such-dir/out.txt\". No such file or directory");
-  }
-  // The directory had already changed.
-  EXPECT_EQ(fs::current_path(), fs::path(m_programDir));
-}
-
-TEST_F(SaveTextToFileTest, SaveExeImageAsCopiesTheWholeProgramFile) {
-  const std::string image = "ELF..." + bannerStartMarker() + "x" + bannerEndMarker() + "rec\0"s;
-  writeFile(m_programDir + "/prog", image);
-  exemod::setProgramFile(m_programDir + "/prog");
-  exemod::SaveExeImageAs("copy");
-  EXPECT_EQ(readFile(m_programDir + "/copy"), image);
-}
-
-// --- Scrambling and streams ---------------------------------------------------
+// --- Scrambling ---------------------------------------------------
 
 TEST(Scramble, IsItsOwnInverseAndKeepsTheLength) {
   static const std::string cases[] = {"", "a", "\0"s, allByteValues(), std::string(100000, '\xb6')};
@@ -231,29 +169,6 @@ TEST(Scramble, IsItsOwnInverseAndKeepsTheLength) {
   for (int i = 0; i < 256; ++i) {
     EXPECT_EQ(static_cast<unsigned char>(scrambled[static_cast<std::size_t>(i)]),
               static_cast<unsigned char>(i ^ exemod::scrambleKey()));
-  }
-}
-
-TEST(Stream, TextToStreamWritesFromTheStartAndRewinds) {
-  static const struct {
-    const char* name;
-    std::string before;  // stream content before
-    std::int64_t position;
-    std::string data;
-    std::string after;
-  } cases[] = {
-      {"fresh stream", "", 0, "\0ab\xff"s, "\0ab\xff"s},
-      {"empty data", "", 0, "", ""},
-      {"longer stream keeps its tail", "0123456789", 7, "ab", "ab23456789"},
-  };
-  for (const auto& c : cases) {
-    exemod::MemoryStream stream;
-    stream.write(c.before.data(), c.before.size());
-    stream.seek(c.position);
-    exemod::TextToStream(c.data, stream);
-    EXPECT_EQ(stream.bytes(), c.after) << c.name;
-    EXPECT_EQ(stream.size(), static_cast<std::int64_t>(c.after.size())) << c.name;
-    EXPECT_EQ(stream.position(), 0) << c.name;
   }
 }
 
