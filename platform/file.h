@@ -92,12 +92,13 @@ class File {
   // The destructor closes silently.
   void close();
 
-  // The descriptor, for the layer's own helpers.
-  int descriptor() const { return m_fd; }
-
  private:
   File(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+  // The system's handle stays inside the layer: only its own helpers reach it.
+  int descriptor() const { return m_fd; }
   friend class FileReplacement;
+  friend std::size_t readAt(File& file, std::int64_t offset, void* buffer, std::size_t count);
+  friend std::int64_t nextDataOffset(File& file, std::int64_t offset);
 
   int m_fd = -1;
   std::string m_path;

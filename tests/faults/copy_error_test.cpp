@@ -42,8 +42,8 @@ TEST_F(CopyErrorTest, TheFileThatFailedIsNamed) {
     File destination = File::create(path("dst"));
     ArmedFaults faults;
     faults->copyRangeError = EIO;
-    if (c.failing == Failing::Source) faults->readErrorFd = source.descriptor();
-    if (c.failing == Failing::Destination) faults->writeErrorFd = destination.descriptor();
+    if (c.failing == Failing::Source) faults->readErrorName = "/src";
+    if (c.failing == Failing::Destination) faults->writeErrorName = "/dst";
     faults->readError = faults->writeError = c.error;
 
     std::string expected = c.expected;

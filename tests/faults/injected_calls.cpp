@@ -40,20 +40,22 @@ std::size_t limited(std::size_t count) {
   return limit > 0 ? std::min(count, limit) : count;
 }
 
-// Whether a read of count bytes of fd at offset (the file's position when -1) is
-// to fail: it reaches the unreadable part.
-bool readFails(int fd, off_t offset, size_t count) {
-  if (fd == faults().readErrorFd) return true;
-  const std::string& name = faults().readErrorName;
+// Whether fd is open on a file whose name ends with name (never for an empty name).
+bool namedAs(int fd, const std::string& name) {
   if (name.empty()) return false;
   char target[4096];
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
-  if (length < 0 || static_cast<std::size_t>(length) < name.size() ||
-      std::string(target, static_cast<std::size_t>(length)).compare(
-          static_cast<std::size_t>(length) - name.size(), name.size(), name) != 0) {
-    return false;
-  }
+  return length >= 0 && static_cast<std::size_t>(length) >= name.size() &&
+         std::string(target, static_cast<std::size_t>(length))
+                 .compare(static_cast<std::size_t>(length) - name.size(), name.size(), name) == 0;
+}
+
+// Whether a read of count bytes of fd at offset (the file's position when -1) is
+// to fail: it reaches the unreadable part.
+bool readFails(int fd, off_t offset, size_t count) {
+  if (fd == faults().readErrorFd) return true;
+  if (!namedAs(fd, faults().readErrorName)) return false;
   if (offset < 0) offset = ::lseek(fd, 0, SEEK_CUR);
   return offset + static_cast<off_t>(count) > faults().readErrorAfter;
 }
@@ -114,7 +116,9 @@ ssize_t __wrap_pread(int fd, void* buffer, size_t count, off_t offset) {
 }
 
 ssize_t __wrap_write(int fd, const void* buffer, size_t count) {
-  if (fd == faults().writeErrorFd) return fault_injection::fail(faults().writeError);
+  if (fd == faults().writeErrorFd || fault_injection::namedAs(fd, faults().writeErrorName)) {
+    return fault_injection::fail(faults().writeError);
+  }
   if (fault_injection::interruptNow()) return fault_injection::fail(EINTR);
   return __real_write(fd, buffer, fault_injection::limited(count));
 }

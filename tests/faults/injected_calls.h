@@ -27,6 +27,9 @@ struct Faults {
   std::string readErrorName;
   off_t readErrorAfter = 0;
   int writeErrorFd = -1;     // writes to this descriptor fail with writeError
+  // Writes to any descriptor open on a file whose name ends with this fail with
+  // writeError.
+  std::string writeErrorName;
   int writeError = 0;
   int syncError = 0;         // fdatasync and fsync fail with this errno
   int renameError = 0;       // rename fails with this errno
