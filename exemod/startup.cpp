@@ -8,6 +8,7 @@
 
 #include "exemod/exe_mod.h"
 #include "exemod/startup_steps.h"
+#include "platform/ascii.h"
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/file_access.h"
@@ -46,13 +47,6 @@ void clearReadOnly(const std::string& path) {
   if (isReadOnly(attributes)) {
     platform::setFileAttributes(path, *attributes & ~platform::kAttributeReadOnly);
   }
-}
-
-std::string upperCasedAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
 }
 
 std::string inProgramDirectory(const std::string& name) {
@@ -218,7 +212,7 @@ void runStartupSteps(const StartupEnvironment& environment) {
     retryOnFile(copy, [&] { platform::deleteFile(copy); }, true, environment.deleteWaitLimitMs);
   }
 
-  if (upperCasedAscii(platform::fileNamePart(self)) == kReplacementName) {
+  if (platform::asciiUpperCased(platform::fileNamePart(self)) == kReplacementName) {
     replaceTarget(environment, self);
   }
 }

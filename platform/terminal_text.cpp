@@ -1,15 +1,16 @@
 #include "platform/terminal.h"
 
+#include "platform/ascii.h"
+
 namespace platform {
 
 std::string visibleText(const std::string& text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string visible;
   visible.reserve(text.size());
   const auto escape = [&visible](unsigned char byte) {
     visible += "\\x";
-    visible += kHex[byte >> 4];
-    visible += kHex[byte & 0x0F];
+    visible += kHexDigits[byte >> 4];
+    visible += kHexDigits[byte & 0x0F];
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);

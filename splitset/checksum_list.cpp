@@ -4,6 +4,7 @@
 #include <cctype>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/error.h"
 #include "platform/file_access.h"
 #include "platform/path.h"
@@ -70,10 +71,7 @@ std::string_view tagWord(std::string_view text) {
 std::string notAChecksumLine(std::string_view text) {
   const std::string_view word = tagWord(text);
   if (!word.empty()) {
-    std::string upper(word);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](char byte) { return static_cast<char>(std::toupper(static_cast<unsigned char>(byte))); });
-    if (upper == "SHA256") return "it is not written \"SHA256 (<file name>) = <checksum>\"";
+    if (platform::asciiUpperCased(std::string(word)) == "SHA256") return "it is not written \"SHA256 (<file name>) = <checksum>\"";
     if (std::any_of(word.begin(), word.end(), [](char byte) { return hexDigitValue(byte) < 0; })) {
       return "the checksum is " + std::string(word) + ", not SHA-256";
     }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/ascii.h"
+
 namespace splitset {
 
 namespace {
@@ -13,8 +15,7 @@ bool isSignature(const std::string& line) {
   if (line.size() != kUpperSignature.size()) return false;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char byte = line[i];
-    const char upper = byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
-    if (upper != kUpperSignature[i]) return false;
+    if (platform::asciiUpper(byte) != kUpperSignature[i]) return false;
   }
   return true;
 }

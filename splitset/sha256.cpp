@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include "platform/ascii.h"
 #include "platform/error.h"
 
 namespace splitset {
@@ -49,12 +50,11 @@ Digest sha256Of(const void* data, std::size_t size) {
 }
 
 std::string hexDigest(const Digest& digest) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string text;
   text.reserve(digest.size() * 2);
   for (const unsigned char byte : digest) {
-    text += kHex[byte >> 4];
-    text += kHex[byte & 0x0f];
+    text += platform::kHexDigits[byte >> 4];
+    text += platform::kHexDigits[byte & 0x0f];
   }
   return text;
 }
