@@ -55,9 +55,9 @@ std::string endMarker(const std::string& tag);
 // The bytes between the first start marker of tag in image and the first end
 // marker anywhere in image; empty when either is missing or the end marker does
 // not lie after the start marker's end.
-std::string extractMarkedBlock(const std::string& image, const std::string& tag);
+std::string findMarkedBlock(const std::string& image, const std::string& tag);
 
-// Finds the same block as extractMarkedBlock in bytes that arrive piece by
+// Finds the same block as findMarkedBlock in bytes that arrive piece by
 // piece, keeping only a few bytes of them: a program file need not be held
 // whole to find its banner.
 class MarkedBlockScanner {

@@ -84,7 +84,7 @@ void readTexts(std::string_view image) {
 }
 
 void readBanner(const std::string& image, std::size_t pieceSize) {
-  const std::string block = exemod::extractMarkedBlock(image, exemod::kBannerTag);
+  const std::string block = exemod::findMarkedBlock(image, exemod::kBannerTag);
   exemod::MarkedBlockScanner scanner(exemod::kBannerTag);
   for (std::size_t at = 0; at < image.size(); at += pieceSize) {
     if (!scanner.feed(std::string_view(image).substr(at, pieceSize))) break;

@@ -41,7 +41,7 @@
 #include "ui/application.h"
 #include "ui/messages.h"
 #include "ui/segment_size_dialog.h"
-#include "ui/verify_set.h"
+#include "ui/set_checks.h"
 #include "ui/spin_edit.h"
 #include "ui/widgets.h"
 
@@ -398,7 +398,7 @@ std::optional<std::string> MainWindow::pickFile(const QStringList& filters, int 
 void MainWindow::onVerifyChosen(QObject* /*sender*/) {
   const std::optional<std::string> mainFile = pickFile(qtFilters(kJoinFilters), 0);
   if (!mainFile) return;
-  runOperation([&] { verifySet(*mainFile, *this); });
+  runOperation([&] { verifyAndShow(*mainFile, *this); });
 }
 
 void MainWindow::setExactFileName(const std::string& bytes) {

@@ -26,7 +26,7 @@
 #include "ui/main_window.h"
 #include "ui/segment_size_dialog.h"
 #include "ui/spin_edit.h"
-#include "ui/verify_set.h"
+#include "ui/set_checks.h"
 #include "ui/widgets.h"
 
 namespace {
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
       saveScreenWithBox(out + QStringLiteral("/damaged-join.png"), saved);
       ui::mainWindow->goButton->click();
       saveScreenWithBox(out + QStringLiteral("/verify-set.png"), saved);
-      ui::verifySet(QFile::encodeName(source + QStringLiteral(".fsm")).toStdString(), *ui::mainWindow);
+      ui::verifyAndShow(QFile::encodeName(source + QStringLiteral(".fsm")).toStdString(), *ui::mainWindow);
       ui::mainWindow->close();
     });
   };

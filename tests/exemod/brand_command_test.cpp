@@ -70,7 +70,7 @@ TEST_F(BrandCommandTest, WritesATrailerTheShowCommandAndTheProgramRead) {
   const std::string branded = readFile(out);
   EXPECT_EQ(exemod::trailerFields(exemod::ReadTrailerText(out).text),
             (std::vector<std::string>{"Dado Brand", "Visit", url}));
-  EXPECT_EQ(exemod::ScrambleBytes(exemod::extractMarkedBlock(branded, exemod::kBannerTag)), m_banner);
+  EXPECT_EQ(exemod::ScrambleBytes(exemod::findMarkedBlock(branded, exemod::kBannerTag)), m_banner);
 
   const BrandRun shown = brand({"--show", out});
   EXPECT_EQ(shown.status, 0);

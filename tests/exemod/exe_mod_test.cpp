@@ -69,7 +69,7 @@ TEST(MarkedBlock, SearchTable) {
       {"other tag", "head" + s + "body" + e, "JPG3", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(exemod::extractMarkedBlock(c.image, c.tag), c.block) << c.name;
+    EXPECT_EQ(exemod::findMarkedBlock(c.image, c.tag), c.block) << c.name;
     // Fed piece by piece, markers cut at every place, the scanner finds the same.
     for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{8},
                                     std::size_t{9}, std::size_t{16}, c.image.size() + 1}) {

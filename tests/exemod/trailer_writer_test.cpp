@@ -104,7 +104,7 @@ ReadBack readBack(const std::string& image) {
   ReadBack result;
   result.recordFound = text.found;
   exemod::SplitDelimited('|', text.text, result.fields);
-  result.banner = exemod::ScrambleBytes(exemod::extractMarkedBlock(image, exemod::kBannerTag));
+  result.banner = exemod::ScrambleBytes(exemod::findMarkedBlock(image, exemod::kBannerTag));
   return result;
 }
 

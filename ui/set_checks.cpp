@@ -1,4 +1,4 @@
-#include "ui/verify_set.h"
+#include "ui/set_checks.h"
 
 
 #include <algorithm>
@@ -16,7 +16,7 @@ constexpr std::size_t kMostProblemsShown = 20;
 
 }  // namespace
 
-void verifySet(const std::string& mainFilePath, splitset::Host& host) {
+void verifyAndShow(const std::string& mainFilePath, splitset::Host& host) {
   const splitset::VerifyReport report = splitset::VerifySet(mainFilePath, host);
   if (report.intact()) {
     host.infoMessage(report.summary());
