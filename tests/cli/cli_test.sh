@@ -367,8 +367,10 @@ interrupt() {  # interrupt SIGNAL COMMAND...: runs COMMAND, signals it mid-way; 
     exec env --default-signal=INT,TERM,HUP "$@" >/dev/null 2>"$work/.stderr"
   ) &
   local pid=$!
+  # Polled every 10 ms rather than in a busy loop that would take a core from the
+  # program it waits for; at most 10 seconds.
   local tries=0
-  until catches "$pid" || ((++tries > 5000)); do :; done
+  until catches "$pid" || ((++tries > 1000)); do sleep 0.01; done
   kill -STOP "$pid"
   kill "-$signal" "$pid"
   kill -CONT "$pid"
