@@ -136,9 +136,6 @@ class FileReplacement {
   // may be called again after a failure.
   void holdTarget();
 
-  // Whether holdTarget() holds a file at target.
-  bool held() const;
-
   // When commit() will replace a regular file, flushes the data to the device now,
   // so that a power cut cannot leave less than either the old file or the new one.
   // The caller may then still decide not to commit. Raises "Cannot write file ..."

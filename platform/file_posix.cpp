@@ -465,8 +465,6 @@ void FileReplacement::commit() {
   m_held = File();
 }
 
-bool FileReplacement::held() const { return m_held.isOpen(); }
-
 // --- attributes and directory entries --------------------------------------
 
 std::optional<std::uint32_t> fileAttributes(const std::string& path) {

@@ -34,11 +34,6 @@ RangeDigest hashRangeWith(platform::File& file, std::int64_t offset, std::int64_
 
 }  // namespace
 
-RangeDigest hashRange(platform::File& file, std::int64_t offset, std::int64_t length) {
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kHashPieceSize);
-  return hashRangeWith(file, offset, length, buffer.get(), {});
-}
-
 HashPool::HashPool(const ByteCounter* counter) : m_counter(counter) {
   const unsigned hardware = std::thread::hardware_concurrency();
   // The calling thread hashes too, so one worker fewer than the threads used.

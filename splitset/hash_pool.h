@@ -27,11 +27,6 @@ struct RangeDigest {
 
 inline constexpr std::int64_t kToTheEnd = std::numeric_limits<std::int64_t>::max();
 
-// Hashes length bytes of file from offset (kToTheEnd: to its end) on the calling
-// thread, reading with pread in bounded pieces, so the file's position is left
-// alone. The result covers less than length only when the file ended. Raises
-// platform::Error on a read error.
-RangeDigest hashRange(platform::File& file, std::int64_t offset, std::int64_t length);
 
 // Hashes pieces of files on worker threads, so that reading them for the digest
 // overlaps the caller's own work on the same bytes (copying them) and the hashing
@@ -70,12 +65,13 @@ class HashPool {
   HashPool(const HashPool&) = delete;
   HashPool& operator=(const HashPool&) = delete;
 
-  // Queues hashRange(*file, offset, length) under ticket (whose file and result are
-  // set here). The pool keeps file open until the ticket is collected; the caller may
-  // go on using it meanwhile, except to move its position in ways the job would notice
-  // (the job does not use the position at all). With `here`, the job runs on the
-  // calling thread at once instead: for a small piece, handing it to a worker costs
-  // more than hashing it (see hashHere).
+  // Queues the hashing of length bytes of file from offset (kToTheEnd: to its end;
+  // less only when the file ends there) under ticket, whose file and result are set
+  // here. The job reads with pread in bounded pieces and leaves the file's position
+  // alone; a read error becomes the ticket's error. The pool keeps file open until
+  // the ticket is collected, and the caller may go on using it meanwhile. With
+  // `here`, the job runs on the calling thread at once instead: for a small piece,
+  // handing it to a worker costs more than hashing it (see hashHere).
   void submit(Ticket ticket, std::shared_ptr<platform::File> file, std::int64_t offset,
               std::int64_t length, bool here = false);
 

@@ -1,7 +1,6 @@
 #include "splitset/split_set.h"
 
 #include <algorithm>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <optional>
