@@ -22,6 +22,15 @@ constexpr const char* kCantRead = "Can't read file specified.  Try again.";
 constexpr const char* kCorrupted = "File is corrupted.";
 constexpr const char* kCantRecreate = " Can't recreate file.  Please try again.";
 
+// The most segment files a main file can count.
+constexpr std::int32_t kMaxSegments = std::numeric_limits<std::int32_t>::max();
+
+platform::Error tooManySegments(const std::string& sourcePath) {
+  return platform::Error("Cannot split file \"" + platform::fullPath(sourcePath) +
+                         "\". It would need more than " + std::to_string(kMaxSegments) +
+                         " segment files");
+}
+
 // Names of segment files looked at between two safe points (a few milliseconds).
 constexpr std::int64_t kNamesBetweenStopPoints = 4096;
 
@@ -70,9 +79,7 @@ void checkNamesToReplace(const std::string& sourcePath, std::int64_t sourceSize,
   if (checksums || platform::fileKind(listPath)) {
     platform::checkReplaceable(listPath, Replacing::ByRemoval);
   }
-  const std::int64_t segments = std::min<std::int64_t>(
-      sourceSize / segmentSize + (sourceSize % segmentSize != 0 ? 1 : 0),
-      std::numeric_limits<std::int32_t>::max());
+  const std::int64_t segments = sourceSize / segmentSize + (sourceSize % segmentSize != 0 ? 1 : 0);
   for (std::int64_t n = 1; n <= segments; ++n) {
     if (n % kNamesBetweenStopPoints == 0) counter.stopPoint();
     platform::checkReplaceable(SegmentFileName(sourcePath, static_cast<std::int32_t>(n)),
@@ -197,6 +204,11 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
     ByteCounter counter(host, sourceSize,
                         "Split of \"" + platform::fullPath(sourcePath) +
                             "\" interrupted: the segments it wrote are removed");
+    // Refused at once rather than after two billion segments (or, first, as many
+    // names looked at); a file that grows meanwhile still meets the check below.
+    if (sourceSize / segmentSize + (sourceSize % segmentSize != 0 ? 1 : 0) > kMaxSegments) {
+      throw tooManySegments(sourcePath);
+    }
     // Nothing of an earlier set goes before the split knows it can replace it all.
     checkNamesToReplace(sourcePath, sourceSize, segmentSize, options.checksums, counter);
     // An old main file or list must not survive a split that fails part-way: they
@@ -239,11 +251,7 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
         char probe = 0;
         if (platform::readAt(*source, offset, &probe, 1) == 0) break;
       }
-      if (count == std::numeric_limits<std::int32_t>::max()) {
-        throw platform::Error("Cannot split file \"" + platform::fullPath(sourcePath) +
-                              "\". It would need more than " + std::to_string(count) +
-                              " segment files");
-      }
+      if (count == kMaxSegments) throw tooManySegments(sourcePath);
       const std::string segmentPath = SegmentFileName(sourcePath, count + 1);
       auto segment = std::make_shared<platform::File>(platform::File::create(segmentPath, setMode));
       output.setSegments(++count);

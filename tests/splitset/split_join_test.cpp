@@ -393,6 +393,19 @@ TEST_F(SplitSetTest, ReadOnlySegmentStopsTheSplitBeforeItRemovesAnything) {
   EXPECT_FALSE(host.cleared);
 }
 
+// A source that would need more segment files than a main file can count is refused
+// before any name is looked at or written (a sparse file of 2 TiB and a byte).
+TEST_F(SplitSetTest, ASourceNeedingTooManySegmentsIsRefusedAtOnce) {
+  writeFile("huge", "");
+  fs::resize_file(path("huge"), (std::uintmax_t{1} << 41) + 1);
+  writeFile("huge.fsm", "an earlier main file");
+  RecordingHost host;
+  EXPECT_EQ(errorOf([&] { SplitFile(path("huge"), 1, host); }),
+            "Cannot split file \"" + path("huge") + "\". It would need more than 2147483647 segment files");
+  EXPECT_EQ(listing(), (std::set<std::string>{"huge", "huge.fsm"}));
+  EXPECT_EQ(readFile("huge.fsm"), "an earlier main file");
+}
+
 // Whatever stops a new split at a name of the earlier set is found before anything of
 // that set is removed: the earlier set stays whole and still joins.
 TEST_F(SplitSetTest, AnObstacleAnywhereLeavesTheEarlierSetWhole) {
