@@ -1,5 +1,6 @@
 #include "cli/brand.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -84,7 +85,7 @@ std::string unusableFile(const std::string& path, const char* verb) {
   } else {
     reason = std::string("It is ") + kindName(*kind) + ", not a regular file";
   }
-  return std::string("Cannot ") + verb + " file \"" + platform::fullPath(path) + "\". " + reason;
+  return platform::Error(std::string(verb) + " file", path, 0, reason).what();
 }
 
 int show(const std::string& path) {
@@ -157,7 +158,7 @@ int brand(const BrandRequest& request) {
     // A read-only file is not replaced, as it would not be written.
     const auto attributes = platform::fileAttributes(output);
     if (attributes && (*attributes & platform::kAttributeReadOnly) != 0) {
-      return failure("Cannot create file \"" + platform::fullPath(output) + "\". Access denied");
+      return failure(platform::Error("create file", output, EACCES, "Access denied").what());
     }
     // The run bits carry over; set-user-ID and the like do not pass to a file we
     // made.

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <string_view>
 #include <utility>
 
 #include "platform/error.h"
-#include "platform/path.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
 #include "splitset/progress.h"
@@ -50,21 +48,6 @@ std::string durationText(std::int64_t seconds) {
   return text;
 }
 
-// The system's reason in a platform error text about path, e.g. "No such file or
-// directory" out of
-//   Cannot open file "<path in full>". No such file or directory
-// Any other text is returned whole.
-std::string reasonAbout(const std::string& path, const std::string& cause) {
-  constexpr std::string_view kCannot = "Cannot ";
-  if (cause.compare(0, kCannot.size(), kCannot) != 0) return cause;
-  const std::size_t verbEnd = cause.find(' ', kCannot.size());
-  const std::string naming = " file \"" + platform::fullPath(path) + "\". ";
-  if (verbEnd == std::string::npos || cause.compare(verbEnd, naming.size(), naming) != 0) {
-    return cause;
-  }
-  return cause.substr(verbEnd + naming.size());
-}
-
 }  // namespace
 
 std::string progressLine(std::int64_t done, std::int64_t total, std::int64_t elapsedMs) {
@@ -106,21 +89,19 @@ void ConsoleHost::eraseBar() {
 
 void ConsoleHost::errorMessage(const std::string& text) {
   eraseBar();
-  m_failed = true;
   std::fprintf(m_err, "dezevira-cli: %s\n", platform::visibleText(text).c_str());
   std::fflush(m_err);
 }
 
 void ConsoleHost::fileErrorMessage(const std::string& text, const std::string& path,
-                                   const std::string& cause) {
-  const std::string reason = reasonAbout(path, cause);
+                                   const std::string& reason) {
   errorMessage(text + " (" + path + (reason.empty() ? "" : ": " + reason) + ")");
 }
 
 void ConsoleHost::infoMessage(const std::string& text) {
+  if (!m_showInformation) return;
   eraseBar();
-  m_informed = true;
-  if (m_showInformation) printLine(text);
+  printLine(text);
 }
 
 void ConsoleHost::resultLine(const std::string& text) {
@@ -133,11 +114,9 @@ void ConsoleHost::printLine(const std::string& text) {
   m_out.flush();
 }
 
-void ConsoleHost::reportEscapedError(const std::string& message) {
+void ConsoleHost::reportError(const std::string& message) {
   errorMessage(platform::errorReportText(message));
 }
-
-void ConsoleHost::setProgress(int position) { m_position = std::clamp(position, 0, 100); }
 
 void ConsoleHost::bytesDone(std::int64_t done, std::int64_t total) {
   if (!m_showProgress) return;

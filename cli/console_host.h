@@ -10,10 +10,11 @@
 
 namespace cli {
 
-// Runs splitting, joining and verifying on a terminal: information on out (standard
-// output, which remembers a write that failed), errors on err as "dezevira-cli:
-// <message>", each with its control bytes as visible escapes (a name from a main
-// file may hold any byte), and, when err is a terminal, a progress bar there: the
+// Watches splitting, joining and verifying on a terminal and tells their outcome:
+// information on out (standard output, which remembers a write that failed), errors
+// on err as "dezevira-cli: <message>", each with its control bytes as visible
+// escapes (a name from a main file may hold any byte), and, when err is a terminal,
+// a progress bar there: the
 // share of bytes done, the rate and the time left, redrawn at most ten times a
 // second and cleared before any message and at the end. The operation stops at its
 // next safe point once SIGINT, SIGTERM or SIGHUP has arrived (while
@@ -23,35 +24,27 @@ class ConsoleHost final : public splitset::Host {
   // A clock in milliseconds; a test may pass its own.
   using Clock = std::function<std::int64_t()>;
 
-  // Without showInformation (--quiet) information messages still count as the
-  // operation's success but are not printed.
+  // Without showInformation (--quiet) information messages are not printed.
   ConsoleHost(OutputStream& out, std::FILE* err, bool showProgress,
               bool showInformation = true, Clock clock = {});
   ~ConsoleHost() override;
   ConsoleHost(const ConsoleHost&) = delete;
   ConsoleHost& operator=(const ConsoleHost&) = delete;
 
-  void errorMessage(const std::string& text) override;
-  // Prints "<text> (<path>: <reason>)", the reason being the system's reason taken out
-  // of a platform error text about path, or cause itself; "(<path>)" without a cause.
-  void fileErrorMessage(const std::string& text, const std::string& path,
-                        const std::string& cause) override;
-  void infoMessage(const std::string& text) override;
+  // Prints "dezevira-cli: <text>" on err.
+  void errorMessage(const std::string& text);
+  // Prints "dezevira-cli: <text> (<path>: <reason>)", or "(<path>)" without a reason.
+  void fileErrorMessage(const std::string& text, const std::string& path, const std::string& reason);
+  // Prints text on out, unless quiet.
+  void infoMessage(const std::string& text);
   // Prints a line of an operation's result on out, also when quiet.
   void resultLine(const std::string& text);
-  int progress() const override { return m_position; }
-  void setProgress(int position) override;
-  void repaintProgress() override {}
-  void clearFileName() override {}
+  // Reports an error that ended the operation, with the general report's text.
+  void reportError(const std::string& message);
+
   void bytesDone(std::int64_t done, std::int64_t total) override;
   bool stopRequested() const override;
   bool showsProgress() const override { return m_showProgress; }
-
-  // True once an information message (the operation's success) has been shown and
-  // no error has been reported. Whether out took the message is out's to tell.
-  bool succeeded() const { return m_informed && !m_failed; }
-  // Reports an error that escaped the operation, with the general report's text.
-  void reportEscapedError(const std::string& message);
 
  private:
   void eraseBar();
@@ -65,9 +58,6 @@ class ConsoleHost final : public splitset::Host {
   std::int64_t m_start;
   std::int64_t m_lastDraw = 0;
   std::size_t m_drawnWidth = 0;  // 0 while no bar is on the screen
-  int m_position = 0;
-  bool m_informed = false;
-  bool m_failed = false;
 };
 
 // "[#####     ]  50%  12.5 MiB/s  0:07 left": the bar's text for done of total

@@ -13,6 +13,7 @@
 #include "cli/options.h"
 #include "cli/standard_output.h"
 #include "cli/usage.h"
+#include "frontend/outcome_texts.h"
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -64,8 +65,9 @@ int usageError(const std::string& message) {
   return cli::usageError("dezevira-cli", message, kUsage);
 }
 
-// What a command does with one PATH. Errors go through the host, or escape as
-// exceptions; false says the PATH failed in a way the host was not told of.
+// What a command does with one PATH: true when it succeeded, false when it ran to
+// its end with a finding that fails the PATH (a damaged set); a failure raises
+// platform::Error. It prints its own result on the host.
 using PathOperation = std::function<bool(const std::string& path, cli::ConsoleHost& host)>;
 
 // A command that handles each of its PATHs in turn with the operation that prepare
@@ -119,13 +121,14 @@ PathOperation prepareSplit(const cli::ParsedOptions& options, std::string& probl
       if (const std::optional<std::int64_t> size = sourceSize(path)) {
         sizeKB = segmentSizeKBForParts(*size, parts);
         if (sizeKB > splitset::kMaxSegmentSizeKB) {
-          throw platform::Error("Cannot split file \"" + platform::fullPath(path) +
-                                "\". Cutting it into at most " + std::to_string(parts) +
-                                " would take segments larger than " +
-                                std::to_string(splitset::kMaxSegmentSizeKB) + " KB");
+          throw platform::Error("split file", path, 0,
+                                "Cutting it into at most " + std::to_string(parts) +
+                                    " would take segments larger than " +
+                                    std::to_string(splitset::kMaxSegmentSizeKB) + " KB");
         }
       }
       splitset::SplitFile(path, static_cast<std::int32_t>(sizeKB), host, split);
+      host.infoMessage(frontend::kSplitDone);
       return true;
     };
   }
@@ -143,6 +146,7 @@ PathOperation prepareSplit(const cli::ParsedOptions& options, std::string& probl
   return [sizeKB = static_cast<std::int32_t>(sizeKB), split](const std::string& path,
                                                              cli::ConsoleHost& host) {
     splitset::SplitFile(path, sizeKB, host, split);
+    host.infoMessage(frontend::kSplitDone);
     return true;
   };
 }
@@ -151,6 +155,7 @@ PathOperation prepareJoin(const cli::ParsedOptions& options, std::string&) {
   const splitset::JoinOptions join{.verify = !options.has("--no-verify")};
   return [join](const std::string& path, cli::ConsoleHost& host) {
     splitset::JoinFile(path, host, join);
+    host.infoMessage(frontend::kJoinDone);
     return true;
   };
 }
@@ -204,11 +209,13 @@ int runPathCommand(const PathCommand& command, const std::vector<std::string>& a
     try {
       succeeded = operation(path, host);
     } catch (const splitset::Interrupted& interrupted) {
-      host.reportEscapedError(interrupted.what());
+      host.reportError(interrupted.what());
       const int status = platform::exitStatusFor(platform::stopSignal());
       return status != 0 ? status : kExitError;
+    } catch (const splitset::RefusedError& refused) {
+      host.fileErrorMessage(frontend::refusalText(refused.refusal()), refused.path(), refused.reason());
     } catch (const std::exception& error) {
-      host.reportEscapedError(error.what());
+      host.reportError(error.what());
     }
     // A signal that came after the operation's last safe point, or while it failed
     // for another reason, still stops the run and says so in the exit status.
@@ -216,7 +223,7 @@ int runPathCommand(const PathCommand& command, const std::vector<std::string>& a
         signal != platform::StopSignal::None) {
       return platform::exitStatusFor(signal);
     }
-    allSucceeded = allSucceeded && succeeded && host.succeeded();
+    allSucceeded = allSucceeded && succeeded;
   }
   return allSucceeded ? kExitOk : kExitError;
 }

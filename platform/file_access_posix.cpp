@@ -21,7 +21,7 @@ std::size_t readAt(File& file, std::int64_t offset, void* buffer, std::size_t co
                                 static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw Error("Cannot read file \"" + fullPath(file.path()) + "\". " + std::strerror(errno));
+      throw Error("read file", file.path(), errno);
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
@@ -40,12 +40,11 @@ std::string readWholeFile(const std::string& path, Share share, std::int64_t lim
   File file = File::openRead(path, share);
   const std::int64_t size = file.size();
   if (size > limit) {
-    throw Error("Cannot read file \"" + fullPath(path) + "\". It is larger than " +
-                std::to_string(limit >> 20) + " MiB");
+    throw Error("read file", path, EFBIG, "It is larger than " + std::to_string(limit >> 20) + " MiB");
   }
   std::string bytes(static_cast<std::size_t>(size), '\0');
   if (file.read(bytes.data(), bytes.size()) != bytes.size()) {
-    throw Error("Cannot read file \"" + fullPath(path) + "\". The file ended before its size was read");
+    throw Error("read file", path, 0, "The file ended before its size was read");
   }
   return bytes;
 }

@@ -25,12 +25,14 @@ constexpr const char* kNotRegular = "Not a regular file";
 constexpr std::size_t kCopyBufferSize = 1u << 20;
 constexpr int kCreateAttempts = 100;
 
-[[noreturn]] void fail(const char* verb, const std::string& path, const std::string& reason) {
-  throw Error(std::string("Cannot ") + verb + " file \"" + fullPath(path) + "\". " + reason);
+// "Cannot <verb> file ...": reason says why where the system's text for error
+// would not (in use, read-only, no regular file).
+[[noreturn]] void fail(const char* verb, const std::string& path, int error, const char* reason) {
+  throw Error(std::string(verb) + " file", path, error, reason);
 }
 
 [[noreturn]] void failErrno(const char* verb, const std::string& path, int error) {
-  fail(verb, path, std::strerror(error));
+  throw Error(std::string(verb) + " file", path, error);
 }
 
 bool isReadOnlyMode(mode_t mode) { return (mode & 0222) == 0; }
@@ -64,7 +66,7 @@ int lock(int fd, Share share) {
 // holds the file, the system's reason otherwise.
 void lockOrFail(int fd, Share share, const char* verb, const std::string& path) {
   const int error = lock(fd, share);
-  if (error == EWOULDBLOCK) fail(verb, path, kInUse);
+  if (error == EWOULDBLOCK) fail(verb, path, error, kInUse);
   if (error != 0) failErrno(verb, path, error);
 }
 
@@ -94,8 +96,8 @@ mode_t checkWritableRegularFile(int fd, const char* verb, const std::string& pat
   struct stat info {};
   if (::fstat(fd, &info) != 0) failErrno(verb, path, errno);
   if (S_ISDIR(info.st_mode)) failErrno(verb, path, EISDIR);
-  if (!S_ISREG(info.st_mode)) fail(verb, path, kNotRegular);
-  if (isReadOnlyMode(info.st_mode)) fail(verb, path, kAccessDenied);
+  if (!S_ISREG(info.st_mode)) fail(verb, path, EINVAL, kNotRegular);
+  if (isReadOnlyMode(info.st_mode)) fail(verb, path, EACCES, kAccessDenied);
   return info.st_mode;
 }
 
@@ -157,7 +159,7 @@ namespace {
 // the disk, a pipe without a writer would split to nothing.
 FileStatus readableStatus(const struct stat& info, const std::string& path) {
   if (S_ISDIR(info.st_mode)) failErrno("open", path, EISDIR);
-  if (!S_ISREG(info.st_mode)) fail("open", path, kNotRegular);
+  if (!S_ISREG(info.st_mode)) fail("open", path, EINVAL, kNotRegular);
   return FileStatus{static_cast<std::int64_t>(info.st_size), static_cast<unsigned>(info.st_mode & 07777)};
 }
 
@@ -217,7 +219,7 @@ File File::openWrite(const std::string& path) {
     struct stat info {};
     if (error == EACCES && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         isReadOnlyMode(info.st_mode)) {
-      fail("open", path, kAccessDenied);
+      fail("open", path, EACCES, kAccessDenied);
     }
     failErrno("open", path, error);
   }
@@ -399,7 +401,7 @@ void FileReplacement::holdTarget() {
   }
   if (S_ISLNK(info.st_mode)) return;
   if (S_ISDIR(info.st_mode)) failErrno("create", m_target, EISDIR);
-  if (!S_ISREG(info.st_mode)) fail("create", m_target, kNotRegular);
+  if (!S_ISREG(info.st_mode)) fail("create", m_target, EINVAL, kNotRegular);
   // The old file is never written, only kept from others until it goes.
   Descriptor fd(openToHold(m_target));
   if (fd.get() < 0) failErrno("create", m_target, errno);
@@ -509,10 +511,10 @@ int holdForRemoval(const std::string& path, const struct stat& info, const char*
   if (S_ISDIR(info.st_mode)) failErrno(verb, path, EISDIR);
   const bool regular = S_ISREG(info.st_mode);
   if (!regular && !S_ISLNK(info.st_mode) && removal == Removal::ForNewFile) {
-    fail(verb, path, kNotRegular);
+    fail(verb, path, EINVAL, kNotRegular);
   }
   if (!regular) return -1;
-  if (isReadOnlyMode(info.st_mode)) fail(verb, path, kAccessDenied);
+  if (isReadOnlyMode(info.st_mode)) fail(verb, path, EACCES, kAccessDenied);
   // A file that someone holds open under a lock is in use and stays.
   Descriptor fd(openToHold(path));
   if (fd.get() < 0 && errno != ENOENT && errno != ELOOP) failErrno(verb, path, errno);

@@ -210,7 +210,7 @@ std::optional<ChecksumEntry> ChecksumListReader::next() {
 }
 
 void ChecksumListReader::fail(const std::string& what) const {
-  throw platform::Error("Cannot read checksum list " + quoted(m_listName) + ": " + what);
+  throw platform::Error("read checksum list", m_listName, 0, what);
 }
 
 void checkChecksumNames(ChecksumListReader& reader, const std::string& listName,
@@ -264,8 +264,7 @@ Digest ChecksumList::nextDigest() {
   if (!m_entries) m_entries.emplace(reader());
   const std::optional<ChecksumEntry> entry = m_entries->next();
   if (!entry) {
-    throw platform::Error("Cannot read checksum list \"" + m_displayName +
-                          "\": it changed while it was in use");
+    throw platform::Error("read checksum list", m_displayName, 0, "it changed while it was in use");
   }
   return entry->digest;
 }

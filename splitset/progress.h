@@ -20,11 +20,6 @@ class Interrupted : public platform::Error {
   using platform::Error::Error;
 };
 
-// The progress position after a piece of `part` bytes out of `whole` bytes: the
-// current position plus the piece's share in whole percent plus one, kept within
-// 0..100. An empty or unknown whole (0) counts every piece as all of it.
-int advancedProgress(int current, std::int64_t part, std::int64_t whole);
-
 // The share of `done` bytes in `whole` in whole percent, rounded down, so 100 only
 // once everything is done; kept within 0..100. An empty whole counts as done.
 int bytePercent(std::int64_t done, std::int64_t whole);

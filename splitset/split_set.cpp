@@ -18,17 +18,12 @@ namespace splitset {
 
 namespace {
 
-constexpr const char* kCantRead = "Can't read file specified.  Try again.";
-constexpr const char* kCorrupted = "File is corrupted.";
-constexpr const char* kCantRecreate = " Can't recreate file.  Please try again.";
-
 // The most segment files a main file can count.
 constexpr std::int32_t kMaxSegments = std::numeric_limits<std::int32_t>::max();
 
 platform::Error tooManySegments(const std::string& sourcePath) {
-  return platform::Error("Cannot split file \"" + platform::fullPath(sourcePath) +
-                         "\". It would need more than " + std::to_string(kMaxSegments) +
-                         " segment files");
+  return platform::Error("split file", sourcePath, 0,
+                         "It would need more than " + std::to_string(kMaxSegments) + " segment files");
 }
 
 // Names of segment files looked at between two safe points (a few milliseconds).
@@ -85,11 +80,6 @@ void checkNamesToReplace(const std::string& sourcePath, std::int64_t sourceSize,
     platform::checkReplaceable(SegmentFileName(sourcePath, static_cast<std::int32_t>(n)),
                                Replacing::ByNewFile);
   }
-}
-
-void advance(Host& host, std::int64_t part, std::int64_t whole) {
-  host.setProgress(advancedProgress(host.progress(), part, whole));
-  host.repaintProgress();
 }
 
 void removeQuietly(const std::string& path) noexcept {
@@ -164,6 +154,15 @@ std::string SegmentFileName(const std::string& base, std::int32_t n) {
   return base + "." + std::to_string(n) + ".fss";
 }
 
+RefusedError::RefusedError(Refusal refusal, const std::string& path, const platform::Error& cause)
+    : platform::Error(cause.operation().empty() ? "open file" : cause.operation(), path, cause.code(),
+                      platform::fullPath(cause.path()) == platform::fullPath(path) ? cause.detail()
+                                                                                   : cause.what()),
+      m_refusal(refusal) {}
+
+RefusedError::RefusedError(const std::string& mainFilePath, const std::string& why)
+    : platform::Error("join main file", mainFilePath, 0, why), m_refusal(Refusal::MainFileCorrupted) {}
+
 DamagedSegmentError::DamagedSegmentError(const std::string& segmentPath, const std::string& listPath)
     : platform::Error(damagedSegmentText(segmentPath, listPath)) {}
 
@@ -172,8 +171,8 @@ std::string damagedSegmentText(const std::string& segmentPath, const std::string
          listPath + "\"";
 }
 
-void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& host,
-               SplitOptions options) {
+SplitResult SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& host,
+                      SplitOptions options) {
   if (segmentSizeKB < 1 || segmentSizeKB > kMaxSegmentSizeKB) {
     throw platform::Error("The segment size must be from 1 to " +
                           std::to_string(kMaxSegmentSizeKB) + " KB");
@@ -182,112 +181,105 @@ void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& 
   const std::string mainPath = MainFileName(sourcePath);
   const std::string listPath = ChecksumListName(sourcePath);
   const std::string fileName = platform::fileNamePart(sourcePath);
-  {
-    std::optional<platform::File> source;
-    try {
-      source.emplace(platform::File::openRead(sourcePath, platform::Share::None));
-    } catch (const platform::Error& error) {
-      host.fileErrorMessage(kCantRead, sourcePath, error.what());
-      return;
-    }
-    const std::int64_t sourceSize = source->size();
-    // The set shows no more of the source than the source itself does (a private
-    // key stays private), and its owner can write it, so a later split can replace it.
-    const unsigned setMode = (source->mode() & 0666) | 0200;
-    host.setProgress(0);
-
-    const std::string unjoinable = whyJoinCannotFind(fileName);
-    if (!unjoinable.empty()) {
-      throw platform::Error("Cannot create file \"" + platform::fullPath(mainPath) +
-                            "\". A main file cannot record a name " + unjoinable);
-    }
-    ByteCounter counter(host, sourceSize,
-                        "Split of \"" + platform::fullPath(sourcePath) +
-                            "\" interrupted: the segments it wrote are removed");
-    // Refused at once rather than after two billion segments (or, first, as many
-    // names looked at); a file that grows meanwhile still meets the check below.
-    if (sourceSize / segmentSize + (sourceSize % segmentSize != 0 ? 1 : 0) > kMaxSegments) {
-      throw tooManySegments(sourcePath);
-    }
-    // Nothing of an earlier set goes before the split knows it can replace it all.
-    checkNamesToReplace(sourcePath, sourceSize, segmentSize, options.checksums, counter);
-    // An old main file or list must not survive a split that fails part-way: they
-    // would describe a mix of old and new segments.
-    platform::removeForReplacement(mainPath);
-    platform::removeForReplacement(listPath);
-
-    SplitOutput output(sourcePath);
-    std::optional<ListWriter> list;
-    std::optional<HashPool> hashes;
-    if (options.checksums) {
-      list.emplace(listPath, setMode);
-      hashes.emplace(&counter);
-    }
-    // Each segment is hashed from its own file once its copy is complete, so the list
-    // describes the bytes that landed there, whatever happened to the source
-    // meanwhile. Its ticket keeps it open until its digest is in, and it is closed
-    // then, so that a late write error (NFS) is still reported.
-    const auto listOldest = [&] {
-      HashPool::Ticket oldest = hashes->collect();
-      if (oldest.error) std::rethrow_exception(oldest.error);
-      if (oldest.result.length != oldest.length) {
-        throw platform::Error("Cannot write file \"" + platform::fullPath(oldest.file->path()) +
-                              "\". Another program changed it while it was written");
-      }
-      oldest.file->close();
-      list->add(oldest.result.digest, oldest.file->path());
-    };
-
-    // Each segment is copied whole inside the kernel, which shares the blocks where
-    // the file system can (XFS, Btrfs). Whether there is a next segment is decided
-    // from the source's size and what the copies delivered: a file that grew, or a
-    // file whose size says 0 although it has data, is probed with a one-byte read.
-    std::int32_t count = 0;
-    std::int64_t offset = 0;
-    for (;;) {
-      counter.stopPoint();
-      // The size read at the start, then a one-byte probe: a file that grew goes on.
-      if (offset >= sourceSize) {
-        char probe = 0;
-        if (platform::readAt(*source, offset, &probe, 1) == 0) break;
-      }
-      if (count == kMaxSegments) throw tooManySegments(sourcePath);
-      const std::string segmentPath = SegmentFileName(sourcePath, count + 1);
-      auto segment = std::make_shared<platform::File>(platform::File::create(segmentPath, setMode));
-      output.setSegments(++count);
-      const std::int64_t copied = copyInSteps(*segment, *source, segmentSize, counter);
-      if (copied == 0) {
-        // The source shrank since its size was read: no empty segment is left.
-        segment->close();
-        platform::removeForReplacement(segmentPath);
-        output.setSegments(--count);
-        break;
-      }
-      offset += copied;
-      advance(host, copied, sourceSize);
-      if (hashes) {
-        // One byte more than was copied: bytes added to it by someone else
-        // meanwhile show as a length that differs.
-        hashes->submit(HashPool::Ticket::of(count, copied), std::move(segment), 0, copied + 1,
-                       HashPool::hashHere(copied));
-        while (hashes->mustCollect()) listOldest();
-      } else {
-        segment->close();
-      }
-      if (copied < segmentSize) break;  // the source ended inside this segment
-    }
-    while (hashes && hashes->pending() > 0) listOldest();
-    hashes.reset();
-    if (list) {
-      list->commit();
-      output.listWritten();
-    }
-    writeMainFile(mainPath, fileName, count, setMode);
-    output.complete();
+  std::optional<platform::File> source;
+  try {
+    source.emplace(platform::File::openRead(sourcePath, platform::Share::None));
+  } catch (const platform::Error& error) {
+    throw RefusedError(Refusal::SourceUnreadable, sourcePath, error);
   }
-  host.infoMessage("Done!!");
-  host.clearFileName();
-  host.setProgress(0);
+  const std::int64_t sourceSize = source->size();
+  // The set shows no more of the source than the source itself does (a private
+  // key stays private), and its owner can write it, so a later split can replace it.
+  const unsigned setMode = (source->mode() & 0666) | 0200;
+  const std::string unjoinable = whyJoinCannotFind(fileName);
+  if (!unjoinable.empty()) {
+    throw platform::Error("create file", mainPath, 0, "A main file cannot record a name " + unjoinable);
+  }
+  ByteCounter counter(host, sourceSize,
+                      "Split of \"" + platform::fullPath(sourcePath) +
+                          "\" interrupted: the segments it wrote are removed");
+  // Refused at once rather than after two billion segments (or, first, as many
+  // names looked at); a file that grows meanwhile still meets the check below.
+  if (sourceSize / segmentSize + (sourceSize % segmentSize != 0 ? 1 : 0) > kMaxSegments) {
+    throw tooManySegments(sourcePath);
+  }
+  // Nothing of an earlier set goes before the split knows it can replace it all.
+  checkNamesToReplace(sourcePath, sourceSize, segmentSize, options.checksums, counter);
+  // An old main file or list must not survive a split that fails part-way: they
+  // would describe a mix of old and new segments.
+  platform::removeForReplacement(mainPath);
+  platform::removeForReplacement(listPath);
+
+  SplitOutput output(sourcePath);
+  std::optional<ListWriter> list;
+  std::optional<HashPool> hashes;
+  if (options.checksums) {
+    list.emplace(listPath, setMode);
+    hashes.emplace(&counter);
+  }
+  // Each segment is hashed from its own file once its copy is complete, so the list
+  // describes the bytes that landed there, whatever happened to the source
+  // meanwhile. Its ticket keeps it open until its digest is in, and it is closed
+  // then, so that a late write error (NFS) is still reported.
+  const auto listOldest = [&] {
+    HashPool::Ticket oldest = hashes->collect();
+    if (oldest.error) std::rethrow_exception(oldest.error);
+    if (oldest.result.length != oldest.length) {
+      throw platform::Error("write file", oldest.file->path(), 0,
+                            "Another program changed it while it was written");
+    }
+    oldest.file->close();
+    list->add(oldest.result.digest, oldest.file->path());
+  };
+
+  // Each segment is copied whole inside the kernel, which shares the blocks where
+  // the file system can (XFS, Btrfs). Whether there is a next segment is decided
+  // from the source's size and what the copies delivered: a file that grew, or a
+  // file whose size says 0 although it has data, is probed with a one-byte read.
+  std::int32_t count = 0;
+  std::int64_t offset = 0;
+  for (;;) {
+    counter.stopPoint();
+    // The size read at the start, then a one-byte probe: a file that grew goes on.
+    if (offset >= sourceSize) {
+      char probe = 0;
+      if (platform::readAt(*source, offset, &probe, 1) == 0) break;
+    }
+    if (count == kMaxSegments) throw tooManySegments(sourcePath);
+    const std::string segmentPath = SegmentFileName(sourcePath, count + 1);
+    auto segment = std::make_shared<platform::File>(platform::File::create(segmentPath, setMode));
+    output.setSegments(++count);
+    const std::int64_t copied = copyInSteps(*segment, *source, segmentSize, counter);
+    if (copied == 0) {
+      // The source shrank since its size was read: no empty segment is left.
+      segment->close();
+      platform::removeForReplacement(segmentPath);
+      output.setSegments(--count);
+      break;
+    }
+    offset += copied;
+    host.segmentDone(count, copied, counter.done(), sourceSize);
+    if (hashes) {
+      // One byte more than was copied: bytes added to it by someone else
+      // meanwhile show as a length that differs.
+      hashes->submit(HashPool::Ticket::of(count, copied), std::move(segment), 0, copied + 1,
+                     HashPool::hashHere(copied));
+      while (hashes->mustCollect()) listOldest();
+    } else {
+      segment->close();
+    }
+    if (copied < segmentSize) break;  // the source ended inside this segment
+  }
+  while (hashes && hashes->pending() > 0) listOldest();
+  hashes.reset();
+  if (list) {
+    list->commit();
+    output.listWritten();
+  }
+  writeMainFile(mainPath, fileName, count, setMode);
+  output.complete();
+  source.reset();
+  return SplitResult{mainPath, count, offset, list.has_value()};
 }
 
 std::optional<SetLocation> locateSet(const std::string& mainFilePath, std::string* why) {
@@ -307,148 +299,136 @@ std::optional<SetLocation> locateSet(const std::string& mainFilePath, std::strin
   return SetLocation{std::move(*info), std::move(outputPath)};
 }
 
-void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) {
-  host.setProgress(0);
+JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) {
   std::string why;
   const std::optional<SetLocation> set = locateSet(mainFilePath, &why);
-  if (!set) {
-    host.fileErrorMessage(kCorrupted, mainFilePath, why);
-    return;
-  }
+  if (!set) throw RefusedError(mainFilePath, why);
   const std::string& outputPath = set->outputPath;
   const std::int32_t segmentCount = set->info.segmentCount;
-  {
-    ByteCounter counter(host, 0,
-                        "Join of \"" + platform::fullPath(mainFilePath) +
-                            "\" interrupted: nothing was written");
-    // A list that is there but does not fit the set stops the join before anything
-    // is written; held open, it cannot change until the join is over.
-    std::optional<ChecksumList> list;
-    const std::string listPath = ChecksumListName(outputPath);
-    // Anything at the list's name counts, a dangling link too: it is read, and an
-    // error names it, rather than joining unchecked.
-    if (options.verify && platform::fileKind(listPath)) {
-      list.emplace(listPath, set->info.fileName, segmentCount, &counter);
-    }
+  ByteCounter counter(host, 0,
+                      "Join of \"" + platform::fullPath(mainFilePath) +
+                          "\" interrupted: nothing was written");
+  // A list that is there but does not fit the set stops the join before anything
+  // is written; held open, it cannot change until the join is over.
+  std::optional<ChecksumList> list;
+  const std::string listPath = ChecksumListName(outputPath);
+  // Anything at the list's name counts, a dangling link too: it is read, and an
+  // error names it, rather than joining unchecked.
+  if (options.verify && platform::fileKind(listPath)) {
+    list.emplace(listPath, set->info.fileName, segmentCount, &counter);
+  }
 
-    // What is at outputPath must let a new file take its name (see below); said
-    // before anything else is looked at.
-    try {
-      platform::checkReplaceable(outputPath, platform::Replacing::ByNewFile);
-    } catch (const platform::Error& error) {
-      host.fileErrorMessage(kCantRecreate, outputPath, error.what());
-      return;
-    }
+  // What is at outputPath must let a new file take its name (see below); said
+  // before anything else is looked at.
+  try {
+    platform::checkReplaceable(outputPath, platform::Replacing::ByNewFile);
+  } catch (const platform::Error& error) {
+    throw RefusedError(Refusal::OutputNotReplaceable, outputPath, error);
+  }
 
-    // Every segment must be there before anything is written, and its size and bits
-    // are known; a segment that is there but cannot be opened (in use) stops the
-    // join when its turn comes, with the earlier file still intact. Segments are read
-    // under shared locks: a set whose equal segments are links to one file
-    // (hardlink, rdfind) joins, and still nobody may write them meanwhile.
-    std::int64_t total = 0;
-    unsigned segmentBits = 0666;
-    for (std::int32_t n = 1; n <= segmentCount; ++n) {
-      if (n % kNamesBetweenStopPoints == 0) counter.stopPoint();
-      const platform::FileStatus segment =
-          platform::readableFileStatus(SegmentFileName(outputPath, n));
-      total += std::min(segment.size, kToTheEnd - total);
-      segmentBits &= segment.mode;
-    }
+  // Every segment must be there before anything is written, and its size and bits
+  // are known; a segment that is there but cannot be opened (in use) stops the
+  // join when its turn comes, with the earlier file still intact. Segments are read
+  // under shared locks: a set whose equal segments are links to one file
+  // (hardlink, rdfind) joins, and still nobody may write them meanwhile.
+  std::int64_t total = 0;
+  unsigned segmentBits = 0666;
+  for (std::int32_t n = 1; n <= segmentCount; ++n) {
+    if (n % kNamesBetweenStopPoints == 0) counter.stopPoint();
+    const platform::FileStatus segment =
+        platform::readableFileStatus(SegmentFileName(outputPath, n));
+    total += std::min(segment.size, kToTheEnd - total);
+    segmentBits &= segment.mode;
+  }
 
-    // The file at outputPath is checked the way emptying it would be (read-only, in
-    // use, a directory) but left as it is: the new file is written beside it and
-    // takes its name only when complete, so any failure leaves it intact. Holding
-    // it locked keeps others from writing to it meanwhile; the new file takes its
-    // owner, group and permission bits, without set-ID bits. A new name gets no more
-    // than every segment allows (a private set joins into a private file), plus write
-    // for the owner, as the split gives its segments.
-    std::optional<platform::FileReplacement> output;
-    try {
-      output.emplace(outputPath, segmentBits | 0200);
-      output->holdTarget();
-    } catch (const platform::Error& error) {
-      host.fileErrorMessage(kCantRecreate, outputPath, error.what());
-      return;
-    }
+  // The file at outputPath is checked the way emptying it would be (read-only, in
+  // use, a directory) but left as it is: the new file is written beside it and
+  // takes its name only when complete, so any failure leaves it intact. Holding
+  // it locked keeps others from writing to it meanwhile; the new file takes its
+  // owner, group and permission bits, without set-ID bits. A new name gets no more
+  // than every segment allows (a private set joins into a private file), plus write
+  // for the owner, as the split gives its segments.
+  std::optional<platform::FileReplacement> output;
+  try {
+    output.emplace(outputPath, segmentBits | 0200);
+    output->holdTarget();
+  } catch (const platform::Error& error) {
+    throw RefusedError(Refusal::OutputNotReplaceable, outputPath, error);
+  }
 
-    // Each segment is hashed as it landed: the pool reads the new file back at the
-    // segment's place once the copy is done, while the next segment is copied. So a
-    // segment that changes while it is read can only give a digest that does not
-    // match, never a match over other bytes. The digests are compared in order, so
-    // the first damaged segment is the one reported.
-    std::optional<HashPool> hashes;
-    if (list) hashes.emplace(&counter);
-    // The pool reads the new file through this; it never outlives `output`.
-    const std::shared_ptr<platform::File> written(std::shared_ptr<void>(), &output->file());
-    const auto checkOldest = [&] {
-      const HashPool::Ticket oldest = hashes->collect();
-      if (oldest.error) std::rethrow_exception(oldest.error);
-      if (oldest.result.digest != list->nextDigest() || oldest.result.length != oldest.length) {
-        throw DamagedSegmentError(
-            platform::fullPath(SegmentFileName(outputPath, static_cast<std::int32_t>(oldest.tag))),
-            list->displayName());
-      }
-    };
-    counter.setTotal(total);
-    std::int64_t offset = 0;
-    std::unique_ptr<char[]> small;  // a small segment's bytes, read once
-    for (std::int32_t n = 1; n <= segmentCount; ++n) {
-      counter.stopPoint();
-      platform::FileStatus status;
-      platform::File segment =
-          platform::File::openRead(SegmentFileName(outputPath, n), platform::Share::Read, &status);
-      // The segment as it was when it was opened, under a lock that keeps writers
-      // out: no call is spent on finding its end. A size of 0 may hide data (some
-      // file systems say 0 for files that have some), so that is read to the end.
-      std::int64_t appended = 0;
-      if (hashes && status.size > 0 && HashPool::hashHere(status.size)) {
-        // A small segment is read once, and the bytes read are both written and
-        // hashed: cheaper than a copy and a read back, and as sure.
-        if (!small) small = std::make_unique_for_overwrite<char[]>(HashPool::kHashHereSize);
-        const std::size_t got = segment.read(small.get(), static_cast<std::size_t>(status.size));
-        output->file().write(small.get(), got);
-        counter.add(static_cast<std::int64_t>(got));
-        appended = static_cast<std::int64_t>(got);
-        const Digest digest = sha256Of(small.get(), got);
-        if (hashes->pending() == 0) {
-          // Nothing before it is still being hashed: checked at once.
-          if (digest != list->nextDigest()) {
-            throw DamagedSegmentError(platform::fullPath(SegmentFileName(outputPath, n)),
-                                      list->displayName());
-          }
-        } else {
-          HashPool::Ticket done = HashPool::Ticket::of(n, appended);
-          done.result = {digest, appended};
-          hashes->submitDone(std::move(done));
+  // Each segment is hashed as it landed: the pool reads the new file back at the
+  // segment's place once the copy is done, while the next segment is copied. So a
+  // segment that changes while it is read can only give a digest that does not
+  // match, never a match over other bytes. The digests are compared in order, so
+  // the first damaged segment is the one reported.
+  std::optional<HashPool> hashes;
+  if (list) hashes.emplace(&counter);
+  // The pool reads the new file through this; it never outlives `output`.
+  const std::shared_ptr<platform::File> written(std::shared_ptr<void>(), &output->file());
+  const auto checkOldest = [&] {
+    const HashPool::Ticket oldest = hashes->collect();
+    if (oldest.error) std::rethrow_exception(oldest.error);
+    if (oldest.result.digest != list->nextDigest() || oldest.result.length != oldest.length) {
+      throw DamagedSegmentError(
+          platform::fullPath(SegmentFileName(outputPath, static_cast<std::int32_t>(oldest.tag))),
+          list->displayName());
+    }
+  };
+  counter.setTotal(total);
+  std::int64_t offset = 0;
+  std::unique_ptr<char[]> small;  // a small segment's bytes, read once
+  for (std::int32_t n = 1; n <= segmentCount; ++n) {
+    counter.stopPoint();
+    platform::FileStatus status;
+    platform::File segment =
+        platform::File::openRead(SegmentFileName(outputPath, n), platform::Share::Read, &status);
+    // The segment as it was when it was opened, under a lock that keeps writers
+    // out: no call is spent on finding its end. A size of 0 may hide data (some
+    // file systems say 0 for files that have some), so that is read to the end.
+    std::int64_t appended = 0;
+    if (hashes && status.size > 0 && HashPool::hashHere(status.size)) {
+      // A small segment is read once, and the bytes read are both written and
+      // hashed: cheaper than a copy and a read back, and as sure.
+      if (!small) small = std::make_unique_for_overwrite<char[]>(HashPool::kHashHereSize);
+      const std::size_t got = segment.read(small.get(), static_cast<std::size_t>(status.size));
+      output->file().write(small.get(), got);
+      counter.add(static_cast<std::int64_t>(got));
+      appended = static_cast<std::int64_t>(got);
+      const Digest digest = sha256Of(small.get(), got);
+      if (hashes->pending() == 0) {
+        // Nothing before it is still being hashed: checked at once.
+        if (digest != list->nextDigest()) {
+          throw DamagedSegmentError(platform::fullPath(SegmentFileName(outputPath, n)),
+                                    list->displayName());
         }
       } else {
-        appended = copyInSteps(output->file(), segment,
-                               status.size > 0 ? status.size : kToTheEnd, counter);
-        if (hashes) {
-          hashes->submit(HashPool::Ticket::of(n, appended), written, offset, appended,
-                         HashPool::hashHere(appended));
-        }
+        HashPool::Ticket done = HashPool::Ticket::of(n, appended);
+        done.result = {digest, appended};
+        hashes->submitDone(std::move(done));
       }
-      segment.close();
-      // The bar shows the share of bytes appended: full with the last byte.
-      host.setProgress(bytePercent(counter.done(), total));
-      host.repaintProgress();
+    } else {
+      appended = copyInSteps(output->file(), segment,
+                             status.size > 0 ? status.size : kToTheEnd, counter);
       if (hashes) {
-        while (hashes->mustCollect()) checkOldest();
+        hashes->submit(HashPool::Ticket::of(n, appended), written, offset, appended,
+                       HashPool::hashHere(appended));
       }
-      offset += appended;
     }
-    while (hashes && hashes->pending() > 0) checkOldest();
-    hashes.reset();
-    // The flush of a file that replaces another can take seconds; a stop that comes
-    // meanwhile is still honoured, and the old file stays.
-    output->flush();
-    counter.stopPoint();
-    output->commit();
+    segment.close();
+    host.segmentDone(n, appended, counter.done(), total);
+    if (hashes) {
+      while (hashes->mustCollect()) checkOldest();
+    }
+    offset += appended;
   }
-  host.infoMessage("Complete!");
-  host.clearFileName();
-  host.setProgress(0);
+  while (hashes && hashes->pending() > 0) checkOldest();
+  hashes.reset();
+  // The flush of a file that replaces another can take seconds; a stop that comes
+  // meanwhile is still honoured, and the old file stays.
+  output->flush();
+  counter.stopPoint();
+  output->commit();
+  return JoinResult{outputPath, segmentCount, offset, list.has_value()};
 }
 
 }  // namespace splitset

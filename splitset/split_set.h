@@ -25,17 +25,49 @@ struct SplitOptions {
   bool checksums = true;
 };
 
+// What a split made.
+struct SplitResult {
+  std::string mainFilePath;  // the main file, written last
+  std::int32_t segmentCount = 0;
+  std::int64_t bytes = 0;  // in all the segment files
+  bool checksumList = false;  // whether "<sourcePath>.sha256sums" was written
+};
+
+// Why a split or a join would not begin, for the front ends to say in their own words.
+enum class Refusal {
+  SourceUnreadable,      // a split's source cannot be opened
+  MainFileCorrupted,     // a join's main file describes no set that can be joined
+  OutputNotReplaceable,  // a join cannot put a new file at its output's name
+};
+
+// The error that tells a Refusal. path() is the file concerned as the operation was
+// given it (the source, the main file, the output) and reason() what is wrong with
+// it: the system's reason, or for a corrupted main file what is wrong in it ("" when
+// it is no main file at all). Nothing was changed on disk.
+class RefusedError : public platform::Error {
+ public:
+  // The refusal that cause, an error about path, led to; a cause about another file
+  // is told whole as the reason.
+  RefusedError(Refusal refusal, const std::string& path, const platform::Error& cause);
+  // A corrupted main file: why says what is wrong in it, or is "".
+  RefusedError(const std::string& mainFilePath, const std::string& why);
+
+  Refusal refusal() const { return m_refusal; }
+
+ private:
+  Refusal m_refusal;
+};
+
 // Cuts sourcePath (used exactly as given, not trimmed) into segment files of
 // segmentSizeKB * 1024 bytes, then writes the checksum list (unless switched off)
-// and last the main file beside them, then shows "Done!!", clears the file name and
-// resets the progress. A main file and a checksum list of that name from an earlier
-// split are removed before the first segment. A source that cannot be opened gives
-// "Can't read file specified.  Try again.". Any other failure raises
+// and last the main file beside them. A main file and a checksum list of that name
+// from an earlier split are removed before the first segment. A source that cannot
+// be opened raises RefusedError (SourceUnreadable). Any other failure raises
 // platform::Error, leaving no main file and no list, and removes the segment files
 // this split had written; when the host asked to stop, that is Interrupted.
 // segmentSizeKB must be 1 to kMaxSegmentSizeKB.
-void SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& host,
-               SplitOptions options = {});
+SplitResult SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& host,
+                      SplitOptions options = {});
 
 struct JoinOptions {
   // Check the segments against the set's checksum list when there is one.
@@ -53,17 +85,25 @@ class DamagedSegmentError : public platform::Error {
 // The text of DamagedSegmentError (and of a damaged segment found by VerifySet).
 std::string damagedSegmentText(const std::string& segmentPath, const std::string& listPath);
 
+// What a join made.
+struct JoinResult {
+  std::string outputPath;  // the rebuilt file
+  std::int32_t segmentCount = 0;
+  std::int64_t bytes = 0;
+  bool verified = false;  // every segment matched the set's checksum list
+};
+
 // Rebuilds the file that the main file at mainFilePath (not trimmed) describes, in
-// the main file's directory, then shows "Complete!", clears the file name and
-// resets the progress. Reports "File is corrupted." and
-// " Can't recreate file.  Please try again." itself; other failures raise
-// platform::Error (Interrupted when the host asked to stop). A file already at the
-// output path survives any failure, and no temporary is left.
+// the main file's directory. A main file that describes no set that can be joined
+// raises RefusedError (MainFileCorrupted), so does an output name that a new file
+// cannot take (OutputNotReplaceable), both before anything is written; other
+// failures raise platform::Error (Interrupted when the host asked to stop). A file
+// already at the output path survives any failure, and no temporary is left.
 // With a checksum list "<output path>.sha256sums" beside the set (and verify on), the
 // list must name exactly the set's segment files, checked before anything is written
 // (else platform::Error naming the list), and every segment must match its digest:
 // the first that does not raises DamagedSegmentError.
-void JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options = {});
+JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options = {});
 
 // Where the set of a main file lies: what the main file says, and the path of the
 // file a join rebuilds (the main file's directory followed by line 4), of which the

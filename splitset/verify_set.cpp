@@ -26,17 +26,16 @@ std::string VerifyReport::summary() const {
 }
 
 VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
-  host.setProgress(0);
   std::string why;
   const std::optional<SetLocation> set = locateSet(mainFilePath, &why);
   if (!set) {
-    throw platform::Error("Cannot verify the set of \"" + platform::fullPath(mainFilePath) +
-                          "\": the main file is corrupted" + (why.empty() ? "" : " (" + why + ")"));
+    throw platform::Error("verify the set of", mainFilePath, 0,
+                          "the main file is corrupted" + (why.empty() ? "" : " (" + why + ")"));
   }
   const std::string listPath = ChecksumListName(set->outputPath);
   if (!platform::fileKind(listPath)) {  // a dangling link is a list that cannot be read
-    throw platform::Error("Cannot verify the set of \"" + platform::fullPath(mainFilePath) +
-                          "\": it has no checksum list \"" + platform::fullPath(listPath) + "\"");
+    throw platform::Error("verify the set of", mainFilePath, 0,
+                          "it has no checksum list \"" + platform::fullPath(listPath) + "\"");
   }
   ByteCounter counter(host, 0,
                       "Verify of \"" + platform::fullPath(mainFilePath) + "\" interrupted");
@@ -77,8 +76,7 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
       problem = error.what();
     }
     if (!problem.empty()) report.problems.push_back(platform::errorReportText(problem));
-    host.setProgress(bytePercent(counter.done(), total));
-    host.repaintProgress();
+    host.segmentDone(static_cast<std::int32_t>(oldest.tag), oldest.result.length, counter.done(), total);
   };
   for (std::int32_t n = 1; n <= report.segmentCount; ++n) {
     counter.stopPoint();
@@ -104,8 +102,6 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
     while (hashes.mustCollect()) finishOldest();
   }
   while (hashes.pending() > 0) finishOldest();
-  host.setProgress(100);
-  host.repaintProgress();
   return report;
 }
 

@@ -23,10 +23,9 @@ struct VerifyReport {
 };
 
 // Checks every segment file of the set whose main file is mainFilePath against the
-// set's checksum list, without joining, driving host's progress from 0 to 100 (and
-// showing no message itself). Raises platform::Error when the main file cannot be
-// read or is corrupted, when there is no checksum list, and when the list cannot be
-// read or does not fit the main file.
+// set's checksum list, without joining, telling host each segment checked. Raises
+// platform::Error when the main file cannot be read or is corrupted, when there is
+// no checksum list, and when the list cannot be read or does not fit the main file.
 VerifyReport VerifySet(const std::string& mainFilePath, Host& host);
 
 }  // namespace splitset

@@ -3,11 +3,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDir>
 #include <QDropEvent>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -29,11 +27,14 @@
 #include <array>
 #include <filesystem>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "exemod/branding.h"
+#include "frontend/outcome_texts.h"
 #include "platform/stop_signals.h"
 #include "splitset/main_file.h"
 #include "splitset/split_set.h"
@@ -189,13 +190,21 @@ auto handlerSlot(MainWindow* window, Handler handler) {
 
 }  // namespace
 
-MainWindow::MainWindow() : FormWindow(Qt::Window, QSize(258, 357)) {
+MainWindow::MainWindow()
+    : FormWindow(Qt::Window, QSize(258, 357)), m_runner(new OperationRunner(this)) {
   mainWindow = this;
   buildLayout();
+  connect(m_runner, &OperationRunner::progressChanged, progressBar, &QProgressBar::setValue);
+  connect(m_runner, &OperationRunner::finished, this, [this](std::exception_ptr error) {
+    runHandler([this, error] { operationFinished(error); });
+  });
   runHandler([this] { onCreate(this); });
 }
 
 MainWindow::~MainWindow() {
+  // A running operation stops at its next safe point and cleans up before the
+  // window goes.
+  delete std::exchange(m_runner, nullptr);
   if (mainWindow == this) mainWindow = nullptr;
 }
 
@@ -331,8 +340,8 @@ void MainWindow::buildLayout() {
 
   // The two secondary windows are reached by F1 (About) and by the window's
   // right-click menu (contextMenuEvent).
-  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  connect(help, &QShortcut::activated, this, handlerSlot(this, &MainWindow::onAboutChosen));
+  m_helpShortcut = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(m_helpShortcut, &QShortcut::activated, this, handlerSlot(this, &MainWindow::onAboutChosen));
 }
 
 void MainWindow::onCreate(QObject* /*sender*/) {
@@ -398,7 +407,17 @@ std::optional<std::string> MainWindow::pickFile(const QStringList& filters, int 
 void MainWindow::onVerifyChosen(QObject* /*sender*/) {
   const std::optional<std::string> mainFile = pickFile(qtFilters(kJoinFilters), 0);
   if (!mainFile) return;
-  runOperation([&] { verifyAndShow(*mainFile, *this); });
+  startVerify(*mainFile);
+}
+
+void MainWindow::startVerify(const std::string& mainFile) {
+  auto report = std::make_shared<splitset::VerifyReport>();
+  runOperation([mainFile, report](splitset::Host& host) { *report = splitset::VerifySet(mainFile, host); },
+               ProgressRule::ByteShare, [this, report] {
+                 progressBar->setValue(100);
+                 showVerifyReport(*report);
+                 progressBar->setValue(0);
+               });
 }
 
 void MainWindow::setExactFileName(const std::string& bytes) {
@@ -412,6 +431,13 @@ std::string MainWindow::fileNameBytes() const {
 }
 
 void MainWindow::onGoClicked(QObject* /*sender*/) {
+  // While an operation runs the button reads "Stop".
+  if (m_busy) {
+    m_runner->requestStop();
+    goButton->setEnabled(false);  // until the operation has stopped
+    return;
+  }
+
   // 1. The size is chosen on every click, whatever the mode and the file name. A
   // custom size that is not a whole number in range would read as 1 KB: a split
   // refuses it rather than cut a file into that many segments.
@@ -440,86 +466,81 @@ void MainWindow::onGoClicked(QObject* /*sender*/) {
     return;
   }
 
-  // 3. The operation runs to its end inside the click.
-  runOperation([&] {
-    if (modeGroup->itemIndex() == 0) {
-      splitset::SplitFile(fileName, SegmentSizeKB, *this);
-    } else {
-      joinVerified(fileName, *this);
-    }
-  });
+  // 3. The operation runs on the worker thread; its outcome comes back later.
+  const auto succeeded = [this](const char* text) {
+    return [this, text] {
+      infoMessage(text);
+      fileNameEdit->clear();
+      progressBar->setValue(0);
+    };
+  };
+  if (modeGroup->itemIndex() == 0) {
+    runOperation([fileName, size = SegmentSizeKB](splitset::Host& host) {
+                   splitset::SplitFile(fileName, size, host);
+                 },
+                 ProgressRule::SegmentShares, succeeded(frontend::kSplitDone));
+  } else {
+    runOperation([fileName](splitset::Host& host) { splitset::JoinFile(fileName, host); },
+                 ProgressRule::ByteShare, succeeded(frontend::kJoinDone));
+  }
 }
 
-void MainWindow::runOperation(const std::function<void()>& operation) {
-  struct BusyScope {
+void MainWindow::runOperation(OperationRunner::Work work, ProgressRule rule,
+                              std::function<void()> onSuccess) {
+  m_onSuccess = std::move(onSuccess);
+  m_runner->start(std::move(work), rule);
+  showBusy(true);
+}
+
+void MainWindow::operationFinished(std::exception_ptr error) {
+  // However the outcome is told (a failure raises into the general report), the
+  // window is usable again afterwards, or closes when that was asked for.
+  struct EndScope {
     MainWindow* form;
-    explicit BusyScope(MainWindow* f) : form(f) {
-      form->m_busy = true;
-      qApp->installEventFilter(form);
-    }
-    ~BusyScope() {
-      qApp->removeEventFilter(form);
-      form->m_busy = false;
-      if (std::exchange(form->m_closePending, false)) {
-        QMetaObject::invokeMethod(form, &QWidget::close, Qt::QueuedConnection);
+    ~EndScope() {
+      form->showBusy(false);
+      if (form->m_closePending) {
+        form->m_closePending = false;
+        form->close();
       }
+      emit form->operationEnded();
     }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-  } busy(this);
+  } end{this};
+  const std::function<void()> onSuccess = std::exchange(m_onSuccess, nullptr);
+  if (closing()) return;
+  if (!error) {
+    onSuccess();
+    return;
+  }
   try {
-    operation();
-  } catch (...) {
-    // Stopped by SIGTERM or SIGHUP, or failed after it: the window is closing
-    // (StopSignalCloser), and a box now would keep a desktop that logs out waiting.
-    if (!stopRequested()) throw;
+    std::rethrow_exception(error);
+  } catch (const splitset::Interrupted&) {
+    if (!m_runner->stopAsked()) throw;
+    progressBar->setValue(0);
+    infoMessage("Stopped.");
+  } catch (const splitset::RefusedError& refused) {
+    errorMessage(frontend::refusalText(refused.refusal()));
+  } catch (const splitset::DamagedSegmentError& damaged) {
+    errorMessage(damagedJoinText(damaged));
   }
 }
 
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (m_busy && isUserInput(event->type()) && belongsToThisWindow(watched)) {
-    event->ignore();
-    return true;
+void MainWindow::showBusy(bool busy) {
+  m_busy = busy;
+  // What cannot be used while an operation runs is disabled, so the user sees that
+  // it is busy; Close and the link stay, and "Go !" becomes "Stop".
+  for (QWidget* control : std::initializer_list<QWidget*>{modeGroup, fileNameEdit, browseButton,
+                                                          segmentSizeGroup}) {
+    control->setEnabled(!busy);
   }
-  return FormWindow::eventFilter(watched, event);
+  m_helpShortcut->setEnabled(!busy);
+  goButton->setText(busy ? QStringLiteral("Stop") : QStringLiteral("Go !"));
+  goButton->setEnabled(true);
+  setAcceptDrops(!busy);
 }
 
-bool MainWindow::isUserInput(QEvent::Type type) {
-  switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::InputMethod:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletMove:
-    case QEvent::TabletRelease:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// This window, its native window and everything in them, but not another window
-// that is a child object of it (the file dialog) nor a message box.
-bool MainWindow::belongsToThisWindow(const QObject* object) const {
-  for (; object != nullptr; object = object->parent()) {
-    if (object == this || object == static_cast<const QObject*>(windowHandle())) return true;
-    if (object->isWidgetType() && static_cast<const QWidget*>(object)->isWindow()) return false;
-  }
-  return false;
+bool MainWindow::closing() const {
+  return m_closePending || platform::stopSignal() != platform::StopSignal::None;
 }
 
 void MainWindow::onCloseClicked(QObject* /*sender*/) { close(); }
@@ -539,39 +560,20 @@ void MainWindow::onSegmentSizeChosen(QObject* /*sender*/) { segmentSizeDialog->s
 // After SIGTERM or SIGHUP the window is closing: no box may keep a desktop that logs
 // out waiting, also when the operation ended after its last safe point.
 void MainWindow::errorMessage(const std::string& text) {
-  if (!stopRequested()) showErrorMessage(text);
+  if (!closing()) showErrorMessage(text);
 }
 
 void MainWindow::infoMessage(const std::string& text) {
-  if (!stopRequested()) showInfoMessage(text);
+  if (!closing()) showInfoMessage(text);
 }
-
-int MainWindow::progress() const { return progressBar->value(); }
-
-void MainWindow::setProgress(int position) {
-  // QProgressBar ignores a value outside its range; the bar clamps instead.
-  progressBar->setValue(std::clamp(position, 0, 100));
-}
-
-void MainWindow::repaintProgress() {
-  progressBar->repaint();
-  // Keep the window painted and answering the desktop during a long operation. The
-  // user's input to it is dropped by eventFilter meanwhile; a close from the window
-  // manager is seen (and waits for the end), and so are drops, which Qt does not
-  // count as user input.
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-bool MainWindow::stopRequested() const {
-  return platform::stopSignal() != platform::StopSignal::None;
-}
-
-void MainWindow::clearFileName() { fileNameEdit->clear(); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // Close, the close box and SIGTERM stop a running operation the way Stop does;
+  // the window closes once it has stopped and cleaned up.
   if (m_busy) {
     event->ignore();
     m_closePending = true;
+    m_runner->requestStop();
     return;
   }
   FormWindow::closeEvent(event);
@@ -579,6 +581,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+  if (m_busy) return;  // its entries open windows that an operation must not meet
   QMenu menu(this);
   QAction* about = menu.addAction(QStringLiteral("About..."));
   about->setShortcut(QKeySequence(Qt::Key_F1));  // shown as a hint; the window's F1 does it
@@ -595,6 +598,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (m_busy) return;  // the name of the running operation stays
   const QMimeData* mime = event->mimeData();
   if (mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().first().isLocalFile()) {
     event->acceptProposedAction();
@@ -602,6 +606,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
+  if (m_busy) return;
   const QList<QUrl> urls = event->mimeData()->urls();
   if (urls.isEmpty() || !urls.first().isLocalFile()) return;
   setExactFileName(localFileBytes(urls.first()));

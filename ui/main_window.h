@@ -5,12 +5,13 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "splitset/host.h"
 #include "ui/form_window.h"
+#include "ui/operation_runner.h"
 
 class QCheckBox;
 class QComboBox;
@@ -20,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QShortcut;
 class QToolButton;
 
 namespace ui {
@@ -31,9 +33,10 @@ class RadioGroup;
 class SpinEdit;
 
 // The main window: choose split or join, name the file, choose the segment size,
-// and "Go !". It is also the host of splitting and joining: their messages,
-// progress and the clearing of the file name go through it.
-class MainWindow : public FormWindow, public splitset::Host {
+// and "Go !". Splitting, joining and verifying run on a worker thread while the
+// window stays responsive: the controls that cannot be used meanwhile are disabled,
+// "Go !" becomes "Stop", and the window tells the outcome in one box.
+class MainWindow : public FormWindow {
   Q_OBJECT
 
  public:
@@ -78,18 +81,17 @@ class MainWindow : public FormWindow, public splitset::Host {
   // "Verify Set...": asks for a main file with the join filter in the window's own
   // file dialog, checks its set with the progress bar and shows the result in one box.
   void onVerifyChosen(QObject* sender);
+  // Checks the set of mainFile as "Verify Set..." does once a file is chosen.
+  void startVerify(const std::string& mainFile);
 
-  // True while "Go !" runs a split or a join, or "Verify Set..." a check.
+  // True from the start of a split, a join or a check until its outcome has been
+  // shown (operationEnded).
   bool isBusy() const { return m_busy; }
 
-  // splitset::Host
-  void errorMessage(const std::string& text) override;
-  void infoMessage(const std::string& text) override;
-  int progress() const override;
-  void setProgress(int position) override;
-  void repaintProgress() override;
-  void clearFileName() override;
-  bool stopRequested() const override;
+  // The two kinds of message box; none while the window is closing (Close during an
+  // operation, SIGTERM, SIGHUP), which no box may hold up.
+  void errorMessage(const std::string& text);
+  void infoMessage(const std::string& text);
 
   // Puts a name that came from the file system (a drop, the file dialog) into the
   // edit as displayText shows it; "Go !" uses its exact bytes as long as the edit
@@ -100,8 +102,6 @@ class MainWindow : public FormWindow, public splitset::Host {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  // While busy, drops the user's input to this window.
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -109,13 +109,14 @@ class MainWindow : public FormWindow, public splitset::Host {
  private:
   void buildLayout();
   void applyBranding();
-  static bool isUserInput(QEvent::Type type);
-  bool belongsToThisWindow(const QObject* object) const;
-  // Runs an operation to its end: the user's input to this window meanwhile is
-  // dropped, and a close asked for meanwhile closes the window once it is over. An
-  // operation stopped by SIGTERM or SIGHUP ends without a box (the window is
-  // closing).
-  void runOperation(const std::function<void()>& operation);
+  // Starts work on the worker thread with the bar following rule; onSuccess tells
+  // the outcome when the work completes, on the event thread.
+  void runOperation(OperationRunner::Work work, ProgressRule rule, std::function<void()> onSuccess);
+  // Tells how the operation ended (unless the window is closing), then makes the
+  // window usable again, or closes it when a close was asked for meanwhile.
+  void operationFinished(std::exception_ptr error);
+  void showBusy(bool busy);
+  bool closing() const;
   // Runs the file dialog with these filters, starting with the filter at
   // filterIndex, in the home folder at first, then in the folder of the last accepted
   // file. The accepted file's name as bytes; nothing when cancelled.
@@ -126,8 +127,16 @@ class MainWindow : public FormWindow, public splitset::Host {
   int m_lastFilterIndex = 0;
   // The last name set by setExactFileName, as bytes.
   std::string m_exactName;
+  OperationRunner* m_runner;
+  QShortcut* m_helpShortcut = nullptr;
+  std::function<void()> m_onSuccess;
   bool m_busy = false;
   bool m_closePending = false;
+
+ signals:
+  // The outcome of a split, a join or a check has been shown and the window is
+  // usable again (or closing).
+  void operationEnded();
 };
 
 // The main window, from its creation until it is destroyed at shut-down.

@@ -1,11 +1,9 @@
 #include "ui/set_checks.h"
 
-
 #include <algorithm>
 #include <cstddef>
 
-#include "splitset/split_set.h"
-#include "splitset/verify_set.h"
+#include "ui/messages.h"
 
 namespace ui {
 
@@ -16,29 +14,22 @@ constexpr std::size_t kMostProblemsShown = 20;
 
 }  // namespace
 
-void verifyAndShow(const std::string& mainFilePath, splitset::Host& host) {
-  const splitset::VerifyReport report = splitset::VerifySet(mainFilePath, host);
+void showVerifyReport(const splitset::VerifyReport& report) {
   if (report.intact()) {
-    host.infoMessage(report.summary());
-  } else {
-    std::string text;
-    const std::size_t shown = std::min(report.problems.size(), kMostProblemsShown);
-    for (std::size_t i = 0; i < shown; ++i) text += report.problems[i] + "\n";
-    if (shown < report.problems.size()) {
-      text += "... and " + std::to_string(report.problems.size() - shown) + " more.\n";
-    }
-    host.errorMessage(text + "\n" + report.summary());
+    showInfoMessage(report.summary());
+    return;
   }
-  host.setProgress(0);
+  std::string text;
+  const std::size_t shown = std::min(report.problems.size(), kMostProblemsShown);
+  for (std::size_t i = 0; i < shown; ++i) text += report.problems[i] + "\n";
+  if (shown < report.problems.size()) {
+    text += "... and " + std::to_string(report.problems.size() - shown) + " more.\n";
+  }
+  showErrorMessage(text + "\n" + report.summary());
 }
 
-void joinVerified(const std::string& mainFilePath, splitset::Host& host) {
-  try {
-    splitset::JoinFile(mainFilePath, host);
-  } catch (const splitset::DamagedSegmentError& error) {
-    host.errorMessage(std::string(error.what()) +
-                      "\n\nRemoving the checksum list joins the set without checking it.");
-  }
+std::string damagedJoinText(const splitset::DamagedSegmentError& error) {
+  return std::string(error.what()) + "\n\nRemoving the checksum list joins the set without checking it.";
 }
 
 }  // namespace ui

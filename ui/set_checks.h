@@ -2,18 +2,19 @@
 
 #include <string>
 
-#include "splitset/host.h"
+#include "splitset/split_set.h"
+#include "splitset/verify_set.h"
 
-// Checking a split set against its checksum list from the window.
+// What the window says about the check of a split set.
 namespace ui {
 
-// Checks the set of mainFilePath and shows the result in one box: "All N segment
-// files are intact." in an information box, or the damaged, missing and unreadable
-// segment files and a summary in an error box. The progress bar ends at 0.
-void verifyAndShow(const std::string& mainFilePath, splitset::Host& host);
+// Shows the result of a check in one box: "All N segment files are intact." in an
+// information box, or the damaged, missing and unreadable segment files and a
+// summary in an error box.
+void showVerifyReport(const splitset::VerifyReport& report);
 
-// Joins as "Go !" does (always verifying). A damaged segment is shown in an error box
-// that names it and says that removing the checksum list joins without checking.
-void joinVerified(const std::string& mainFilePath, splitset::Host& host);
+// The error box's text for a damaged segment met by a join: it names the segment
+// and says that removing the checksum list joins without checking.
+std::string damagedJoinText(const splitset::DamagedSegmentError& error);
 
 }  // namespace ui

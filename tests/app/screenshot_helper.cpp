@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "app/app_core.h"
@@ -26,7 +28,6 @@
 #include "ui/main_window.h"
 #include "ui/segment_size_dialog.h"
 #include "ui/spin_edit.h"
-#include "ui/set_checks.h"
 #include "ui/widgets.h"
 
 namespace {
@@ -54,6 +55,17 @@ void saveScreenWithBox(const QString& path, bool& saved) {
     });
   });
   poll->start();
+}
+
+// Starts what goes (a click on "Go !", a check) and returns once its outcome has
+// been shown: operations run on the window's worker thread.
+void runToTheEnd(const std::function<void()>& go) {
+  QEventLoop loop;
+  const QMetaObject::Connection ended =
+      QObject::connect(ui::mainWindow, &ui::MainWindow::operationEnded, &loop, &QEventLoop::quit);
+  go();
+  if (ui::mainWindow->isBusy()) loop.exec();
+  QObject::disconnect(ended);
 }
 
 }  // namespace
@@ -92,16 +104,18 @@ int main(int argc, char** argv) {
       ui::mainWindow->customSizeSpin->setText(QStringLiteral("1"));
       ui::mainWindow->fileNameEdit->setText(source);
       saveScreenWithBox(QString(), saved);  // "Done!!"
-      ui::mainWindow->goButton->click();
+      runToTheEnd([] { ui::mainWindow->goButton->click(); });
       QFile segment(source + QStringLiteral(".2.fss"));
       saved = segment.open(QIODevice::ReadWrite) && segment.seek(100) && segment.putChar('!') && saved;
       segment.close();
       ui::mainWindow->modeGroup->setItemIndex(1);
       ui::mainWindow->fileNameEdit->setText(source + QStringLiteral(".fsm"));
       saveScreenWithBox(out + QStringLiteral("/damaged-join.png"), saved);
-      ui::mainWindow->goButton->click();
+      runToTheEnd([] { ui::mainWindow->goButton->click(); });
       saveScreenWithBox(out + QStringLiteral("/verify-set.png"), saved);
-      ui::verifyAndShow(QFile::encodeName(source + QStringLiteral(".fsm")).toStdString(), *ui::mainWindow);
+      runToTheEnd([&source] {
+        ui::mainWindow->startVerify(QFile::encodeName(source + QStringLiteral(".fsm")).toStdString());
+      });
       ui::mainWindow->close();
     });
   };

@@ -61,9 +61,9 @@ TEST(StandardOutput, WrittenOutputLeavesTheStatusAlone) {
   }
 }
 
-// The operation's success stays the operation's: a report that could not be
-// written does not make the split or join a failure, nor the other way round.
-TEST(StandardOutput, ConsoleHostSucceedsThoughItsReportIsLost) {
+// A report that could not be written is remembered for the end (the exit status
+// comes from the operation's result and from this), not turned into an error line.
+TEST(StandardOutput, ConsoleHostRemembersALostReport) {
   const FilePointer full = openFile("/dev/full", "w");
   const FilePointer err(std::tmpfile(), &std::fclose);
   ASSERT_NE(full, nullptr);
@@ -71,7 +71,6 @@ TEST(StandardOutput, ConsoleHostSucceedsThoughItsReportIsLost) {
   cli::OutputStream out(full.get());
   cli::ConsoleHost host(out, err.get(), false);
   host.infoMessage("Done!!");
-  EXPECT_TRUE(host.succeeded());
   EXPECT_EQ(out.error(), ENOSPC) << "each message is flushed as it is printed";
   EXPECT_EQ(textOf(err.get()), "");
 }

@@ -94,7 +94,6 @@ TEST_F(LandedBytesTest, AVerifiedJoinChecksTheBytesItWrote) {
   RecordingHost host;
   EXPECT_EQ(errorOf([&] { splitset::JoinFile(path("f.fsm"), host); }),
             splitset::damagedSegmentText(path("f.2.fss"), path("f.sha256sums")));
-  EXPECT_TRUE(host.infos.empty());
   EXPECT_EQ(readFile("f"), "the earlier file");
 }
 
@@ -123,12 +122,13 @@ TEST_F(LandedBytesTest, ASplitListsTheBytesItsSegmentsHold) {
     for (const std::string& name : listing()) ::unlink(path(name).c_str());
     writeFile("f", patternBytes(size));
     RecordingHost host;
+    splitset::SplitResult result;
     {
       ArmedFaults faults;
       faults->afterCopy = [&](int in, int out, ssize_t) { c.change(in, out); };
-      splitset::SplitFile(path("f"), 1, host);
+      result = splitset::SplitFile(path("f"), 1, host);
     }
-    EXPECT_EQ(host.infos, std::vector<std::string>{"Done!!"});
+    EXPECT_EQ(result.segmentCount, c.segments);
     EXPECT_EQ(readFile("f.sha256sums"), listOfSegmentsOnDisk("f", c.segments));
     RecordingHost verify;
     EXPECT_EQ(splitset::VerifySet(path("f.fsm"), verify).summary(),
@@ -158,8 +158,7 @@ TEST_F(LandedBytesTest, ShortCountsAndInterruptedCallsLoseNothing) {
     EXPECT_EQ(readFile("f.sha256sums"), listOfSegmentsOnDisk("f", 4));
     writeFile("f", "the earlier file");
     RecordingHost join;
-    splitset::JoinFile(path("f.fsm"), join);
-    EXPECT_EQ(join.infos, std::vector<std::string>{"Complete!"});
+    EXPECT_TRUE(splitset::JoinFile(path("f.fsm"), join).verified);
     EXPECT_TRUE(readFile("f") == bytes) << "the joined file differs";
     RecordingHost verify;
     EXPECT_TRUE(splitset::VerifySet(path("f.fsm"), verify).intact());
@@ -222,8 +221,7 @@ TEST_F(LandedBytesTest, AFileSystemWithoutModesOrOwnersStillJoins) {
     ArmedFaults faults;
     faults->modeError = error;
     RecordingHost host;
-    splitset::JoinFile(path("f.fsm"), host);
-    EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+    EXPECT_EQ(splitset::JoinFile(path("f.fsm"), host).bytes, 2500);
     EXPECT_TRUE(readFile("f") == patternBytes(2500)) << "the joined file differs";
   }
 }
@@ -238,7 +236,7 @@ TEST_F(LandedBytesTest, AStopDuringTheFlushBeforeTheRenameKeepsTheEarlierFile) {
   faults->afterSync = [&] { host.stop = true; };
   EXPECT_THROW(splitset::JoinFile(path("f.fsm"), host), splitset::Interrupted);
   EXPECT_EQ(readFile("f"), "the earlier file");
-  EXPECT_TRUE(host.infos.empty());
+  EXPECT_EQ(host.segments.size(), 3u) << "the stop came after every segment was appended";
   for (const std::string& name : listing()) {
     EXPECT_EQ(name.find("dezevira"), std::string::npos) << "a temporary is left: " << name;
   }

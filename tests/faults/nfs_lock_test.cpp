@@ -21,6 +21,8 @@ using platform::File;
 using platform::Share;
 using splitset_test::patternBytes;
 using splitset_test::RecordingHost;
+using splitset_test::runJoin;
+using splitset_test::runSplit;
 using testing_support::errorOf;
 
 class NfsLockTest : public splitset_test::TempDirTest {};
@@ -88,12 +90,12 @@ TEST_F(NfsLockTest, SplitAndJoinWork) {
   ArmedFaults faults;
   faults->nfsLocks = true;
   RecordingHost split;
-  splitset::SplitFile(path("data"), 2, split);
+  runSplit(path("data"), 2, split);
   EXPECT_TRUE(split.errors.empty());
   EXPECT_EQ(split.infos, std::vector<std::string>{"Done!!"});
   writeFile("data", "replaced by the join");
   RecordingHost join;
-  splitset::JoinFile(path("data.fsm"), join);
+  runJoin(path("data.fsm"), join);
   EXPECT_TRUE(join.errors.empty());
   EXPECT_EQ(join.infos, std::vector<std::string>{"Complete!"});
   EXPECT_EQ(readFile("data"), source);

@@ -68,9 +68,9 @@ TEST_F(NoProcTest, SplitAndJoinWork) {
     std::string messages;
     try {
       RecordingHost split;
-      splitset::SplitFile(path("f.bin"), 2, split);
+      splitset_test::runSplit(path("f.bin"), 2, split);
       RecordingHost join;  // over the source, which still lies beside its set
-      splitset::JoinFile(path("f.bin.fsm"), join);
+      splitset_test::runJoin(path("f.bin.fsm"), join);
       for (const auto* host : {&split, &join}) {
         for (const auto& text : host->errors) messages += "error " + text + "; ";
         for (const auto& text : host->infos) messages += text + "; ";

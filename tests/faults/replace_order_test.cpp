@@ -82,7 +82,7 @@ TEST_F(ReplaceOrderTest, ASplitFlushesNothing) {
   ArmedFaults faults;
   faults->recording = true;
   RecordingHost host;
-  splitset::SplitFile(path("big"), 1, host);
+  splitset_test::runSplit(path("big"), 1, host);
   EXPECT_EQ(host.infos, std::vector<std::string>{"Done!!"});
   // The list, then the main file last; the old ones went first, so nothing is flushed.
   EXPECT_EQ(withoutLinkat(faults->log), (Log{"rename big.sha256sums", "rename big.fsm"}));

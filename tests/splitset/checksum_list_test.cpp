@@ -30,7 +30,7 @@ ChecksumListReader readerOf(const std::string& text, std::size_t pieceSize) {
         *offset += n;
         return n;
       },
-      "L");
+      "/L");
 }
 
 TEST(ChecksumLine, WritesWhatSha256sumPrints) {
@@ -160,7 +160,7 @@ TEST(ChecksumLine, EveryDigitCounts) {
 TEST(ChecksumListReader, LinesAndErrorsInAnyPieces) {
   const std::string line = kHex + "  f.1.fss\n";
   const std::string tooLong = kHex + "  " + std::string(splitset::kMaxChecksumLineLength, 'x') + "\n";
-  const std::string cannot = "Cannot read checksum list \"L\": ";
+  const std::string cannot = "Cannot read checksum list \"/L\": ";
   const struct {
     const char* name;
     std::string text;
@@ -209,9 +209,9 @@ TEST(ChecksumListReader, AHugeLineIsRefusedWithoutReadingItWhole) {
     char fill;
     std::string error;
   } cases[] = {
-      {"letters", "", 'x', "Cannot read checksum list \"L\": line 1 is too long"},
-      {"hex digits after an entry", good, 'a', "Cannot read checksum list \"L\": line 2 is too long"},
-      {"CRs after a comment", "# x\n", '\r', "Cannot read checksum list \"L\": line 2 is too long"},
+      {"letters", "", 'x', "Cannot read checksum list \"/L\": line 1 is too long"},
+      {"hex digits after an entry", good, 'a', "Cannot read checksum list \"/L\": line 2 is too long"},
+      {"CRs after a comment", "# x\n", '\r', "Cannot read checksum list \"/L\": line 2 is too long"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,7 +224,7 @@ TEST(ChecksumListReader, AHugeLineIsRefusedWithoutReadingItWhole) {
           }
           return n;
         },
-        "L");
+        "/L");
     EXPECT_EQ(errorOf([&] {
                 while (reader.next()) {
                 }

@@ -26,6 +26,7 @@ using splitset::SplitFile;
 using splitset::VerifySet;
 using splitset_test::patternBytes;
 using splitset_test::RecordingHost;
+using splitset_test::segmentsTold;
 using testing_support::errorOf;
 
 // What a shell command prints on its standard output.
@@ -46,8 +47,9 @@ class ChecksumSetTest : public splitset_test::TempDirTest {
   void makeSet(const std::string& name, std::size_t size, splitset::SplitOptions options = {}) {
     writeFile(name, patternBytes(size, 7));
     RecordingHost host;
-    SplitFile(path(name), 1, host, options);
-    ASSERT_EQ(host.infos, std::vector<std::string>{"Done!!"});
+    const splitset::SplitResult result = SplitFile(path(name), 1, host, options);
+    ASSERT_EQ(result.segmentCount, static_cast<std::int32_t>((size + 1023) / 1024));
+    ASSERT_EQ(result.checksumList, options.checksums);
     fs::rename(path(name), path(name + ".orig"));
   }
 
@@ -98,7 +100,6 @@ TEST_F(ChecksumSetTest, ANameTooLongForAListSplitsOnlyWithoutOne) {
   RecordingHost host;
   const std::string error = errorOf([&] { SplitFile(path(name), 1, host); });
   EXPECT_EQ(error, "Cannot create file \"" + path(name + ".sha256sums") + "\". File name too long");
-  EXPECT_TRUE(host.infos.empty());
 }
 
 TEST_F(ChecksumSetTest, AStaleListIsRemovedBeforeTheFirstSegment) {
@@ -122,11 +123,13 @@ TEST_F(ChecksumSetTest, GoodSetsJoinWithAndWithoutAList) {
     SCOPED_TRACE(withList ? "with a list" : "without a list");
     makeSet("f", 5000, splitset::SplitOptions{.checksums = withList});
     RecordingHost host;
-    JoinFile(path("f.fsm"), host);
-    EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+    const splitset::JoinResult result = JoinFile(path("f.fsm"), host);
+    EXPECT_EQ(result.verified, withList);
+    EXPECT_EQ(result.segmentCount, 5);
+    EXPECT_EQ(result.bytes, 5000);
     EXPECT_EQ(readFile("f"), readFile("f.orig"));
-    // The bar advances as it does without a list: once per segment.
-    EXPECT_EQ(host.progressSteps, (std::vector<int>{0, 20, 40, 61, 81, 100, 0}));
+    // Told as without a list: once per segment, in order, once it is appended.
+    EXPECT_EQ(host.segments, segmentsTold({1024, 1024, 1024, 1024, 904}));
     fs::remove(path("f"));
   }
 }
@@ -195,7 +198,6 @@ TEST_F(ChecksumSetTest, DamagedSets) {
       EXPECT_EQ(readFile("f"), readFile("f.orig"));
       writeFile("f", "previous");
     } else {
-      EXPECT_TRUE(join.infos.empty());
       EXPECT_EQ(readFile("f"), "previous") << "the previous output is intact";
       EXPECT_EQ(listing(), before) << "no temporary file is left";
     }
@@ -205,7 +207,15 @@ TEST_F(ChecksumSetTest, DamagedSets) {
     EXPECT_EQ(errorOf([&] { report = VerifySet(path("f.fsm"), verify); }), c.verifyError);
     EXPECT_EQ(report.problems, c.verifyProblems);
     if (c.verifyError.empty()) {
-      EXPECT_EQ(verify.progress(), 100);
+      // Every segment is told, in order, with the size checked (none when it is
+      // missing): the bytes done reach the sizes' sum with the last one.
+      std::vector<std::int64_t> sizes;
+      for (std::int32_t n = 1; n <= report.segmentCount; ++n) {
+        const std::string segment = path(splitset::SegmentFileName("f", n));
+        sizes.push_back(fs::exists(segment) ? static_cast<std::int64_t>(fs::file_size(segment)) : 0);
+      }
+      EXPECT_EQ(report.segmentCount, 4);
+      EXPECT_EQ(verify.segments, segmentsTold(sizes));
     }
   }
 }
@@ -259,8 +269,7 @@ TEST_F(ChecksumSetTest, ListsInOtherFormsCheckTheSet) {
     RecordingHost verify;
     EXPECT_EQ(VerifySet(path(name + ".fsm"), verify).problems, std::vector<std::string>{});
     RecordingHost join;
-    JoinFile(path(name + ".fsm"), join);
-    EXPECT_EQ(join.infos, std::vector<std::string>{"Complete!"});
+    EXPECT_TRUE(JoinFile(path(name + ".fsm"), join).verified);
     EXPECT_EQ(readFile(name), readFile(name + ".orig"));
     fs::remove(path(name));
 
@@ -297,8 +306,7 @@ TEST_F(ChecksumSetTest, NoVerifyIgnoresTheList) {
   flipByte("f.2.fss", 5);
   writeFile("f.sha256sums", "not a list at all\n");
   RecordingHost host;
-  JoinFile(path("f.fsm"), host, splitset::JoinOptions{.verify = false});
-  EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+  EXPECT_FALSE(JoinFile(path("f.fsm"), host, splitset::JoinOptions{.verify = false}).verified);
   std::string expected = readFile("f.orig");
   expected[1024 + 5] = static_cast<char>(expected[1024 + 5] ^ 0x01);
   EXPECT_EQ(readFile("f"), expected) << "joined as the segments are";
@@ -383,7 +391,6 @@ TEST_F(ChecksumSetTest, AFullDiskRemovesWhatTheSplitWrote) {
           errorOf([&] { SplitFile(path("small/f"), kb, host, splitset::SplitOptions{.checksums = checksums}); });
       EXPECT_EQ(error.rfind("Cannot write file \"" + path("small/f."), 0), 0u) << error;
       EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
-      EXPECT_TRUE(host.infos.empty());
       EXPECT_EQ(listing(path("small")), std::set<std::string>{"f"}) << "no segment, list or main file";
     }
   }

@@ -21,6 +21,8 @@ using splitset::JoinFile;
 using splitset::SplitFile;
 using splitset_test::patternBytes;
 using splitset_test::RecordingHost;
+using splitset_test::runJoin;
+using splitset_test::runSplit;
 
 unsigned modeOf(const std::string& path) {
   struct stat info {};
@@ -74,9 +76,9 @@ TEST_F(CreatedFilesTest, ALinkAtACreatedNameIsReplacedNotWrittenThrough) {
 
     RecordingHost host;
     if (c.split) {
-      SplitFile(path("big.bin"), 1, host);
+      runSplit(path("big.bin"), 1, host);
     } else {
-      JoinFile(path("big.bin.fsm"), host);
+      runJoin(path("big.bin.fsm"), host);
     }
     EXPECT_TRUE(host.errors.empty());
     EXPECT_EQ(host.infos.size(), 1u);
@@ -103,7 +105,7 @@ TEST_F(CreatedFilesTest, SegmentsReachedThroughLinksStillJoin) {
   fs::create_symlink("store/one", path("s.1.fss"));
   fs::create_symlink(path("store/two"), path("s.2.fss"));
   RecordingHost host;
-  JoinFile(path("s.fsm"), host);
+  runJoin(path("s.fsm"), host);
   EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
   EXPECT_EQ(readFile("s"), "abcdef");
   EXPECT_EQ(readFile("store/one"), "abc");
@@ -137,7 +139,7 @@ TEST_F(CreatedFilesTest, SplitFilesAreNoWiderThanTheSource) {
 
     const Umask mask(c.umask);
     RecordingHost host;
-    SplitFile(path("key.pem"), 1, host);
+    runSplit(path("key.pem"), 1, host);
     EXPECT_EQ(host.infos, std::vector<std::string>{"Done!!"});
     for (const char* name : {"key.pem.1.fss", "key.pem.2.fss", "key.pem.3.fss", "key.pem.fsm",
                              "key.pem.sha256sums"}) {
@@ -145,7 +147,7 @@ TEST_F(CreatedFilesTest, SplitFilesAreNoWiderThanTheSource) {
     }
     // A second split of the same source replaces the whole set.
     RecordingHost again;
-    SplitFile(path("key.pem"), 1, again);
+    runSplit(path("key.pem"), 1, again);
     EXPECT_EQ(again.infos, std::vector<std::string>{"Done!!"});
   }
 }
@@ -176,7 +178,7 @@ TEST_F(CreatedFilesTest, JoinKeepsOnlyThePermissionBitsOfAFileItReplaces) {
     ASSERT_EQ(::chmod(path("tool").c_str(), c.mode), 0);
 
     RecordingHost host;
-    JoinFile(path("tool.fsm"), host);
+    runJoin(path("tool.fsm"), host);
     EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
     EXPECT_EQ(readFile("tool"), "segment bytes");
     EXPECT_EQ(modeOf(path("tool")), c.expected) << std::oct << "0" << modeOf(path("tool"));
@@ -215,7 +217,7 @@ TEST_F(CreatedFilesTest, AJoinToANewNameIsNoWiderThanItsSegments) {
     }
     const Umask mask(c.umask);
     RecordingHost host;
-    JoinFile(path("s.fsm"), host);
+    runJoin(path("s.fsm"), host);
     EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
     EXPECT_EQ(modeOf(path("s")), c.expected) << std::oct << "0" << modeOf(path("s"));
   }
@@ -243,7 +245,7 @@ TEST_F(CreatedFilesTest, SegmentsThatAreLinksToOneFileJoinAndVerify) {
     RecordingHost verify;
     EXPECT_TRUE(splitset::VerifySet(path("disk.img.fsm"), verify).intact());
     RecordingHost join;
-    JoinFile(path("disk.img.fsm"), join);
+    runJoin(path("disk.img.fsm"), join);
     EXPECT_EQ(join.infos, std::vector<std::string>{"Complete!"});
     EXPECT_EQ(readFile("disk.img"), block + block + block + "end");
   }

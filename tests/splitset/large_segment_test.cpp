@@ -47,14 +47,21 @@ TEST_F(LargeSegmentTest, SegmentOver2GiBFromASparseSource) {
   for (const std::int64_t offset : kMarks) writeByte(source, offset, markAt(offset));
 
   splitset_test::RecordingHost split;
-  splitset::SplitFile(source, kSegmentSizeKB, split);
-  ASSERT_EQ(split.infos, std::vector<std::string>{"Done!!"});
+  const splitset::SplitResult made = splitset::SplitFile(source, kSegmentSizeKB, split);
+  ASSERT_EQ(made.segmentCount, 2);
+  EXPECT_EQ(made.bytes, kSourceSize);
   EXPECT_EQ(fs::file_size(path("big.bin.1.fss")), static_cast<std::uintmax_t>(kSegmentSize));
   EXPECT_EQ(fs::file_size(path("big.bin.2.fss")),
             static_cast<std::uintmax_t>(kSourceSize - kSegmentSize));
   EXPECT_FALSE(fs::exists(path("big.bin.3.fss")));
-  // 2,252,800,000 × 100 / 2,684,354,560 = 83, plus one; then 16 + 1 clamps at 100.
-  EXPECT_EQ(split.progressSteps, (std::vector<int>{0, 84, 100, 0}));
+  // Sizes and byte counts past 2^31 are told whole; the bytes done, counted in steps
+  // through each segment, never go back and end at the whole.
+  const std::vector<std::string> told = {"segment 1: 2252800000 bytes, 2252800000 of 2684354560",
+                                         "segment 2: 431554560 bytes, 2684354560 of 2684354560"};
+  EXPECT_EQ(split.segments, told);
+  ASSERT_FALSE(split.bytes.empty());
+  EXPECT_TRUE(std::is_sorted(split.bytes.begin(), split.bytes.end()));
+  EXPECT_EQ(split.bytes.back(), kSourceSize);
   for (const std::int64_t offset : kMarks) {
     const bool first = offset < kSegmentSize;
     const std::string segment = path(first ? "big.bin.1.fss" : "big.bin.2.fss");
@@ -74,12 +81,15 @@ TEST_F(LargeSegmentTest, SegmentOver2GiBFromASparseSource) {
 
   fs::remove(source);
   splitset_test::RecordingHost join;
-  splitset::JoinFile(path("big.bin.fsm"), join);
-  ASSERT_EQ(join.infos, std::vector<std::string>{"Complete!"});
+  const splitset::JoinResult joined = splitset::JoinFile(path("big.bin.fsm"), join);
+  ASSERT_EQ(joined.segmentCount, 2);
+  EXPECT_EQ(joined.bytes, kSourceSize);
   EXPECT_EQ(fs::file_size(source), static_cast<std::uintmax_t>(kSourceSize));
   for (const std::int64_t offset : kMarks) EXPECT_EQ(readByte(source, offset), markAt(offset)) << offset;
-  // The share of bytes appended, rounded down: full only with the last byte.
-  EXPECT_EQ(join.progressSteps, (std::vector<int>{0, 83, 100, 0}));
+  EXPECT_EQ(join.segments, told);
+  ASSERT_FALSE(join.bytes.empty());
+  EXPECT_TRUE(std::is_sorted(join.bytes.begin(), join.bytes.end()));
+  EXPECT_EQ(join.bytes.back(), kSourceSize);
 }
 
 }  // namespace

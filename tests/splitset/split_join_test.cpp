@@ -5,9 +5,13 @@
 
 #include "../error_of.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,14 +30,29 @@ using splitset::JoinFile;
 using splitset::MainFileName;
 using splitset::SegmentFileName;
 using splitset::SplitFile;
+using splitset::Refusal;
+using splitset::RefusedError;
+using splitset_test::kCantRecreate;
+using splitset_test::kCorrupted;
 using splitset_test::patternBytes;
 using splitset_test::RecordingHost;
-
-const std::string kCantRead = "Can't read file specified.  Try again.";
-const std::string kCorrupted = "File is corrupted.";
-const std::string kCantRecreate = " Can't recreate file.  Please try again.";
+using splitset_test::runJoin;
+using splitset_test::runSplit;
+using splitset_test::segmentsTold;
 
 using testing_support::errorOf;
+
+// The RefusedError that f raises, or nothing when it raises none; any other error
+// leaves it.
+template <typename F>
+std::optional<RefusedError> refusalOf(F&& f) {
+  try {
+    f();
+  } catch (const RefusedError& refused) {
+    return refused;
+  }
+  return std::nullopt;
+}
 
 class SplitSetTest : public splitset_test::TempDirTest {
  protected:
@@ -102,13 +121,15 @@ TEST_F(SplitSetTest, RoundTripsAtTheBoundaries) {
     const std::string source = patternBytes(static_cast<std::size_t>(c.size), static_cast<std::uint32_t>(c.size));
     writeFile(name, source);
 
-    RecordingHost splitHost;
-    SplitFile(path(name), c.kb, splitHost);
-    EXPECT_TRUE(splitHost.errors.empty());
-    EXPECT_EQ(splitHost.infos, std::vector<std::string>{"Done!!"});
-
     const std::int64_t s = std::int64_t{c.kb} * 1024;
     const std::int64_t count = (c.size + s - 1) / s;
+    RecordingHost splitHost;
+    const splitset::SplitResult split = SplitFile(path(name), c.kb, splitHost);
+    EXPECT_EQ(split.mainFilePath, path(name + ".fsm"));
+    EXPECT_EQ(split.segmentCount, count);
+    EXPECT_EQ(split.bytes, c.size);
+    EXPECT_TRUE(split.checksumList);
+
     EXPECT_EQ(readFile(name + ".fsm"), splitset::mainFileText(name, static_cast<std::int32_t>(count)));
     for (std::int64_t n = 1; n <= count; ++n) {
       const std::string segment = readFile(SegmentFileName(name, static_cast<std::int32_t>(n)));
@@ -119,9 +140,11 @@ TEST_F(SplitSetTest, RoundTripsAtTheBoundaries) {
 
     fs::remove(path(name));
     RecordingHost joinHost;
-    JoinFile(path(name + ".fsm"), joinHost);
-    EXPECT_TRUE(joinHost.errors.empty());
-    EXPECT_EQ(joinHost.infos, std::vector<std::string>{"Complete!"});
+    const splitset::JoinResult join = JoinFile(path(name + ".fsm"), joinHost);
+    EXPECT_EQ(join.outputPath, path(name));
+    EXPECT_EQ(join.segmentCount, count);
+    EXPECT_EQ(join.bytes, c.size);
+    EXPECT_TRUE(join.verified);
     EXPECT_EQ(readFile(name), source);
   }
 }
@@ -129,7 +152,9 @@ TEST_F(SplitSetTest, RoundTripsAtTheBoundaries) {
 TEST_F(SplitSetTest, WorkedExample) {
   writeFile("movie.avi", patternBytes(3'000'000));
   RecordingHost host;
-  SplitFile(path("movie.avi"), 1400, host);
+  const splitset::SplitResult result = SplitFile(path("movie.avi"), 1400, host);
+  EXPECT_EQ(result.segmentCount, 3);
+  EXPECT_EQ(result.bytes, 3'000'000);
   EXPECT_EQ(fs::file_size(path("movie.avi.1.fss")), 1'433'600u);
   EXPECT_EQ(fs::file_size(path("movie.avi.2.fss")), 1'433'600u);
   EXPECT_EQ(fs::file_size(path("movie.avi.3.fss")), 132'800u);
@@ -137,35 +162,51 @@ TEST_F(SplitSetTest, WorkedExample) {
             "Dado Dezevira\r\nVersion 1.00\r\n*Warning* Don't modify!\r\nmovie.avi\r\n3\r\n");
   EXPECT_EQ(listing(), (std::set<std::string>{"movie.avi", "movie.avi.fsm", "movie.avi.sha256sums",
                                                "movie.avi.1.fss", "movie.avi.2.fss", "movie.avi.3.fss"}));
-  // 1433600 × 100 / 3000000 = 47, plus one, twice; then 4 + 1 clamps at 100.
-  EXPECT_EQ(host.progressSteps, (std::vector<int>{0, 48, 96, 100, 0}));
+  EXPECT_EQ(host.segments, (std::vector<std::string>{"segment 1: 1433600 bytes, 1433600 of 3000000",
+                                                      "segment 2: 1433600 bytes, 2867200 of 3000000",
+                                                      "segment 3: 132800 bytes, 3000000 of 3000000"}));
 }
 
-TEST_F(SplitSetTest, ProgressAndMessagesInOrder) {
+// A split tells each segment once it is written: its size, and the bytes written so
+// far out of the source's size; and every byte count on the way.
+TEST_F(SplitSetTest, SplitTellsEachSegmentAndTheBytesWritten) {
+  std::vector<std::int64_t> hundredBytes;
+  for (std::int64_t n = 1; n <= 100; ++n) hundredBytes.push_back(n * 1024);
   struct Case {
     const char* name;
     std::int64_t size;
-    std::vector<std::string> events;
+    std::vector<std::string> segments;
+    std::vector<std::int64_t> bytes;
   } const cases[] = {
       {"three equal segments", 3 * 1024,
-       {"progress 0", "progress 34", "repaint", "progress 68", "repaint", "progress 100",
-        "repaint", "info Done!!", "clear", "progress 0"}},
-      {"one byte", 1, {"progress 0", "progress 100", "repaint", "info Done!!", "clear", "progress 0"}},
-      {"empty", 0, {"progress 0", "info Done!!", "clear", "progress 0"}},
+       {"segment 1: 1024 bytes, 1024 of 3072", "segment 2: 1024 bytes, 2048 of 3072",
+        "segment 3: 1024 bytes, 3072 of 3072"},
+       {1024, 2048, 3072}},
+      {"a short last segment", 2 * 1024 + 1,
+       {"segment 1: 1024 bytes, 1024 of 2049", "segment 2: 1024 bytes, 2048 of 2049",
+        "segment 3: 1 bytes, 2049 of 2049"},
+       {1024, 2048, 2049}},
+      {"one byte", 1, {"segment 1: 1 bytes, 1 of 1"}, {1}},
+      {"empty", 0, {}, {}},
+      {"one hundred equal segments", 100 * 1024, segmentsTold(std::vector<std::int64_t>(100, 1024)),
+       hundredBytes},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile("f", patternBytes(static_cast<std::size_t>(c.size)));
     RecordingHost split;
-    SplitFile(path("f"), 1, split);
-    EXPECT_EQ(split.events(), c.events);
-
+    runSplit(path("f"), 1, split);
+    EXPECT_EQ(split.infos, std::vector<std::string>{"Done!!"});
+    EXPECT_TRUE(split.cleared);
+    EXPECT_EQ(split.segments, c.segments);
+    EXPECT_EQ(split.bytes, c.bytes);
   }
 }
 
-// The join's bar shows the share of bytes appended, rounded down: it reaches 100
+// A join tells each segment once it is appended, with the bytes appended so far out
+// of the sum of the segments' sizes: they grow with every segment and reach the whole
 // with the last byte and not before, however many segments there are.
-TEST_F(SplitSetTest, JoinProgressIsTheShareOfBytesAppended) {
+TEST_F(SplitSetTest, JoinTellsEachSegmentAndTheBytesAppended) {
   struct Case {
     const char* name;
     std::size_t size;
@@ -183,33 +224,38 @@ TEST_F(SplitSetTest, JoinProgressIsTheShareOfBytesAppended) {
     SplitFile(path("f"), c.sizeKB, split);
     const std::int64_t segment = std::int64_t{c.sizeKB} * 1024;
     const auto size = static_cast<std::int64_t>(c.size);
-    const std::int64_t count = (size + segment - 1) / segment;
-    std::vector<int> expected{0};
-    for (std::int64_t n = 1; n <= count; ++n) {
-      const std::int64_t done = std::min(n * segment, size);
-      expected.push_back(static_cast<int>(done * 100 / size));
+    std::vector<std::int64_t> sizes;
+    std::vector<std::int64_t> bytes;
+    for (std::int64_t done = 0; done < size;) {
+      sizes.push_back(std::min(segment, size - done));
+      done += sizes.back();
+      bytes.push_back(done);
     }
-    expected.push_back(0);
     RecordingHost join;
-    JoinFile(path("f.fsm"), join);
-    EXPECT_EQ(join.progressSteps, expected);
-    EXPECT_EQ(std::count(join.progressSteps.begin(), join.progressSteps.end(), 100), 1);
+    runJoin(path("f.fsm"), join);
     EXPECT_EQ(join.infos, std::vector<std::string>{"Complete!"});
+    EXPECT_EQ(join.segments, segmentsTold(sizes));
+    EXPECT_EQ(join.bytes, bytes);
   }
 }
 
-// A host that asks to stop once it has been asked `askedBefore` times, and counts
-// the bytes it is told.
+// A host that asks to stop once it has been asked `askedBefore` times, and keeps the
+// last byte count it is told with its total.
 class StoppingHost : public RecordingHost {
  public:
   explicit StoppingHost(int askedBefore) : m_left(askedBefore) {}
-  bool stopRequested() const override { return m_left-- <= 0; }
+  bool stopRequested() const override {
+    ++asked;
+    return m_left-- <= 0;
+  }
   void bytesDone(std::int64_t done, std::int64_t total) override {
+    RecordingHost::bytesDone(done, total);
     lastDone = done;
     lastTotal = total;
   }
   std::int64_t lastDone = -1;
   std::int64_t lastTotal = -1;
+  mutable int asked = 0;  // times stopRequested was called
 
  private:
   mutable int m_left;
@@ -222,11 +268,14 @@ TEST_F(SplitSetTest, AStoppedSplitRemovesItsSegmentsAndWritesNoMainFile) {
     std::int32_t sizeKB;
     int askedBefore;
     int firstKept;  // the first segment of the earlier set that this run never wrote
+    std::vector<std::string> segments;  // those told complete before the stop
   } cases[] = {
-      {"before the first segment", 5 * 1024, 1, 0, 1},
-      {"after three of five segments", 5 * 1024, 1, 3, 4},
+      {"before the first segment", 5 * 1024, 1, 0, 1, {}},
+      {"after three of five segments", 5 * 1024, 1, 3, 4,
+       {"segment 1: 1024 bytes, 1024 of 5120", "segment 2: 1024 bytes, 2048 of 5120",
+        "segment 3: 1024 bytes, 3072 of 5120"}},
       // A 20 MiB segment is copied in steps; the stop comes inside it.
-      {"inside a large segment", 20 << 20, 30 * 1024, 2, 2},
+      {"inside a large segment", 20 << 20, 30 * 1024, 2, 2, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,7 +290,7 @@ TEST_F(SplitSetTest, AStoppedSplitRemovesItsSegmentsAndWritesNoMainFile) {
     std::set<std::string> expected{"f"};
     for (int n = c.firstKept; n <= 7; ++n) expected.insert("f." + std::to_string(n) + ".fss");
     EXPECT_EQ(listing(), expected);
-    EXPECT_TRUE(host.infos.empty());
+    EXPECT_EQ(host.segments, c.segments);
     for (const std::string& name : listing()) fs::remove(path(name));
   }
 }
@@ -264,25 +313,32 @@ TEST_F(SplitSetTest, AStoppedJoinLeavesTheEarlierFileAndNoTemporary) {
   const struct {
     const char* name;
     bool earlierFile;
-    int askedBefore;
+    int askedBefore;  // -1: as often as a whole join asks, less one
+    std::size_t fewestTold, mostTold;  // segments told appended before the stop
   } cases[] = {
-      {"no earlier file, while reading the list", false, 0},
-      {"no earlier file, while appending", false, 60},
-      {"an earlier file, while appending", true, 60},
-      {"an earlier file, at the last safe point", true, 152},
+      {"no earlier file, while reading the list", false, 0, 0, 0},
+      {"no earlier file, while appending", false, 60, 1, 149},
+      {"an earlier file, while appending", true, 60, 1, 149},
+      {"an earlier file, at the last safe point", true, -1, 150, 150},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile("f", patternBytes(150 * 1024));
     RecordingHost split;
     SplitFile(path("f"), 1, split);
+    int askedBefore = c.askedBefore;
+    if (askedBefore < 0) {
+      StoppingHost whole(std::numeric_limits<int>::max());
+      JoinFile(path("f.fsm"), whole);
+      askedBefore = whole.asked - 1;
+    }
     if (c.earlierFile) {
       writeFile("f", "the earlier file");
     } else {
       fs::remove(path("f"));
     }
     const std::set<std::string> before = listing();
-    StoppingHost host(c.askedBefore);
+    StoppingHost host(askedBefore);
     try {
       JoinFile(path("f.fsm"), host);
       ADD_FAILURE() << "not interrupted";
@@ -294,20 +350,10 @@ TEST_F(SplitSetTest, AStoppedJoinLeavesTheEarlierFileAndNoTemporary) {
     if (c.earlierFile) {
       EXPECT_EQ(readFile("f"), "the earlier file");
     }
-    EXPECT_TRUE(host.infos.empty());
+    EXPECT_GE(host.segments.size(), c.fewestTold);
+    EXPECT_LE(host.segments.size(), c.mostTold);
     for (const std::string& name : listing()) fs::remove(path(name));
   }
-}
-
-TEST_F(SplitSetTest, OneHundredEqualSegmentsFillTheBarAtTheFiftieth) {
-  writeFile("f", patternBytes(100 * 1024));
-  RecordingHost host;
-  SplitFile(path("f"), 1, host);
-  ASSERT_EQ(host.progressSteps.size(), 102u);
-  EXPECT_EQ(host.progressSteps[1], 2);
-  EXPECT_EQ(host.progressSteps[49], 98);
-  EXPECT_EQ(host.progressSteps[50], 100);
-  EXPECT_EQ(host.progressSteps[100], 100);
 }
 
 // --- splitting: what it replaces, refuses and keeps ------------------------------
@@ -336,16 +382,26 @@ TEST_F(SplitSetTest, SourceThatCannotBeOpenedIsRefusedAndNothingChanges) {
   writeFile("held", "data");
   splitset_test::ForeignLock holder(path("held"));
   ASSERT_TRUE(holder.holding());
-  for (const std::string name : {"missing", "adir", "held", "adir/"}) {
-    SCOPED_TRACE(name);
+  const struct {
+    std::string name;
+    std::string reason;
+  } cases[] = {
+      {"missing", std::strerror(ENOENT)},
+      {"adir", "Is a directory"},
+      {"held", "The file is in use by another program"},
+      {"adir/", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     const auto before = listing();
     RecordingHost host;
-    host.setProgress(42);
-    SplitFile(path(name), 1, host);
-    EXPECT_EQ(host.errors, std::vector<std::string>{kCantRead});
-    EXPECT_TRUE(host.infos.empty());
-    EXPECT_FALSE(host.cleared);
-    EXPECT_EQ(host.progress(), 42) << "the bar keeps what it showed";
+    const std::optional<RefusedError> refused = refusalOf([&] { SplitFile(path(c.name), 1, host); });
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->refusal(), Refusal::SourceUnreadable);
+    EXPECT_EQ(refused->path(), path(c.name)) << "the source as given";
+    EXPECT_EQ(refused->reason(), c.reason);
+    EXPECT_TRUE(host.segments.empty());
+    EXPECT_TRUE(host.bytes.empty());
     EXPECT_EQ(listing(), before);
   }
 }
@@ -360,9 +416,10 @@ TEST_F(SplitSetTest, SourcePathIsUsedUntrimmed) {
   const std::string previous = platform::currentDirectory();
   ASSERT_TRUE(platform::setCurrentDirectory(path("")));
   RecordingHost host;
-  SplitFile(" d/f", 1, host);
+  const splitset::SplitResult result = SplitFile(" d/f", 1, host);
   ASSERT_TRUE(platform::setCurrentDirectory(previous));
-  EXPECT_EQ(host.infos, std::vector<std::string>{"Done!!"});
+  EXPECT_EQ(result.mainFilePath, " d/f.fsm");
+  EXPECT_EQ(result.segmentCount, 1);
   EXPECT_EQ(readFile(" d/f.1.fss"), "abc");
   EXPECT_EQ(readFile(" d/f.fsm"), splitset::mainFileText("f", 1));
   EXPECT_FALSE(exists("d/f.1.fss"));
@@ -373,8 +430,7 @@ TEST_F(SplitSetTest, ReadOnlySourceSplitsLikeAnyOther) {
   writeFile("ro", patternBytes(3000));
   splitset_test::setReadOnly(path("ro"), true);
   RecordingHost host;
-  SplitFile(path("ro"), 1, host);
-  EXPECT_EQ(host.infos, std::vector<std::string>{"Done!!"});
+  EXPECT_EQ(SplitFile(path("ro"), 1, host).segmentCount, 3);
   EXPECT_EQ(readFile("ro.3.fss"), patternBytes(3000).substr(2048));
 }
 
@@ -389,8 +445,6 @@ TEST_F(SplitSetTest, ReadOnlySegmentStopsTheSplitBeforeItRemovesAnything) {
   EXPECT_EQ(readFile("f.fsm"), splitset::mainFileText("f", 4)) << "the earlier main file stays";
   EXPECT_FALSE(exists("f.1.fss")) << "no segment written";
   EXPECT_EQ(readFile("f.2.fss"), "old segment");
-  EXPECT_TRUE(host.infos.empty());
-  EXPECT_FALSE(host.cleared);
 }
 
 // A source that would need more segment files than a main file can count is refused
@@ -447,8 +501,9 @@ TEST_F(SplitSetTest, AnObstacleAnywhereLeavesTheEarlierSetWhole) {
     EXPECT_EQ(readFile("f.sha256sums"), list);
     fs::remove(path("f"));
     RecordingHost join;
-    JoinFile(path("f.fsm"), join);
-    EXPECT_EQ(join.infos, std::vector<std::string>{"Complete!"});
+    const splitset::JoinResult joined = JoinFile(path("f.fsm"), join);
+    EXPECT_EQ(joined.segmentCount, 5);
+    EXPECT_TRUE(joined.verified) << "the earlier list no longer fits its set";
     EXPECT_TRUE(readFile("f") == earlier) << "the earlier set no longer joins to its file";
   }
 }
@@ -506,14 +561,12 @@ TEST_F(SplitSetTest, NameThatAJoinCouldNotFindIsRefusedBeforeWritingAnything) {
               "Cannot create file \"" + path(c.name + ".fsm") +
                   "\". A main file cannot record a name " + c.why);
     EXPECT_EQ(listing(), std::set<std::string>{c.name});
-    EXPECT_TRUE(host.infos.empty());
     fs::remove(path(c.name));
   }
   // Blanks inside the name are fine.
   writeFile("in side", "data");
   RecordingHost host;
-  SplitFile(path("in side"), 1, host);
-  EXPECT_EQ(host.infos, std::vector<std::string>{"Done!!"});
+  EXPECT_EQ(SplitFile(path("in side"), 1, host).segmentCount, 1);
 }
 
 // --- joining ---------------------------------------------------------------------
@@ -523,8 +576,10 @@ TEST_F(SplitSetTest, JoinReplacesAnExistingFileAndKeepsItsPermissions) {
   writeFile("out", "previous content, longer than the new one");
   fs::permissions(path("out"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   RecordingHost host;
-  JoinFile(path("out.fsm"), host);
-  EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+  const splitset::JoinResult result = JoinFile(path("out.fsm"), host);
+  EXPECT_EQ(result.segmentCount, 3);
+  EXPECT_EQ(result.bytes, 6);
+  EXPECT_FALSE(result.verified) << "there is no checksum list";
   EXPECT_EQ(readFile("out"), "abcdef");
   EXPECT_EQ(fs::status(path("out")).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -549,13 +604,17 @@ TEST_F(SplitSetTest, ZeroCountGivesAnEmptyFileANegativeOneIsCorrupted) {
     writeFile("e", "important contents");
     const auto before = listing();
     RecordingHost host;
-    JoinFile(path("e.fsm"), host);
     if (c.joins) {
-      EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+      const splitset::JoinResult result = JoinFile(path("e.fsm"), host);
+      EXPECT_EQ(result.segmentCount, 0);
+      EXPECT_EQ(result.bytes, 0);
       EXPECT_EQ(readFile("e"), "");
     } else {
-      EXPECT_EQ(host.errors, std::vector<std::string>{kCorrupted});
-      EXPECT_TRUE(host.infos.empty());
+      const std::optional<RefusedError> refused = refusalOf([&] { JoinFile(path("e.fsm"), host); });
+      ASSERT_TRUE(refused.has_value());
+      EXPECT_EQ(refused->refusal(), Refusal::MainFileCorrupted);
+      EXPECT_EQ(refused->path(), path("e.fsm"));
+      EXPECT_EQ(refused->reason(), "line 5 holds a negative segment count");
       EXPECT_EQ(readFile("e"), "important contents");
       EXPECT_EQ(listing(), before);
     }
@@ -572,8 +631,9 @@ TEST_F(SplitSetTest, MovedSetAndRenamedMainFileStillJoin) {
   }
   fs::rename(path("movie.avi.fsm"), path("elsewhere/any other name.txt"));
   RecordingHost join;
-  JoinFile(path("elsewhere/any other name.txt"), join);
-  EXPECT_EQ(join.infos, std::vector<std::string>{"Complete!"});
+  const splitset::JoinResult result = JoinFile(path("elsewhere/any other name.txt"), join);
+  EXPECT_EQ(result.outputPath, path("elsewhere/movie.avi"));
+  EXPECT_EQ(result.segmentCount, 3);
   EXPECT_EQ(readFile("elsewhere/movie.avi"), patternBytes(5000));
 }
 
@@ -594,22 +654,23 @@ TEST_F(SplitSetTest, CorruptedMainFilesWriteNothing) {
     writeFile("c.fsm", c.text);
     const auto before = listing();
     RecordingHost host;
-    host.setProgress(50);
-    JoinFile(path("c.fsm"), host);
-    EXPECT_EQ(host.errors, std::vector<std::string>{kCorrupted});
-    EXPECT_EQ(host.progress(), 0);
-    EXPECT_FALSE(host.cleared);
+    const std::optional<RefusedError> refused = refusalOf([&] { JoinFile(path("c.fsm"), host); });
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->refusal(), Refusal::MainFileCorrupted);
+    EXPECT_EQ(refused->path(), path("c.fsm"));
+    EXPECT_EQ(refused->reason(), "") << "no main file at all: nothing more to say";
+    EXPECT_TRUE(host.segments.empty());
+    EXPECT_TRUE(host.bytes.empty());
     EXPECT_EQ(listing(), before);
   }
 }
 
 TEST_F(SplitSetTest, MissingMainFileRaisesCannotOpen) {
   RecordingHost host;
-  host.setProgress(30);
-  EXPECT_EQ(errorOf([&] { JoinFile(path("none.fsm"), host); }),
+  EXPECT_EQ(errorOf([&] { runJoin(path("none.fsm"), host); }),
             "Cannot open file \"" + path("none.fsm") + "\". No such file or directory");
-  EXPECT_EQ(host.progress(), 0);
-  EXPECT_TRUE(host.errors.empty());
+  EXPECT_TRUE(host.errors.empty()) << "no refusal: the error is told as it is";
+  EXPECT_TRUE(host.segments.empty());
 }
 
 TEST_F(SplitSetTest, Line4MustNotLeadOutOfTheDirectory) {
@@ -645,13 +706,15 @@ TEST_F(SplitSetTest, Line4MustNotLeadOutOfTheDirectory) {
     const auto beforeTop = listing();
     const auto beforeOther = listing(path("other"));
     RecordingHost host;
-    JoinFile(path("sub/m.fsm"), host);
     if (c.joins) {
-      EXPECT_TRUE(host.errors.empty());
+      EXPECT_EQ(JoinFile(path("sub/m.fsm"), host).outputPath, path("sub/x"));
       EXPECT_EQ(readFile("sub/x"), "segment");
       fs::remove(path("sub/x"));
     } else {
-      EXPECT_EQ(host.errors, std::vector<std::string>{kCorrupted});
+      const std::optional<RefusedError> refused = refusalOf([&] { JoinFile(path("sub/m.fsm"), host); });
+      ASSERT_TRUE(refused.has_value());
+      EXPECT_EQ(refused->refusal(), Refusal::MainFileCorrupted);
+      EXPECT_EQ(refused->reason(), "line 4 names no file in the main file's directory");
       EXPECT_EQ(listing(path("sub")), before);
       EXPECT_EQ(listing(), beforeTop);
       EXPECT_EQ(listing(path("other")), beforeOther);
@@ -669,7 +732,7 @@ TEST_F(SplitSetTest, BackslashInTheMainFileNameDoesNotOpenASubdirectory) {
     SCOPED_TRACE(line4);
     writeFile("sub\\m.fsm", "Dado Dezevira\r\nV\r\nW\r\n" + line4 + "\r\n1\r\n");
     RecordingHost host;
-    JoinFile(path("sub\\m.fsm"), host);
+    runJoin(path("sub\\m.fsm"), host);
     EXPECT_EQ(host.errors, std::vector<std::string>{kCorrupted});
     EXPECT_FALSE(exists("sub/x"));
     EXPECT_FALSE(exists("sub\\x"));
@@ -682,16 +745,16 @@ TEST_F(SplitSetTest, BlankLine4) {
   {
     SCOPED_TRACE("main file with a directory part: the output would be the directory");
     RecordingHost host;
-    JoinFile(path("m.fsm"), host);
+    runJoin(path("m.fsm"), host);
     EXPECT_EQ(host.errors, std::vector<std::string>{kCantRecreate});
-    EXPECT_EQ(host.progress(), 0);
+    EXPECT_TRUE(host.segments.empty());
   }
   {
     SCOPED_TRACE("main file without a directory part: nothing to name");
     const std::string previous = platform::currentDirectory();
     ASSERT_TRUE(platform::setCurrentDirectory(dir()));
     RecordingHost host;
-    JoinFile("m.fsm", host);
+    runJoin("m.fsm", host);
     ASSERT_TRUE(platform::setCurrentDirectory(previous));
     EXPECT_EQ(host.errors, std::vector<std::string>{kCorrupted});
   }
@@ -710,9 +773,9 @@ TEST_F(SplitSetTest, MainFilePathIsUsedUntrimmed) {
   const std::string previous = platform::currentDirectory();
   ASSERT_TRUE(platform::setCurrentDirectory(path("")));
   RecordingHost host;
-  JoinFile(" d/m.fsm ", host);
+  const splitset::JoinResult result = JoinFile(" d/m.fsm ", host);
   ASSERT_TRUE(platform::setCurrentDirectory(previous));
-  EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+  EXPECT_EQ(result.outputPath, " d/x");
   EXPECT_EQ(readFile(" d/x"), "one");
   EXPECT_FALSE(exists("d/y"));
 }
@@ -728,14 +791,24 @@ TEST_F(SplitSetTest, OutputThatCannotBeRecreatedIsLeftAlone) {
   writeSet("adir", {"new"});
   fs::create_directory(path("adir"));
 
-  for (const std::string name : {"ro", "held", "adir"}) {
-    SCOPED_TRACE(name);
+  const struct {
+    std::string name;
+    std::string reason;
+  } cases[] = {
+      {"ro", "Access denied"},
+      {"held", "The file is in use by another program"},
+      {"adir", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     const auto before = listing();
     RecordingHost host;
-    JoinFile(path(name + ".fsm"), host);
-    EXPECT_EQ(host.errors, std::vector<std::string>{kCantRecreate});
-    EXPECT_TRUE(host.infos.empty());
-    EXPECT_EQ(host.progress(), 0);
+    const std::optional<RefusedError> refused = refusalOf([&] { JoinFile(path(c.name + ".fsm"), host); });
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->refusal(), Refusal::OutputNotReplaceable);
+    EXPECT_EQ(refused->path(), path(c.name)) << "the output";
+    EXPECT_EQ(refused->reason(), c.reason);
+    EXPECT_TRUE(host.segments.empty());
     EXPECT_EQ(listing(), before);
   }
   EXPECT_EQ(readFile("ro"), "old");
@@ -761,7 +834,7 @@ TEST_F(SplitSetTest, DirectoryThatCannotBeWritten) {
   const auto before = listing(path("ro"));
 
   RecordingHost join;
-  JoinFile(path("ro/out.fsm"), join);
+  runJoin(path("ro/out.fsm"), join);
   EXPECT_EQ(join.errors, std::vector<std::string>{kCantRecreate});
 
   RecordingHost split;
@@ -783,7 +856,8 @@ TEST_F(SplitSetTest, SegmentThatCannotBeOpenedStopsTheJoinBeforeWriting) {
               "Cannot open file \"" + path("f.3.fss") + "\". No such file or directory");
     EXPECT_EQ(readFile("f"), "previous");
     EXPECT_EQ(listing(), before) << "no temporary file";
-    EXPECT_EQ(host.progressSteps, std::vector<int>{0}) << "nothing was appended";
+    EXPECT_TRUE(host.segments.empty()) << "nothing was appended";
+    EXPECT_TRUE(host.bytes.empty()) << "nothing was appended";
   }
   writeFile("f.3.fss", "3");
   {
@@ -810,7 +884,6 @@ TEST_F(SplitSetTest, FullDiskDuringAJoinKeepsThePreviousOutput) {
   RecordingHost host;
   const std::string error = errorOf([&] { JoinFile(path("small/f.fsm"), host); });
   EXPECT_EQ(error, "Cannot write file \"" + path("small/f") + "\". No space left on device");
-  EXPECT_TRUE(host.infos.empty());
   EXPECT_EQ(readFile("small/f"), previous);
   EXPECT_EQ(listing(path("small")), before) << "no temporary file";
 }
@@ -818,10 +891,7 @@ TEST_F(SplitSetTest, FullDiskDuringAJoinKeepsThePreviousOutput) {
 // A host that kills its own process once the first segment has been appended.
 class KillingHost : public RecordingHost {
  public:
-  void setProgress(int position) override {
-    RecordingHost::setProgress(position);
-    if (position > 0) ::raise(SIGKILL);
-  }
+  void segmentDone(std::int32_t, std::int64_t, std::int64_t, std::int64_t) override { ::raise(SIGKILL); }
 };
 
 TEST_F(SplitSetTest, KilledJoinLeavesThePreviousOutputAndNoTemporaryFile) {

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "frontend/outcome_texts.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -20,25 +22,52 @@ namespace fs = std::filesystem;
 
 namespace splitset_test {
 
-void RecordingHost::errorMessage(const std::string& text) {
-  errors.push_back(text);
-  m_events.push_back("error " + text);
+void RecordingHost::bytesDone(std::int64_t done, std::int64_t /*total*/) { bytes.push_back(done); }
+
+void RecordingHost::segmentDone(std::int32_t number, std::int64_t size, std::int64_t done,
+                                std::int64_t total) {
+  segments.push_back("segment " + std::to_string(number) + ": " + std::to_string(size) + " bytes, " +
+                     std::to_string(done) + " of " + std::to_string(total));
 }
 
-void RecordingHost::infoMessage(const std::string& text) {
-  infos.push_back(text);
-  m_events.push_back("info " + text);
+std::vector<std::string> segmentsTold(const std::vector<std::int64_t>& sizes, std::int64_t total) {
+  if (total < 0) {
+    total = 0;
+    for (const std::int64_t size : sizes) total += size;
+  }
+  std::vector<std::string> lines;
+  std::int64_t done = 0;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    done += sizes[i];
+    lines.push_back("segment " + std::to_string(i + 1) + ": " + std::to_string(sizes[i]) + " bytes, " +
+                    std::to_string(done) + " of " + std::to_string(total));
+  }
+  return lines;
 }
 
-void RecordingHost::setProgress(int position) {
-  m_progress = std::clamp(position, 0, 100);
-  progressSteps.push_back(m_progress);
-  m_events.push_back("progress " + std::to_string(m_progress));
+namespace {
+
+template <typename Operation>
+void runRecorded(RecordingHost& host, const char* doneText, Operation operation) {
+  try {
+    operation();
+  } catch (const splitset::RefusedError& refused) {
+    host.errors.push_back(frontend::refusalText(refused.refusal()));
+    return;
+  }
+  host.infos.push_back(doneText);
+  host.cleared = true;
 }
 
-void RecordingHost::clearFileName() {
-  cleared = true;
-  m_events.push_back("clear");
+}  // namespace
+
+void runSplit(const std::string& sourcePath, std::int32_t segmentSizeKB, RecordingHost& host,
+              splitset::SplitOptions options) {
+  runRecorded(host, frontend::kSplitDone, [&] { splitset::SplitFile(sourcePath, segmentSizeKB, host, options); });
+}
+
+void runJoin(const std::string& mainFilePath, RecordingHost& host, splitset::JoinOptions options) {
+  runRecorded(host, frontend::kJoinDone, [&] { splitset::JoinFile(mainFilePath, host, options); });
 }
 
 void TempDirTest::SetUp() {

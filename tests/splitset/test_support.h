@@ -10,31 +10,44 @@
 #include <gtest/gtest.h>
 
 #include "splitset/host.h"
+#include "splitset/split_set.h"
 
 namespace splitset_test {
 
-// A Host that behaves like the window's progress bar (values clamp to 0..100) and
-// records everything it is told.
+// A Host that records everything an operation tells it.
 class RecordingHost : public splitset::Host {
  public:
-  void errorMessage(const std::string& text) override;
-  void infoMessage(const std::string& text) override;
-  int progress() const override { return m_progress; }
-  void setProgress(int position) override;
-  void repaintProgress() override { m_events.push_back("repaint"); }
-  void clearFileName() override;
+  void bytesDone(std::int64_t done, std::int64_t total) override;
+  void segmentDone(std::int32_t number, std::int64_t size, std::int64_t done,
+                   std::int64_t total) override;
 
+  // Every segment told, in order, e.g. "segment 2: 1024 bytes, 2048 of 3072".
+  std::vector<std::string> segments;
+  // Every byte count told, in order.
+  std::vector<std::int64_t> bytes;
+
+  // The outcome of the operations run through runSplit and runJoin, in the words
+  // the front ends show for it: "Done!!" or "Complete!" in infos, a refusal's text
+  // in errors (RefusedError). cleared: whether a front end would now clear the name.
   std::vector<std::string> errors;
   std::vector<std::string> infos;
-  std::vector<int> progressSteps;  // every value set, in order (after clamping)
   bool cleared = false;
-  // A readable log of every call, e.g. {"progress 0", "repaint", "info Done!!"}.
-  const std::vector<std::string>& events() const { return m_events; }
-
- protected:
-  int m_progress = 0;
-  std::vector<std::string> m_events;
 };
+
+// The lines RecordingHost::segments holds for segments of these sizes, told in order
+// with the bytes done so far out of total (by default the sum of the sizes).
+std::vector<std::string> segmentsTold(const std::vector<std::int64_t>& sizes, std::int64_t total = -1);
+
+// Splits and joins as a front end runs them: the outcome goes to host (see
+// RecordingHost); an error other than a refusal leaves them.
+void runSplit(const std::string& sourcePath, std::int32_t segmentSizeKB, RecordingHost& host,
+              splitset::SplitOptions options = {});
+void runJoin(const std::string& mainFilePath, RecordingHost& host, splitset::JoinOptions options = {});
+
+// The words of the front ends for the refusals.
+inline constexpr const char* kCantRead = "Can't read file specified.  Try again.";
+inline constexpr const char* kCorrupted = "File is corrupted.";
+inline constexpr const char* kCantRecreate = " Can't recreate file.  Please try again.";
 
 // A fresh directory for each test, removed afterwards with everything in it.
 class TempDirTest : public ::testing::Test {

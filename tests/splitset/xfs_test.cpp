@@ -89,14 +89,16 @@ TEST_F(XfsTest, SplitWithoutChecksumsAndJoinShareBlocks) {
 
   std::int64_t before = usedBytes(m_mount);
   RecordingHost split;
-  splitset::SplitFile(source, 1400, split, splitset::SplitOptions{.checksums = false});
-  ASSERT_EQ(split.infos, std::vector<std::string>{"Done!!"});
+  const splitset::SplitResult made =
+      splitset::SplitFile(source, 1400, split, splitset::SplitOptions{.checksums = false});
+  ASSERT_EQ(made.segmentCount, 749);  // 1 GiB in segments of 1400 KB
+  ASSERT_FALSE(made.checksumList);
   EXPECT_LT(usedBytes(m_mount) - before, kMostAdded) << "split";
 
   before = usedBytes(m_mount);
   RecordingHost join;
-  splitset::JoinFile(source + ".fsm", join);
-  ASSERT_EQ(join.infos, std::vector<std::string>{"Complete!"});
+  const splitset::JoinResult joined = splitset::JoinFile(source + ".fsm", join);
+  ASSERT_EQ(joined.bytes, std::int64_t{kSourceChunks * kChunk});
   EXPECT_LT(usedBytes(m_mount) - before, kMostAdded) << "join";
 
   std::ifstream in(source, std::ios::binary);

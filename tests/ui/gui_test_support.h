@@ -82,6 +82,9 @@ bool answerFileDialog(QFileDialog* dialog, const QString& name);
 // first.
 QStringList chooseFromContextMenu(QWidget* window, int entry);
 
+// size bytes that differ from one kilobyte to the next.
+QByteArray patternBytes(int size);
+
 // Writes bytes to the file at path, replacing it; false on any failure.
 bool writeFile(const QString& path, const QByteArray& bytes);
 // The whole file at path, or "<missing>" when it cannot be read.

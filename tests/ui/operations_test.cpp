@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <qpa/qwindowsysteminterface.h>
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -19,7 +18,6 @@
 #include <QUrl>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -27,7 +25,6 @@
 #include "ui/application.h"
 #include "ui/messages.h"
 #include "ui/spin_edit.h"
-#include "ui/stop_signal_closer.h"
 #include "ui/widgets.h"
 #include "windows_fixture.h"
 
@@ -36,22 +33,12 @@ namespace {
 using guitest::click;
 using guitest::ModalAnswerer;
 
-QByteArray patternBytes(int size) {
-  QByteArray bytes(size, '\0');
-  for (int i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
-  return bytes;
-}
+using guitest::patternBytes;
 
 using guitest::readFile;
 using guitest::writeFile;
 
-class OperationsTest : public OperationWindowsTest {
- protected:
-  // Runs "Go !" and raises SIGTERM (a desktop that logs out) once the progress bar
-  // reaches `at` or more. Returns the boxes shown; the window must close with the
-  // status of SIGTERM.
-  std::vector<guitest::SeenBox> goWithSigtermAt(int at);
-};
+class OperationsTest : public OperationWindowsTest {};
 
 TEST_F(OperationsTest, SplitsAndJoinsThroughTheWindow) {
   const QString source = dir.filePath(QStringLiteral("movie.avi"));
@@ -183,43 +170,6 @@ QString splitSource(const QTemporaryDir& dir, int segments) {
   return source;
 }
 
-// A close asked for while an operation runs closes the window once it has ended,
-// whether it is the program's own or the window manager's (which Qt counts as user
-// input, and which used to wait in the queue until a message box dropped it).
-TEST_F(OperationsTest, CloseDuringAnOperationClosesTheWindowAfterIt) {
-  const struct {
-    const char* name;
-    bool fromWindowManager;
-  } cases[] = {{"close()", false}, {"the window manager's close", true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    mainWindow->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow.get()));
-    const QString source = splitSource(dir, 8);
-    prepareSplit(source);
-    bool visibleAfterClose = false;
-    bool askedOnce = false;
-    const QMetaObject::Connection connection = QObject::connect(
-        mainWindow->progressBar, &QProgressBar::valueChanged, mainWindow.get(), [&](int v) {
-          if (v == 0 || askedOnce) return;
-          askedOnce = true;
-          if (c.fromWindowManager) {
-            QWindowSystemInterface::handleCloseEvent(mainWindow->windowHandle());
-          } else {
-            mainWindow->close();
-          }
-          visibleAfterClose = mainWindow->isVisible();
-        });
-    const auto boxes = go();
-    QObject::disconnect(connection);
-    ASSERT_TRUE(askedOnce);
-    EXPECT_TRUE(visibleAfterClose);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Done!!"));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !mainWindow->isVisible(); }, 5000));
-  }
-}
-
 // While an operation runs, the window takes no input: a file dropped on it, a click
 // or a key changes nothing.
 TEST_F(OperationsTest, InputDuringAnOperationIsDropped) {
@@ -255,6 +205,7 @@ TEST_F(OperationsTest, InputDuringAnOperationIsDropped) {
   ModalAnswerer answerer;
   answerer.onBox = [&](const guitest::SeenBox&) { nameDuring = mainWindow->fileNameEdit->text(); };
   click(mainWindow->goButton);
+  waitForTheEnd();
   ASSERT_TRUE(done);
   EXPECT_FALSE(seen.enterAccepted);
   EXPECT_FALSE(seen.dropAccepted);
@@ -378,51 +329,11 @@ TEST_F(OperationsTest, NamesAreShownAndUsedAsTheyAre) {
     details = box->detailedText();
   };
   click(mainWindow->goButton);
+  waitForTheEnd();
   ASSERT_EQ(answerer.boxes.size(), 1u);
   EXPECT_TRUE(screen.contains(boxFrame)) << "box " << boxFrame.width() << " wide";
   EXPECT_TRUE(answerer.boxes[0].text.contains(QChar(0x2026))) << answerer.boxes[0].text.toStdString();
   EXPECT_TRUE(details.contains(dir.filePath(longName))) << details.toStdString();
-}
-
-std::vector<guitest::SeenBox> OperationsTest::goWithSigtermAt(int at) {
-  ui::StopSignalCloser closer;
-  bool sent = false;
-  QObject::connect(mainWindow->progressBar, &QProgressBar::valueChanged, mainWindow.get(),
-                   [&](int v) {
-                     if (v >= at && !sent) sent = std::raise(SIGTERM) == 0;
-                   });
-  auto boxes = go();
-  EXPECT_TRUE(sent);
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !mainWindow->isVisible(); }, 5000));
-  EXPECT_EQ(closer.exitStatus(), 143);
-  return boxes;
-}
-
-// During a split: it stops at its next safe point and removes its segments, and no
-// box is shown.
-TEST_F(OperationsTest, SigtermDuringASplitStopsItAndClosesTheWindow) {
-  prepareSplit(splitSource(dir, 64));
-  const auto boxes = goWithSigtermAt(1);
-  EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("big.bin")});
-}
-
-// With the last segment of a join appended, one safe point is left: before the new
-// file takes its name. A SIGTERM that came with the last bytes stops the join there,
-// so it writes nothing, and no box keeps the desktop waiting.
-TEST_F(OperationsTest, SigtermAfterTheLastSegmentOfAJoinStopsItBeforeItsRename) {
-  const QString source = splitSource(dir, 8);
-  prepareSplit(source);
-  ASSERT_EQ(go().size(), 1u);
-  ASSERT_TRUE(QFile::remove(source));
-  ASSERT_TRUE(QFile::remove(source + QStringLiteral(".sha256sums")));
-  click(mainWindow->modeGroup->button(1));
-  mainWindow->fileNameEdit->setText(dir.filePath(QStringLiteral("big.bin.fsm")));
-  const auto boxes = goWithSigtermAt(100);
-  EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
-  EXPECT_FALSE(QFile::exists(source));
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("dezevira")),
-            QStringList{}) << "no temporary left";
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ class VerifySetTest : public OperationWindowsTest {
     };
     const QStringList entries = guitest::chooseFromContextMenu(mainWindow.get(), 2);
     EXPECT_EQ(entries.value(2), QStringLiteral("Verify Set..."));
+    waitForTheEnd();
     return answerer.boxes;
   }
 

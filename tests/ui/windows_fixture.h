@@ -59,15 +59,22 @@ class OperationWindowsTest : public WindowsTest {
     mainWindow->fileNameEdit->setText(source);
   }
 
-  // Runs "Go !" and returns the message boxes it showed; the progress bar's position
-  // while each was up goes to progressAtBox.
+  // Runs "Go !", waits until the operation's outcome has been shown and returns the
+  // message boxes shown; the progress bar's position while each was up goes to
+  // progressAtBox.
   std::vector<guitest::SeenBox> go() {
     guitest::ModalAnswerer answerer;
     answerer.onBox = [this](const guitest::SeenBox&) {
       progressAtBox.push_back(mainWindow->progressBar->value());
     };
     guitest::click(mainWindow->goButton);
+    waitForTheEnd();
     return answerer.boxes;
+  }
+
+  // Waits (at most 50 s) until no operation runs in the main window any more.
+  void waitForTheEnd() {
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !mainWindow->isBusy(); }, 50'000));
   }
 
   QTemporaryDir dir;

@@ -1,0 +1,231 @@
+// Stop, Close and SIGTERM while an operation runs on the window's worker thread. The
+// worker is held inside its first copy (the copy_file_range wrapper of the fault
+// tests) until the test has asked for the stop, so that the stop always meets a
+// running operation, however fast the machine.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <qpa/qwindowsysteminterface.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <optional>
+
+#include "../faults/injected_calls.h"
+#include "gui_test_support.h"
+#include "ui/spin_edit.h"
+#include "ui/stop_signal_closer.h"
+#include "ui/widgets.h"
+#include "windows_fixture.h"
+
+namespace {
+
+using guitest::click;
+using guitest::readFile;
+using guitest::writeFile;
+
+using guitest::patternBytes;
+
+// Holds the thread that makes the first copy, or the first flush to the disk, right
+// after it until released (or 20 s have passed, so that a failing test cannot hang).
+class HeldCopy {
+ public:
+  enum class After { FirstCopy, FirstSync };
+
+  explicit HeldCopy(After after = After::FirstCopy) {
+    if (after == After::FirstCopy) {
+      m_faults->afterCopy = [this](int, int, ssize_t) { hold(); };
+    } else {
+      m_faults->afterSync = [this] { hold(); };
+    }
+  }
+  HeldCopy(const HeldCopy&) = delete;
+  HeldCopy& operator=(const HeldCopy&) = delete;
+  // Releases the worker and waits until it has left the hold. Keep the object until
+  // the operation has ended: the wrappers read the armed faults on the worker.
+  ~HeldCopy() {
+    release();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return !m_holding; });
+  }
+
+  // Waits, with the event loop running, until the worker is held.
+  bool waitUntilHeld() {
+    return QTest::qWaitFor(
+        [this] {
+          const std::lock_guard<std::mutex> lock(m_mutex);
+          return m_reached;
+        },
+        10'000);
+  }
+
+  void release() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_released = true;
+    m_changed.notify_all();
+  }
+
+ private:
+  void hold() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_reached) return;
+    m_reached = true;
+    m_holding = true;
+    m_changed.notify_all();
+    m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
+    m_holding = false;
+    m_changed.notify_all();
+  }
+
+  fault_injection::ArmedFaults m_faults;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_reached = false;
+  bool m_released = false;
+  bool m_holding = false;
+};
+
+class StopTest : public OperationWindowsTest {
+ protected:
+  QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+  // A set of three 100 KB segments of big.bin (copied, not read once, by a join),
+  // with big.bin itself removed; the mode is Join, with its main file in the field.
+  void prepareJoin() {
+    ASSERT_TRUE(writeFile(file("big.bin"), patternBytes(300 * 1024)));
+    prepareSplit(file("big.bin"), 100);
+    ASSERT_EQ(go().size(), 1u);
+    ASSERT_TRUE(QFile::remove(file("big.bin")));
+    click(mainWindow->modeGroup->button(1));
+    mainWindow->fileNameEdit->setText(file("big.bin.fsm"));
+  }
+
+  QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+};
+
+// Stop during a split and during a join: the operation stops at its next safe point
+// with the clean-up of an interrupted operation, the window says "Stopped." in one
+// box and is usable again.
+TEST_F(StopTest, StopEndsASplitOrAJoinWithItsCleanUp) {
+  for (const bool join : {false, true}) {
+    SCOPED_TRACE(join ? "join" : "split");
+    if (join) {
+      prepareJoin();
+      ASSERT_FALSE(HasFatalFailure());
+      ASSERT_TRUE(writeFile(file("big.bin"), "previous"));
+    } else {
+      ASSERT_TRUE(writeFile(file("big.bin"), patternBytes(300 * 1024)));
+      prepareSplit(file("big.bin"), 100);
+    }
+    const QStringList before = files();
+    guitest::ModalAnswerer answerer;
+    HeldCopy held;
+    {
+      click(mainWindow->goButton);
+      ASSERT_TRUE(held.waitUntilHeld());
+      // Busy: what cannot be used is disabled, and "Go !" reads "Stop".
+      EXPECT_TRUE(mainWindow->isBusy());
+      EXPECT_EQ(mainWindow->goButton->text(), QStringLiteral("Stop"));
+      EXPECT_TRUE(mainWindow->goButton->isEnabled());
+      EXPECT_FALSE(mainWindow->fileNameEdit->isEnabled());
+      EXPECT_FALSE(mainWindow->browseButton->isEnabled());
+      EXPECT_FALSE(mainWindow->modeGroup->isEnabled());
+      EXPECT_FALSE(mainWindow->customSizeCheck->isEnabled());
+      EXPECT_TRUE(mainWindow->closeButton->isEnabled());
+      click(mainWindow->goButton);
+      held.release();
+    }
+    waitForTheEnd();
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("Stopped."));
+    EXPECT_EQ(files(), before) << "a split removes its segments, a join leaves the old file";
+    if (join) {
+      EXPECT_EQ(readFile(file("big.bin")), QByteArray("previous"));
+    }
+    EXPECT_EQ(mainWindow->goButton->text(), QStringLiteral("Go !"));
+    EXPECT_TRUE(mainWindow->fileNameEdit->isEnabled());
+    EXPECT_TRUE(mainWindow->modeGroup->isEnabled());
+    EXPECT_EQ(mainWindow->progressBar->value(), 0);
+    EXPECT_FALSE(mainWindow->fileNameEdit->text().isEmpty()) << "the name stays for another try";
+  }
+}
+
+// Close, the window manager's close box and SIGTERM stop a running split the same
+// way, then close the window without a box; SIGTERM gives the exit status 143.
+TEST_F(StopTest, CloseAndSigtermStopTheOperationThenCloseTheWindow) {
+  enum class How { CloseButton, CloseBox, Sigterm };
+  for (const How how : {How::CloseButton, How::CloseBox, How::Sigterm}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    mainWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow.get()));
+    ASSERT_TRUE(writeFile(file("big.bin"), patternBytes(300 * 1024)));
+    prepareSplit(file("big.bin"), 100);
+    std::optional<ui::StopSignalCloser> closer;
+    if (how == How::Sigterm) closer.emplace();
+    guitest::ModalAnswerer answerer;
+    HeldCopy held;
+    {
+      click(mainWindow->goButton);
+      ASSERT_TRUE(held.waitUntilHeld());
+      switch (how) {
+        case How::CloseButton:
+          click(mainWindow->closeButton);
+          break;
+        case How::CloseBox:
+          QWindowSystemInterface::handleCloseEvent(mainWindow->windowHandle());
+          QCoreApplication::processEvents();
+          break;
+        case How::Sigterm:
+          ASSERT_EQ(std::raise(SIGTERM), 0);
+          QTest::qWait(50);  // the closer's turn
+          break;
+      }
+      EXPECT_TRUE(mainWindow->isVisible()) << "the window waits for the operation's clean-up";
+      held.release();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !mainWindow->isVisible(); }, 10'000));
+    EXPECT_FALSE(mainWindow->isBusy());
+    EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
+    EXPECT_EQ(files(), QStringList{QStringLiteral("big.bin")});
+    if (closer) {
+      EXPECT_EQ(closer->exitStatus(), 143);
+    }
+  }
+}
+
+// With the last segment of a join that replaces a file appended and flushed, one
+// safe point is left: before the new file takes its name. A SIGTERM that comes
+// during the flush stops the join there, so it writes nothing, and no box keeps the
+// desktop waiting.
+TEST_F(StopTest, SigtermDuringTheFlushOfAJoinStopsItBeforeItsRename) {
+  prepareJoin();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(writeFile(file("big.bin"), "previous"));
+  const QStringList before = files();
+  ui::StopSignalCloser closer;
+  guitest::ModalAnswerer answerer;
+  HeldCopy held(HeldCopy::After::FirstSync);
+  click(mainWindow->goButton);
+  ASSERT_TRUE(held.waitUntilHeld());
+  EXPECT_EQ(mainWindow->progressBar->value(), 100) << "held after the last segment";
+  ASSERT_EQ(std::raise(SIGTERM), 0);
+  held.release();
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !mainWindow->isVisible(); }, 10'000));
+  EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
+  EXPECT_EQ(readFile(file("big.bin")), QByteArray("previous"));
+  EXPECT_EQ(files(), before) << "no temporary left";
+  EXPECT_EQ(closer.exitStatus(), 143);
+}
+
+}  // namespace
