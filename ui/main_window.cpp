@@ -34,8 +34,8 @@
 #include <vector>
 
 #include "exemod/branding.h"
+#include "platform/ascii.h"
 #include "platform/stop_signals.h"
-#include "splitset/main_file.h"
 #include "splitset/split_set.h"
 #include "ui/about_window.h"
 #include "ui/application.h"
@@ -107,10 +107,6 @@ int filterPosition(const QStringList& filters, const QString& selected) {
     }
   }
   return 0;
-}
-
-bool isBlank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), splitset::isControlOrBlank);
 }
 
 // A window title as Qt must be given it to show text exactly: Qt takes "[*]" as
@@ -435,7 +431,7 @@ void MainWindow::onGoClicked(QObject* /*sender*/) {
   // 2. The trimmed copy is only a test; the name goes on as typed (or, while the
   // edit shows a dropped or picked name unchanged, as that name's own bytes).
   const std::string fileName = fileNameBytes();
-  if (isBlank(fileName)) {
+  if (platform::isAllControlOrSpace(fileName)) {
     errorMessage("No File Selected!");
     return;
   }
