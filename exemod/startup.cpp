@@ -54,7 +54,8 @@ std::string inProgramDirectory(const std::string& name) {
   return programDirectory() + name;
 }
 
-std::string durationText(std::uint32_t ms) {
+// A waiting time as an error text gives it: "30 seconds" when whole, else "2500 ms".
+std::string waitText(std::uint32_t ms) {
   if (ms % 1000 == 0) return std::to_string(ms / 1000) + " seconds";
   return std::to_string(ms) + " ms";
 }
@@ -118,7 +119,7 @@ void retryOnFile(const std::string& path, const std::function<void()>& attempt, 
     }
     clearReadOnly(path);
     if (static_cast<std::uint32_t>(tickCount() - start) >= limitMs) {
-      throw platform::Error(reason + ". Gave up after waiting " + durationText(limitMs));
+      throw platform::Error(reason + ". Gave up after waiting " + waitText(limitMs));
     }
     WaitWithMessages(kRetryPauseMs);
   }
