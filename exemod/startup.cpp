@@ -182,7 +182,6 @@ void setDeleteWaitLimitMs(std::uint32_t ms) { state().deleteWaitLimitMs = ms; }
 StartupEnvironment systemStartupEnvironment() {
   StartupEnvironment environment;
   environment.arguments = platform::commandLineArguments();
-  environment.relocationSwitch = [] { return ImageHeaderByte(3); };
   environment.relocationRoot = RelocationRoot();
   environment.start = [](const std::string& program, const std::vector<std::string>& arguments) {
     platform::startDetached(program, arguments);  // the result is not looked at
@@ -200,7 +199,6 @@ void runStartupSteps(const StartupEnvironment& environment) {
 
   const auto attributes = platform::fileAttributes(self);
   if (isReadOnly(attributes)) {
-    if (environment.relocationSwitch && environment.relocationSwitch() == 0) return;
     platform::setFileAttributes(self, *attributes & ~platform::kAttributeReadOnly);
     // Still read-only: the medium cannot be written.
     if (isReadOnly(platform::fileAttributes(self))) relocate(environment, self);
