@@ -51,8 +51,8 @@ int runProgram(int argc, char** argv, const Hooks& hooks) {
   ui::Application application(argc, argv);
   record("application");
 
-  // The modules' start-up steps. Only ExeMod has work; it may pump messages and
-  // ask the program to end, but it runs before any window exists.
+  // The ExeMod start-up step: it may pump messages and ask the program to end, but
+  // it runs before any window exists.
   exemod::setMessageHandler(handleMessages);
   exemod::setQuitRequest([&application] { application.requestQuit(); });
   const auto releaseExeModHooks = [] {
@@ -72,9 +72,6 @@ int runProgram(int argc, char** argv, const Hooks& hooks) {
     return 1;
   }
   record("ExeMod startup");
-  record("Unit3 startup");
-  record("Unit2 startup");
-  record("Unit1 startup");
 
   application.setTitle(kProgramTitle);
   record("title");
@@ -115,9 +112,6 @@ int runProgram(int argc, char** argv, const Hooks& hooks) {
   record("Form3 destroyed");
 
   ui::releaseLinkUrl();
-  record("Unit1 shutdown");
-  record("Unit2 shutdown");
-  record("Unit3 shutdown");
   exeModShutdown();
   releaseExeModHooks();
   record("ExeMod shutdown");

@@ -9,10 +9,9 @@ namespace app {
 
 struct Hooks {
   // Told each step of the sequence as it happens, e.g. "ExeMod startup",
-  // "Unit3 startup", "Form1 created", "Form1 destroyed", "ExeMod shutdown". The
-  // steps keep the original module and window names (Unit1/Form1 the main window,
-  // Unit2/Form2 the About window, Unit3/Form3 the segment-size dialog) because the
-  // start-up order is recorded, and checked, in those names.
+  // "Form1 created", "Form1 destroyed", "ExeMod shutdown". The windows go by
+  // short names: Form1 the main window, Form2 the About window, Form3 the
+  // segment-size dialog.
   std::function<void(const std::string& step)> record;
   // The ExeMod module's steps; a test may stand in for them.
   std::function<void()> exeModStartup;
@@ -24,11 +23,10 @@ struct Hooks {
 // The program's title until the branding says otherwise.
 inline constexpr const char* kProgramTitle = "Dado Dezevira";
 
-// Runs the program: the application object, the modules' start-up steps (ExeMod,
-// then the segment-size dialog's, the About window's and the main window's), the
-// title, the three windows, the message loop until the main window closes or the
-// quit request is read, then the windows' destruction and the modules' shut-down
-// steps in reverse order. Returns the exit code: 0, 143 or 129 when SIGTERM or
+// Runs the program: the application object, the ExeMod start-up step, the title,
+// the three windows, the message loop until the main window closes or the quit
+// request is read, then the windows' destruction, the release of the link address
+// and the ExeMod shut-down step. Returns the exit code: 0, 143 or 129 when SIGTERM or
 // SIGHUP closed the windows, or 1 when the ExeMod start-up step failed (reported
 // on standard error and in a message box; no window is created then). Empty hooks
 // mean the real steps.

@@ -35,8 +35,9 @@ std::string rateText(double bytesPerSecond) {
   return text;
 }
 
-// 0:07, 12:34, 1:02:03 (rounded up: "0:00 left" only at the end).
-std::string durationText(std::int64_t seconds) {
+// A count of seconds as a clock shows it: 0:07, 12:34, 1:02:03 (rounded up: "0:00
+// left" only at the end).
+std::string clockText(std::int64_t seconds) {
   char text[32];
   if (seconds >= 3600) {
     std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
@@ -64,7 +65,7 @@ std::string progressLine(std::int64_t done, std::int64_t total, std::int64_t ela
     line += "  " + rateText(rate);
     const std::int64_t left = std::max<std::int64_t>(total - done, 0);
     const auto seconds = static_cast<std::int64_t>(static_cast<double>(left) / rate + 0.999);
-    line += "  " + durationText(seconds) + " left";
+    line += "  " + clockText(seconds) + " left";
   }
   return line;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "splitset/int_conversion.h"
+
 namespace cli {
 
 bool ParsedOptions::has(std::string_view name) const { return value(name).has_value(); }
@@ -53,15 +55,11 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& args,
 }
 
 std::optional<std::int64_t> parseWholeNumber(std::string_view text, std::int64_t max) {
-  // Refused unread when longer than max in digits, so the sum cannot overflow.
-  if (text.empty() || text.size() > std::to_string(max).size()) return std::nullopt;
-  std::int64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value < 1 || value > max) return std::nullopt;
-  return value;
+  if (text.size() > std::to_string(max).size()) return std::nullopt;
+  const std::optional<std::uint64_t> value =
+      splitset::decimalValue(text, static_cast<std::uint64_t>(max));
+  if (!value || *value < 1) return std::nullopt;
+  return static_cast<std::int64_t>(*value);
 }
 
 }  // namespace cli

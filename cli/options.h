@@ -37,8 +37,9 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& args,
                                         std::span<const Option> known,
                                         ParsedOptions& parsed);
 
-// A whole decimal number from 1 to max, digits only (no sign, no blanks); nothing
-// for anything else.
+// A whole decimal number from 1 to max, digits only (no sign, no blanks), written
+// with no more digits than max has, leading zeros counted ("0007" is 7 for a max
+// of 1000, and refused for a max of 999); nothing for anything else. max >= 1.
 std::optional<std::int64_t> parseWholeNumber(std::string_view text, std::int64_t max);
 
 }  // namespace cli

@@ -55,7 +55,8 @@ std::string inProgramDirectory(const std::string& name) {
   return programDirectory() + name;
 }
 
-std::string durationText(std::uint32_t ms) {
+// A waiting time as an error text gives it: "30 seconds" when whole, else "2500 ms".
+std::string waitText(std::uint32_t ms) {
   if (ms % 1000 == 0) return std::to_string(ms / 1000) + " seconds";
   return std::to_string(ms) + " ms";
 }
@@ -119,7 +120,7 @@ void retryOnFile(const std::string& path, const std::function<void()>& attempt, 
     }
     clearReadOnly(path);
     if (static_cast<std::uint32_t>(tickCount() - start) >= limitMs) {
-      throw platform::Error(reason + ". Gave up after waiting " + durationText(limitMs));
+      throw platform::Error(reason + ". Gave up after waiting " + waitText(limitMs));
     }
     WaitWithMessages(kRetryPauseMs);
   }
@@ -181,7 +182,6 @@ void setDeleteWaitLimitMs(std::uint32_t ms) { state().deleteWaitLimitMs = ms; }
 StartupEnvironment systemStartupEnvironment() {
   StartupEnvironment environment;
   environment.arguments = platform::commandLineArguments();
-  environment.relocationSwitch = [] { return ImageHeaderByte(3); };
   environment.relocationRoot = RelocationRoot();
   environment.start = [](const std::string& program, const std::vector<std::string>& arguments) {
     platform::startDetached(program, arguments);  // the result is not looked at
@@ -199,7 +199,6 @@ void runStartupSteps(const StartupEnvironment& environment) {
 
   const auto attributes = platform::fileAttributes(self);
   if (isReadOnly(attributes)) {
-    if (environment.relocationSwitch && environment.relocationSwitch() == 0) return;
     platform::setFileAttributes(self, *attributes & ~platform::kAttributeReadOnly);
     // Still read-only: the medium cannot be written.
     if (isReadOnly(platform::fileAttributes(self))) relocate(environment, self);

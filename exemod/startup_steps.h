@@ -33,8 +33,6 @@ inline constexpr const char* kReplacementName = "TEMP0A0.EXE";
 struct StartupEnvironment {
   // The command-line arguments, without the program name.
   std::vector<std::string> arguments;
-  // The relocation switch: the program's header byte at position 3.
-  std::function<unsigned char()> relocationSwitch;
   // Where the relocation folder goes; empty when there is nowhere (no relocation).
   std::string relocationRoot;
   // Starts a program detached, with these arguments.
@@ -45,9 +43,8 @@ struct StartupEnvironment {
   std::uint32_t deleteWaitLimitMs = kDefaultDeleteWaitLimitMs;
 };
 
-// The environment ExeModStartup uses: the process's arguments, its loaded
-// header, the user's data directory, detached starts and the installed quit
-// request.
+// The environment ExeModStartup uses: the process's arguments, the user's data
+// directory, detached starts and the installed quit request.
 StartupEnvironment systemStartupEnvironment();
 
 // Changes the deletion limit that ExeModStartup uses (tests use a short one).
@@ -56,11 +53,10 @@ void setDeleteWaitLimitMs(std::uint32_t ms);
 // The start-up step for the program file programFile() (exemod/exe_mod.h), in
 // this order:
 //  1. the program directory becomes the current directory (failure ignored);
-//  2. a read-only program file whose relocation switch is not 0 loses its
-//     read-only bit; when it keeps it (read-only media), the program is copied
-//     to <root>/<name>/<name> unless an identical copy is there already, the copy
-//     is started and the application is asked to end. A switch of 0 ends the
-//     step right here;
+//  2. a read-only program file loses its read-only bit; when it keeps it
+//     (read-only media), the program is copied to <root>/<name>/<name> unless an
+//     identical copy is there already, the copy is started and the application
+//     is asked to end;
 //  3. with the first argument "deltemp", "temp0a0.exe" in the program directory
 //     is deleted, retried every 10 ms while it is in use (a missing file counts
 //     as deleted);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/file.h"
 #include "platform/file_access.h"
 
@@ -37,11 +38,6 @@ std::string normalisedLines(std::string_view bytes) {
     result += "\r\n";
   }
   return result;
-}
-
-bool isBlank(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 0x01 && byte <= 0x20;
 }
 
 // The length of the record that the length word at the end of a file of size
@@ -99,7 +95,7 @@ void SplitDelimited(char delimiter, const std::string& text, std::vector<std::st
   const std::size_t n = text.size();
   std::size_t i = 0;
   auto skipBlanks = [&] {
-    while (i < n && isBlank(text[i])) ++i;
+    while (i < n && platform::isNonZeroControlOrSpace(text[i])) ++i;
   };
   skipBlanks();
   while (i < n) {
@@ -130,7 +126,7 @@ void SplitDelimited(char delimiter, const std::string& text, std::vector<std::st
       }
     } else {
       const std::size_t fieldStart = i;
-      while (i < n && !isBlank(text[i]) && text[i] != delimiter) ++i;
+      while (i < n && !platform::isNonZeroControlOrSpace(text[i]) && text[i] != delimiter) ++i;
       field = text.substr(fieldStart, i - fieldStart);
     }
     fields.push_back(std::move(field));

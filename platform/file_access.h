@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -55,5 +56,14 @@ std::optional<FileKind> fileKind(const std::string& path);
 // The text of the symbolic link at path, as stored; nothing when path is no link
 // or it cannot be read.
 std::optional<std::string> linkTarget(const std::string& path);
+
+// Calls visit with the name of each entry of the directory folder (following a
+// link to it), as the name's own bytes, in the order the system lists them; "."
+// and ".." are left out. One name at a time: no list of a folder, however large,
+// is held. True once every entry has been visited (none for an empty folder);
+// false when folder cannot be opened as a directory (there is none, it is a file,
+// no permission) or reading it fails part-way, visit having seen some entries.
+bool forEachDirectoryEntry(const std::string& folder,
+                           const std::function<void(const std::string& name)>& visit);
 
 }  // namespace platform

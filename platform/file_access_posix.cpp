@@ -1,11 +1,14 @@
 // POSIX implementation of the extra file services.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/error.h"
 #include "platform/file_access.h"
@@ -89,6 +92,20 @@ std::optional<std::string> linkTarget(const std::string& path) {
     }
   }
   return std::nullopt;
+}
+
+bool forEachDirectoryEntry(const std::string& folder,
+                           const std::function<void(const std::string& name)>& visit) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
+  if (!directory) return false;
+  for (;;) {
+    errno = 0;  // the only way to tell the end of the entries from a failed read
+    const dirent* entry = ::readdir(directory.get());
+    if (entry == nullptr) return errno == 0;
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    visit(std::string(name));
+  }
 }
 
 }  // namespace platform

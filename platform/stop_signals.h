@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <initializer_list>
+#include <memory>
 
 // SIGINT, SIGTERM and SIGHUP as requests to stop: while a StopSignals object lives,
 // they no longer end the process on the spot. The first one that arrives is
-// recorded; the program looks at it at its next safe point, and an event loop can
-// wait for it on a descriptor.
+// recorded; the program looks at it at its next safe point, and may also be told
+// of it as it comes.
 namespace platform {
 
 enum class StopSignal {
@@ -22,14 +24,23 @@ class StopSignals {
   // one object may exist at a time. Raises platform::Error when the signals cannot
   // be set up.
   explicit StopSignals(std::initializer_list<StopSignal> which);
-  // Restores what the signals did before and forgets a recorded one.
+  // Ends the watch of onSignal, waiting for its thread; then restores what the
+  // signals did before and forgets a recorded one.
   ~StopSignals();
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
-  // A descriptor that becomes readable once a signal has been recorded; for an
-  // event loop's notifier. The object owns it.
-  int notifier() const;
+  // Calls callback once, with the recorded signal, as soon as there is one (at
+  // once when one came already), on a thread that this object owns and ends in its
+  // destructor: the callback hands the news to where it is acted on. It is not
+  // called when no signal comes, nor once the object's destruction has begun; it
+  // must not destroy the object. One callback per object: a second call raises
+  // std::logic_error. Raises platform::Error when the thread cannot be started.
+  void onSignal(std::function<void(StopSignal)> callback);
+
+ private:
+  class Watcher;
+  std::unique_ptr<Watcher> m_watcher;
 };
 
 // The first stop signal recorded since the StopSignals object was made, or None

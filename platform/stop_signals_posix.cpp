@@ -1,11 +1,18 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/stop_signals.h"
@@ -58,7 +65,6 @@ int numberOf(StopSignal signal) {
   throw Error(std::string("Cannot watch for stop signals. ") + what + ": " + std::strerror(errno));
 }
 
-
 // Undoes whatever the constructor has done so far.
 void release() noexcept {
   for (Saved& saved : g_saved) {
@@ -97,6 +103,65 @@ void catchSignals(std::initializer_list<StopSignal> which) {
 
 }  // namespace
 
+// A thread that waits on the pipe that the handler writes to, and on a second
+// pipe of its own that the destructor writes to when the wait is to end.
+class StopSignals::Watcher {
+ public:
+  Watcher(int signalPipe, std::function<void(StopSignal)> callback) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) fail("pipe");
+    m_quitRead = fds[0];
+    m_quitWrite = fds[1];
+    try {
+      m_thread = std::thread([this, signalPipe, callback = std::move(callback)] {
+        if (const StopSignal signal = waitForSignal(signalPipe); signal != StopSignal::None) {
+          callback(signal);
+        }
+      });
+    } catch (const std::system_error& error) {
+      closeQuitPipe();
+      throw Error(std::string("Cannot watch for stop signals. thread: ") + error.what());
+    }
+  }
+
+  ~Watcher() {
+    const char byte = 1;
+    while (::write(m_quitWrite, &byte, 1) < 0 && errno == EINTR) {
+    }
+    m_thread.join();
+    closeQuitPipe();
+  }
+
+  Watcher(const Watcher&) = delete;
+  Watcher& operator=(const Watcher&) = delete;
+
+ private:
+  // The recorded signal once the signal pipe is readable; None once the quit pipe
+  // is, which wins when both are.
+  StopSignal waitForSignal(int signalPipe) const {
+    pollfd fds[2] = {{m_quitRead, POLLIN, 0}, {signalPipe, POLLIN, 0}};
+    for (;;) {
+      if (::poll(fds, 2, -1) < 0) {
+        // A signal that came to this thread ends the wait with EINTR, and its byte
+        // is there for the next one; a want of memory passes.
+        if (errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      if (fds[0].revents != 0) return StopSignal::None;
+      if (fds[1].revents != 0) return stopSignal();
+    }
+  }
+
+  void closeQuitPipe() noexcept {
+    ::close(m_quitRead);
+    ::close(m_quitWrite);
+  }
+
+  int m_quitRead = -1;
+  int m_quitWrite = -1;
+  std::thread m_thread;
+};
+
 StopSignals::StopSignals(std::initializer_list<StopSignal> which) {
   if (g_active) throw Error("Cannot watch for stop signals twice");
   try {
@@ -109,11 +174,15 @@ StopSignals::StopSignals(std::initializer_list<StopSignal> which) {
 }
 
 StopSignals::~StopSignals() {
+  m_watcher.reset();  // before the pipe it waits on is closed
   release();
   g_active = false;
 }
 
-int StopSignals::notifier() const { return g_wakeRead; }
+void StopSignals::onSignal(std::function<void(StopSignal)> callback) {
+  if (m_watcher) throw std::logic_error("StopSignals::onSignal: a callback is set already");
+  m_watcher = std::make_unique<Watcher>(g_wakeRead, std::move(callback));
+}
 
 StopSignal stopSignal() {
   switch (g_recorded.load()) {

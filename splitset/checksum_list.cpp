@@ -36,10 +36,8 @@ std::string checksumLine(const Digest& digest, std::string_view fileName) {
 
 namespace {
 
-bool isBlank(char byte) { return byte == ' ' || byte == '\t'; }
-
 std::string_view withoutBlanks(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && platform::isSpaceOrTab(text.front())) text.remove_prefix(1);
   return text;
 }
 

@@ -1,14 +1,28 @@
 #include "splitset/int_conversion.h"
 
+#include "platform/ascii.h"
+
 namespace splitset {
 
 namespace {
 
 constexpr std::uint64_t kNegativeLimit = 2'147'483'648ULL;  // magnitude of INT32_MIN
 
-bool isDecimalDigit(char byte) { return byte >= '0' && byte <= '9'; }
+using platform::isDecimalDigit;
 
 }  // namespace
+
+std::optional<std::uint64_t> decimalValue(std::string_view text, std::uint64_t max) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char byte : text) {
+    if (!isDecimalDigit(byte)) return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(byte - '0');
+    if (digit > max || value > (max - digit) / 10) return std::nullopt;  // value * 10 + digit > max
+    value = value * 10 + digit;
+  }
+  return value;
+}
 
 void Int32Converter::add(char byte) {
   switch (m_state) {

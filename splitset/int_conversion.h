@@ -8,8 +8,15 @@
 
 namespace splitset {
 
+// The value of a number the user writes: decimal digits only, at least one, with
+// any number of leading zeros; no sign, no blank, no other byte. Nothing when text
+// is anything else or its value exceeds max. A sign, and the range a caller wants
+// beyond max, are the caller's to read. Never overflows, however long the text.
+std::optional<std::uint64_t> decimalValue(std::string_view text, std::uint64_t max);
+
 // Converts text to a signed 32-bit integer, one byte at a time, by the rules of a
-// main file's segment count:
+// main file's segment count. Looser than decimalValue on purpose, since the count
+// is read back as the set's format allows it to be written:
 //   any number of leading blanks (0x20 only), at most one "+" or "-", then either
 //   decimal digits whose value lies in the signed 32-bit range, or a hexadecimal
 //   prefix ("$", "x", "X", "0x", "0X") and at most eight significant hexadecimal

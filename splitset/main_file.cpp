@@ -45,7 +45,7 @@ void MainFileReader::Lines::lineText(std::string_view text) {
       return;
     case 3:
       for (const char byte : text) {
-        if (isControlOrBlank(byte)) {
+        if (platform::isControlOrSpace(byte)) {
           // Leading ones go; trailing ones are kept only while they fit, since only a
           // later visible byte can make them part of the name.
           if (!m_fileName.empty() && m_fileName.size() < kMaxFileNameLength) {

@@ -21,10 +21,6 @@ namespace splitset {
 
 inline constexpr std::string_view kSignature = "Dado Dezevira";
 
-// A blank or a control byte (0x00 to 0x20): what line 4, and a file name typed by
-// the user, are trimmed of.
-inline bool isControlOrBlank(char byte) { return static_cast<unsigned char>(byte) <= 0x20; }
-
 // Longest line 4 (after trimming) that reading accepts. No path that long can be
 // opened, so a longer name could never be rebuilt; such a main file is refused as
 // corrupted instead of being held in memory.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/ascii.h"
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/file_access.h"
@@ -53,7 +54,8 @@ bool leavesDirectory(const std::string& outputPath, const std::string& mainFileP
 std::string whyJoinCannotFind(const std::string& fileName) {
   if (fileName.find_first_of("\r\n") != std::string::npos) return "holding a line break";
   if (fileName.find('\\') != std::string::npos) return "holding a backslash";
-  if (!fileName.empty() && (isControlOrBlank(fileName.front()) || isControlOrBlank(fileName.back()))) {
+  if (!fileName.empty() &&
+      (platform::isControlOrSpace(fileName.front()) || platform::isControlOrSpace(fileName.back()))) {
     return "that begins or ends with a blank or a control character";
   }
   return {};

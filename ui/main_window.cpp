@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -35,8 +34,10 @@
 
 #include "exemod/branding.h"
 #include "frontend/outcome_texts.h"
+#include "platform/ascii.h"
+#include "platform/file.h"
+#include "platform/file_access.h"
 #include "platform/stop_signals.h"
-#include "splitset/main_file.h"
 #include "splitset/split_set.h"
 #include "ui/about_window.h"
 #include "ui/application.h"
@@ -54,8 +55,6 @@ std::string LinkURL;
 void releaseLinkUrl() { std::string().swap(LinkURL); }
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::int32_t kStartSegmentSizeKB = 1400;
 
@@ -110,10 +109,6 @@ int filterPosition(const QStringList& filters, const QString& selected) {
   return 0;
 }
 
-bool isBlank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), splitset::isControlOrBlank);
-}
-
 // A window title as Qt must be given it to show text exactly: Qt takes "[*]" as
 // the place of the "modified" mark and hides it, and shows "[*][*]" as "[*]".
 QString literalWindowTitle(const QString& text) {
@@ -147,19 +142,17 @@ std::string localFileBytes(const QUrl& url) {
 }
 
 // The one entry of folder whose name reads as `wanted`, as the entry's own bytes;
-// nothing when none or several do.
-std::optional<std::string> entryReadingAs(const fs::path& folder, const QString& wanted) {
-  std::error_code error;
+// nothing when none or several do, or the folder cannot be read to its end.
+std::optional<std::string> entryReadingAs(const std::string& folder, const QString& wanted) {
   std::optional<std::string> found;
   int matches = 0;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string entry = it->path().filename().native();
+  const bool listed = platform::forEachDirectoryEntry(folder, [&](const std::string& entry) {
     if (fromBytes(entry) == wanted) {
       found = entry;
       ++matches;
     }
-  }
-  return matches == 1 ? found : std::nullopt;
+  });
+  return listed && matches == 1 ? found : std::nullopt;
 }
 
 // The bytes of a name that Qt gives as text. A name that is not UTF-8 reaches Qt's
@@ -168,19 +161,22 @@ std::optional<std::string> entryReadingAs(const fs::path& folder, const QString&
 // exactly one entry there reads the same. Otherwise the text's own bytes.
 std::string storedName(const QString& name) {
   const std::string bytes = toBytes(name);
-  std::error_code error;
-  if (!name.contains(QChar::ReplacementCharacter) || fs::exists(fs::path(bytes), error)) return bytes;
-  fs::path found = name.startsWith(QLatin1Char('/')) ? fs::path("/") : fs::path();
+  if (!name.contains(QChar::ReplacementCharacter) || platform::fileAttributes(bytes)) return bytes;
+  std::string found = name.startsWith(QLatin1Char('/')) ? "/" : "";
+  const auto append = [&found](const std::string& entry) {
+    if (!found.empty() && found.back() != '/') found += '/';
+    found += entry;
+  };
   for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
     if (!part.contains(QChar::ReplacementCharacter)) {
-      found /= toBytes(part);
+      append(toBytes(part));
       continue;
     }
-    const std::optional<std::string> entry = entryReadingAs(found.empty() ? fs::path(".") : found, part);
+    const std::optional<std::string> entry = entryReadingAs(found.empty() ? "." : found, part);
     if (!entry) return bytes;
-    found /= *entry;
+    append(*entry);
   }
-  return found.native();
+  return found;
 }
 
 template <typename Handler>
@@ -461,7 +457,7 @@ void MainWindow::onGoClicked(QObject* /*sender*/) {
   // 2. The trimmed copy is only a test; the name goes on as typed (or, while the
   // edit shows a dropped or picked name unchanged, as that name's own bytes).
   const std::string fileName = fileNameBytes();
-  if (isBlank(fileName)) {
+  if (platform::isAllControlOrSpace(fileName)) {
     errorMessage("No File Selected!");
     return;
   }

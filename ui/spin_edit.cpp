@@ -7,9 +7,12 @@
 #include <QValidator>
 
 #include <algorithm>
-#include <charconv>
+#include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "splitset/int_conversion.h"
 
 namespace ui {
 
@@ -17,27 +20,20 @@ namespace {
 
 constexpr int kButtonWidth = 15;
 
-// The text as a whole decimal number with an optional sign, or nothing.
-std::optional<std::int32_t> wholeNumber(const QString& text) {
-  const std::string s = text.toStdString();
-  std::size_t start = 0;
-  bool negative = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    negative = s[0] == '-';
-    start = 1;
-  }
-  if (start == s.size()) return std::nullopt;
-  std::int64_t magnitude = 0;
-  const char* first = s.data() + start;
-  const char* last = s.data() + s.size();
-  for (const char* p = first; p != last; ++p) {
-    if (*p < '0' || *p > '9') return std::nullopt;
-  }
-  auto [end, ec] = std::from_chars(first, last, magnitude);
-  if (ec != std::errc() || end != last) return std::nullopt;
-  const std::int64_t v = negative ? -magnitude : magnitude;
-  if (v < INT32_MIN || v > INT32_MAX) return std::nullopt;
-  return static_cast<std::int32_t>(v);
+// The text as a whole decimal number in the signed 32-bit range, with an optional
+// sign before the digits, or nothing: a number below the range still reads as one,
+// so that the window can refuse it.
+std::optional<std::int32_t> signedWholeNumber(const QString& text) {
+  const std::string bytes = text.toStdString();
+  std::string_view digits = bytes;
+  const bool negative = digits.starts_with('-');
+  if (negative || digits.starts_with('+')) digits.remove_prefix(1);
+  constexpr auto kMaxMagnitude = std::uint64_t{std::numeric_limits<std::int32_t>::max()};
+  const std::optional<std::uint64_t> magnitude =
+      splitset::decimalValue(digits, negative ? kMaxMagnitude + 1 : kMaxMagnitude);
+  if (!magnitude) return std::nullopt;
+  const auto value = static_cast<std::int64_t>(*magnitude);
+  return static_cast<std::int32_t>(negative ? -value : value);
 }
 
 std::int64_t clampToRange(std::int64_t v) {
@@ -79,12 +75,12 @@ SpinEdit::SpinEdit(QWidget* parent)
 }
 
 std::int32_t SpinEdit::value() const {
-  const std::optional<std::int32_t> v = wholeNumber(text());
+  const std::optional<std::int32_t> v = signedWholeNumber(text());
   return v && *v >= kMinValue ? *v : kMinValue;
 }
 
 std::optional<std::int32_t> SpinEdit::validValue() const {
-  const std::optional<std::int32_t> v = wholeNumber(text());
+  const std::optional<std::int32_t> v = signedWholeNumber(text());
   if (v && *v >= kMinValue && *v <= kMaxValue) return v;
   return std::nullopt;
 }
@@ -131,7 +127,7 @@ void SpinEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void SpinEdit::focusOutEvent(QFocusEvent* event) {
-  if (const auto v = wholeNumber(text()); v && *v > kMaxValue) setValue(*v);
+  if (const auto v = signedWholeNumber(text()); v && *v > kMaxValue) setValue(*v);
   QLineEdit::focusOutEvent(event);
 }
 

@@ -9,9 +9,11 @@
 namespace ui {
 
 StopSignalCloser::StopSignalCloser()
-    : m_signals{platform::StopSignal::Terminate, platform::StopSignal::HangUp},
-      m_notifier(m_signals.notifier(), QSocketNotifier::Read) {
-  connect(&m_notifier, &QSocketNotifier::activated, this, &StopSignalCloser::closeEverything);
+    : m_signals{platform::StopSignal::Terminate, platform::StopSignal::HangUp} {
+  // Told on the watcher's thread; the windows are closed on their own.
+  m_signals.onSignal([this](platform::StopSignal) {
+    QMetaObject::invokeMethod(this, &StopSignalCloser::closeEverything, Qt::QueuedConnection);
+  });
 }
 
 StopSignalCloser::~StopSignalCloser() = default;
@@ -19,8 +21,6 @@ StopSignalCloser::~StopSignalCloser() = default;
 int StopSignalCloser::exitStatus() const { return platform::exitStatusFor(platform::stopSignal()); }
 
 void StopSignalCloser::closeEverything() {
-  // Once is enough; the pipe is not drained.
-  m_notifier.setEnabled(false);
   // Innermost first. A box that will not close (none does) must not hold us here.
   for (int i = 0; i < 16; ++i) {
     const QPointer<QWidget> modal = QApplication::activeModalWidget();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QSocketNotifier>
 
 #include "platform/stop_signals.h"
 
@@ -28,7 +27,6 @@ class StopSignalCloser : public QObject {
   void closeEverything();
 
   platform::StopSignals m_signals;
-  QSocketNotifier m_notifier;
 };
 
 }  // namespace ui

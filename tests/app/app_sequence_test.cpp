@@ -44,10 +44,9 @@ int runProgram(Steps& steps, std::function<void()> loopStarted,
 }
 
 const Steps kFullRun{
-    "application",   "ExeMod startup", "Unit3 startup",   "Unit2 startup",   "Unit1 startup",
-    "title",         "Form1 created",  "Form2 created",   "Form3 created",   "loop",
-    "loop ended",    "Form1 destroyed", "Form2 destroyed", "Form3 destroyed", "Unit1 shutdown",
-    "Unit2 shutdown", "Unit3 shutdown", "ExeMod shutdown",
+    "application",     "ExeMod startup",  "title",           "Form1 created",
+    "Form2 created",   "Form3 created",   "loop",            "loop ended",
+    "Form1 destroyed", "Form2 destroyed", "Form3 destroyed", "ExeMod shutdown",
 };
 
 // The real start-up step, the windows as they start, and the order of everything.
@@ -130,7 +129,6 @@ TEST(AppSequenceTest, SigtermAndSighupCloseTheWindowsAndEndWithTheirStatus) {
   }
 }
 
-// The secondary windows come and go without ending the program.
 // Without its SIGTERM watch (here: one is already taken) the program still runs.
 TEST(AppSequenceTest, RunsWithoutItsStopSignalWatch) {
   const platform::StopSignals taken{platform::StopSignal::Terminate};
@@ -140,6 +138,7 @@ TEST(AppSequenceTest, RunsWithoutItsStopSignalWatch) {
   EXPECT_EQ(steps, kFullRun);
 }
 
+// The secondary windows come and go without ending the program.
 TEST(AppSequenceTest, ClosingTheOtherWindowsDoesNotEndTheProgram) {
   Steps steps;
   bool runningAfterThem = false;

@@ -227,7 +227,7 @@ TEST_F(ExeModTest, WaitWithMessagesTakesAtLeastTheTimeOnTheRealTickCounter) {
 TEST(SystemFacts, ImageHeaderByteReadsTheLoadedElfHeader) {
   EXPECT_EQ(exemod::ImageHeaderByte(1), 0x7F);
   EXPECT_EQ(exemod::ImageHeaderByte(2), 'E');
-  EXPECT_EQ(exemod::ImageHeaderByte(3), 'L');  // the relocation switch: never 0 here
+  EXPECT_EQ(exemod::ImageHeaderByte(3), 'L');
   EXPECT_EQ(exemod::ImageHeaderByte(4), 'F');
   EXPECT_EQ(exemod::ImageHeaderByte(0), 0);
   EXPECT_EQ(exemod::ImageHeaderByte(-5), 0);

@@ -39,11 +39,9 @@ struct FakeWorld {
   std::vector<std::pair<std::string, Args>> started;
   int quitRequests = 0;
 
-  exemod::StartupEnvironment environment(Args arguments, unsigned char relocationSwitch,
-                                         const std::string& root) {
+  exemod::StartupEnvironment environment(Args arguments, const std::string& root) {
     exemod::StartupEnvironment result;
     result.arguments = std::move(arguments);
-    result.relocationSwitch = [relocationSwitch] { return relocationSwitch; };
     result.relocationRoot = root;
     result.start = [this](const std::string& program, const Args& args) { started.emplace_back(program, args); };
     result.quitRequest = [this] { ++quitRequests; };
@@ -64,39 +62,25 @@ class StartupStepsTest : public ::testing::Test {
   fs::path m_savedCwd;
 };
 
-TEST_F(StartupStepsTest, ARelocationSwitchOfZeroEndsTheStepForAReadOnlyProgram) {
-  static const struct {
-    const char* name;
-    unsigned char relocationSwitch;
-    bool stillReadOnly;
-    bool temporaryCopyLeft;
-  } cases[] = {
-      {"switch 0: nothing else happens", 0, true, true},
-      {"switch on: the bit is cleared and the clean-up runs", 'L', false, false},
-  };
-  for (const auto& c : cases) {
-    TempDir dir;
-    const std::string self = dir.file("TEMP0A0.EXE");
-    writeFile(self, "program");
-    writeFile(dir.file("temp0a0.exe"), "left over");
-    fs::permissions(self, fs::perms::owner_read | fs::perms::owner_exec);
-    exemod::setProgramFile(self);
-    FakeWorld world;
-    // The first argument asks for the clean-up, and names a missing target for
-    // the replacement that the name asks for: with the switch on, that fails.
-    const auto environment = world.environment({"deltemp"}, c.relocationSwitch, dir.file("data"));
-    if (c.relocationSwitch == 0) {
-      EXPECT_NO_THROW(exemod::runStartupSteps(environment)) << c.name;
-    } else {
-      EXPECT_THROW(exemod::runStartupSteps(environment), platform::Error) << c.name;
-    }
-    EXPECT_EQ(fs::current_path(), dir.path()) << c.name;
-    EXPECT_EQ(!ownerCanWrite(self), c.stillReadOnly) << c.name;
-    EXPECT_EQ(fs::exists(dir.file("temp0a0.exe")), c.temporaryCopyLeft) << c.name;
-    EXPECT_TRUE(world.started.empty()) << c.name;
-    EXPECT_EQ(world.quitRequests, 0) << c.name;
-    EXPECT_FALSE(fs::exists(dir.file("data"))) << c.name;
-  }
+// On writable media a read-only program only loses its read-only bit: nothing is
+// copied, and the steps after it run.
+TEST_F(StartupStepsTest, AReadOnlyProgramOnWritableMediaLosesItsReadOnlyBit) {
+  const std::string self = m_dir.file("TEMP0A0.EXE");
+  writeFile(self, "program");
+  writeFile(m_dir.file("temp0a0.exe"), "left over");
+  fs::permissions(self, fs::perms::owner_read | fs::perms::owner_exec);
+  exemod::setProgramFile(self);
+  FakeWorld world;
+  // The first argument asks for the clean-up, and names a missing target for the
+  // replacement that the name asks for: that fails.
+  EXPECT_THROW(exemod::runStartupSteps(world.environment({"deltemp"}, m_dir.file("data"))),
+               platform::Error);
+  EXPECT_EQ(fs::current_path(), m_dir.path());
+  EXPECT_TRUE(ownerCanWrite(self));
+  EXPECT_FALSE(fs::exists(m_dir.file("temp0a0.exe")));
+  EXPECT_TRUE(world.started.empty());
+  EXPECT_EQ(world.quitRequests, 0);
+  EXPECT_FALSE(fs::exists(m_dir.file("data")));
 }
 
 TEST_F(StartupStepsTest, ReplacementCopyWritesTheTargetAndStartsIt) {
@@ -107,7 +91,7 @@ TEST_F(StartupStepsTest, ReplacementCopyWritesTheTargetAndStartsIt) {
   fs::permissions(m_dir.file("target"), kReadOnlyExecutable);
   exemod::setProgramFile(self);
   FakeWorld world;
-  exemod::runStartupSteps(world.environment({"target"}, 'L', ""));
+  exemod::runStartupSteps(world.environment({"target"}, ""));
   EXPECT_EQ(readFile(m_dir.file("target")), readFile(self));
   EXPECT_TRUE(ownerCanWrite(m_dir.file("target")));
   EXPECT_NE(fs::status(m_dir.file("target")).permissions() & fs::perms::owner_exec, fs::perms::none);
@@ -133,7 +117,7 @@ TEST_F(StartupStepsTest, ReplacementCopyWithoutATargetFailsAtOnce) {
     FakeWorld world;
     const auto begin = std::chrono::steady_clock::now();
     try {
-      exemod::runStartupSteps(world.environment(c.arguments, 'L', ""));
+      exemod::runStartupSteps(world.environment(c.arguments, ""));
       ADD_FAILURE() << c.name << ": no error";
     } catch (const platform::Error& error) {
       EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << c.name << ": " << error.what();

@@ -274,4 +274,41 @@ TEST_F(FileTest, PermissionBitsOfAFile) {
   EXPECT_EQ(File::openRead(path("f"), Share::Any).mode(), 0604u);
 }
 
+// Names come as their bytes, also those that are not UTF-8; a folder that cannot be
+// listed says so rather than passing for an empty one.
+TEST_F(FileTest, DirectoryEntries) {
+  write("plain", "");
+  write("caf\xe9", "");         // Latin-1, not UTF-8
+  write("\xff\xfe name", "");
+  fs::create_directory(path("empty"));
+  fs::create_symlink(path("empty"), path("to empty"));
+  fs::create_symlink(path("gone"), path("dangling"));
+  const std::set<std::string> all{"plain", "caf\xe9", "\xff\xfe name", "empty", "to empty", "dangling"};
+  const struct {
+    const char* name;
+    std::string folder;
+    bool listed;
+    std::set<std::string> names;
+  } cases[] = {
+      {"names of every kind", path(""), true, all},
+      {"without the final slash", m_dir.substr(0, m_dir.size() - 1), true, all},
+      {"empty folder", path("empty"), true, {}},
+      {"link to a folder", path("to empty"), true, {}},
+      {"missing folder", path("gone"), false, {}},
+      {"dangling link", path("dangling"), false, {}},
+      {"a file", path("plain"), false, {}},
+  };
+  for (const auto& c : cases) {
+    std::set<std::string> names;
+    int calls = 0;
+    const bool listed = platform::forEachDirectoryEntry(c.folder, [&](const std::string& name) {
+      names.insert(name);
+      ++calls;
+    });
+    EXPECT_EQ(listed, c.listed) << c.name;
+    EXPECT_EQ(names, c.names) << c.name;
+    EXPECT_EQ(calls, static_cast<int>(c.names.size())) << c.name << ": a name given twice";
+  }
+}
+
 }  // namespace

@@ -1,21 +1,43 @@
 #include "platform/stop_signals.h"
 
-#include <poll.h>
-
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <csignal>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "platform/error.h"
 
 namespace {
 
+using namespace std::chrono_literals;
 using platform::StopSignal;
 
-bool readable(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
-}
+// What a callback was told, and on which thread.
+struct Calls {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<StopSignal> signals;
+  std::thread::id thread;
+
+  std::function<void(StopSignal)> callback() {
+    return [this](StopSignal signal) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      signals.push_back(signal);
+      thread = std::this_thread::get_id();
+      changed.notify_all();
+    };
+  }
+  bool waitForOne() {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, 5s, [this] { return !signals.empty(); });
+  }
+};
 
 struct sigaction currentAction(int number) {
   struct sigaction action {};
@@ -23,7 +45,7 @@ struct sigaction currentAction(int number) {
   return action;
 }
 
-TEST(StopSignals, RecordsTheFirstSignalAndWakesTheNotifier) {
+TEST(StopSignals, RecordsTheFirstSignal) {
   const struct {
     const char* name;
     int first;
@@ -41,16 +63,73 @@ TEST(StopSignals, RecordsTheFirstSignalAndWakesTheNotifier) {
     SCOPED_TRACE(c.name);
     platform::StopSignals signals{StopSignal::Interrupt, StopSignal::Terminate, StopSignal::HangUp};
     EXPECT_EQ(platform::stopSignal(), StopSignal::None);
-    EXPECT_FALSE(readable(signals.notifier()));
     ASSERT_EQ(std::raise(c.first), 0);  // the process goes on: the signal is only recorded
     if (c.second != 0) {
       ASSERT_EQ(std::raise(c.second), 0);
     }
     EXPECT_EQ(platform::stopSignal(), c.recorded);
-    EXPECT_TRUE(readable(signals.notifier()));
     EXPECT_EQ(platform::exitStatusFor(platform::stopSignal()), c.status);
   }
   EXPECT_EQ(platform::stopSignal(), StopSignal::None) << "forgotten with the object";
+}
+
+// The callback hears of the first signal, once, on the watcher's thread, also of
+// one that came before it was set.
+TEST(StopSignals, TellsTheCallbackOnceOfTheFirstSignal) {
+  const struct {
+    const char* name;
+    int before;  // raised before the callback is set
+    int first;
+    int second;
+    StopSignal told;
+  } cases[] = {
+      {"SIGINT", 0, SIGINT, 0, StopSignal::Interrupt},
+      {"SIGTERM", 0, SIGTERM, 0, StopSignal::Terminate},
+      {"SIGHUP", 0, SIGHUP, 0, StopSignal::HangUp},
+      {"SIGHUP then SIGINT", 0, SIGHUP, SIGINT, StopSignal::HangUp},
+      {"SIGTERM before the callback, then SIGHUP", SIGTERM, 0, SIGHUP, StopSignal::Terminate},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Calls calls;
+    {
+      platform::StopSignals signals{StopSignal::Interrupt, StopSignal::Terminate, StopSignal::HangUp};
+      if (c.before != 0) {
+        ASSERT_EQ(std::raise(c.before), 0);
+      }
+      signals.onSignal(calls.callback());
+      if (c.first != 0) {
+        ASSERT_EQ(std::raise(c.first), 0);
+      }
+      ASSERT_TRUE(calls.waitForOne()) << "no call";
+      if (c.second != 0) {
+        ASSERT_EQ(std::raise(c.second), 0);
+      }
+      std::this_thread::sleep_for(20ms);  // time for a wrong second call
+    }
+    EXPECT_EQ(calls.signals, std::vector<StopSignal>{c.told});
+    EXPECT_NE(calls.thread, std::this_thread::get_id());
+  }
+}
+
+// Without a signal the callback is never called, and the object still goes at once.
+TEST(StopSignals, GoesWithoutASignalAndWithoutACall) {
+  Calls calls;
+  const auto begin = std::chrono::steady_clock::now();
+  {
+    platform::StopSignals signals{StopSignal::Terminate};
+    signals.onSignal(calls.callback());
+    std::this_thread::sleep_for(20ms);  // the watcher is waiting by now
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+  EXPECT_TRUE(calls.signals.empty());
+  EXPECT_EQ(currentAction(SIGTERM).sa_handler, SIG_DFL);
+}
+
+TEST(StopSignals, OneCallbackPerObject) {
+  platform::StopSignals signals{StopSignal::Terminate};
+  signals.onSignal([](StopSignal) {});
+  EXPECT_THROW(signals.onSignal([](StopSignal) {}), std::logic_error);
 }
 
 TEST(StopSignals, RestoresWhatTheSignalsDidBefore) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -80,6 +81,39 @@ TEST(Int32Conversion, LongTextsNeedNoMoreThanTheirMeaning) {
   EXPECT_EQ(convertInt32(std::string(1'000'000, '0') + "12"), 12);
   EXPECT_EQ(convertInt32("$" + std::string(1'000'000, '0') + "fffffffe"), -2);
   EXPECT_EQ(convertInt32(std::string(1'000'000, ' ')), std::nullopt);
+}
+
+// The number the user writes: digits only, up to a maximum, never wrapping around.
+TEST(DecimalValue, TakesDigitsOnlyUpToTheMaximum) {
+  constexpr std::uint64_t kHuge = std::numeric_limits<std::uint64_t>::max();
+  const struct {
+    std::string text;
+    std::uint64_t max;
+    std::optional<std::uint64_t> value;
+  } cases[] = {
+      {"0", 10, 0},
+      {"7", 10, 7},
+      {"10", 10, 10},
+      {"11", 10, std::nullopt},
+      {"0", 0, 0},
+      {"1", 0, std::nullopt},
+      {"007", 10, 7},
+      {std::string(1'000, '0') + "12", 12, 12},
+      {"18446744073709551615", kHuge, kHuge},
+      {"18446744073709551616", kHuge, std::nullopt},  // 2^64: must not wrap around to 0
+      {"184467440737095516150", kHuge, std::nullopt},
+      {"", 10, std::nullopt},
+      {"+5", 10, std::nullopt},
+      {"-5", 10, std::nullopt},
+      {" 5", 10, std::nullopt},
+      {"5 ", 10, std::nullopt},
+      {"1.5", 10, std::nullopt},
+      {"0x5", 10, std::nullopt},
+      {"\xEF\xBC\x91", 10, std::nullopt},  // a full-width digit is not a digit
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(splitset::decimalValue(c.text, c.max), c.value) << '"' << c.text << "\" up to " << c.max;
+  }
 }
 
 TEST(Int32Conversion, FailureIsFinal) {
