@@ -59,7 +59,7 @@ class File {
   // "Cannot open file ...".
   static File openWrite(const std::string& path);
 
-  bool isOpen() const { return m_fd >= 0; }
+  bool isOpen() const { return m_handle != -1; }
   const std::string& path() const { return m_path; }
 
   // Size in bytes. Raises "Cannot read file ...".
@@ -93,14 +93,14 @@ class File {
   void close();
 
  private:
-  File(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
-  // The system's handle stays inside the layer: only its own helpers reach it.
-  int descriptor() const { return m_fd; }
-  friend class FileReplacement;
-  friend std::size_t readAt(File& file, std::int64_t offset, void* buffer, std::size_t count);
-  friend std::int64_t nextDataOffset(File& file, std::int64_t offset);
+  // The system's handle of the open file, -1 when none: wide enough for what any
+  // system hands out (a descriptor, a HANDLE). It stays inside the layer: only the
+  // implementation's own NativeFile reads it.
+  using Handle = std::intptr_t;
+  File(Handle handle, std::string path) : m_handle(handle), m_path(std::move(path)) {}
+  friend struct NativeFile;
 
-  int m_fd = -1;
+  Handle m_handle = -1;
   std::string m_path;
 };
 

@@ -12,6 +12,7 @@
 
 #include "platform/error.h"
 #include "platform/file_access.h"
+#include "platform/native_file_posix.h"
 #include "platform/path.h"
 
 namespace platform {
@@ -20,7 +21,7 @@ std::size_t readAt(File& file, std::int64_t offset, void* buffer, std::size_t co
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t got = ::pread(file.descriptor(), bytes + done, count - done,
+    const ssize_t got = ::pread(NativeFile::descriptor(file), bytes + done, count - done,
                                 static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -33,7 +34,7 @@ std::size_t readAt(File& file, std::int64_t offset, void* buffer, std::size_t co
 }
 
 std::int64_t nextDataOffset(File& file, std::int64_t offset) {
-  const off_t next = ::lseek(file.descriptor(), static_cast<off_t>(offset), SEEK_DATA);
+  const off_t next = ::lseek(NativeFile::descriptor(file), static_cast<off_t>(offset), SEEK_DATA);
   if (next >= 0) return static_cast<std::int64_t>(next);
   if (errno == ENXIO) return std::max(offset, file.size());  // a hole up to the end
   return offset;

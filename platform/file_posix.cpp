@@ -13,6 +13,7 @@
 
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/native_file_posix.h"
 #include "platform/path.h"
 
 namespace platform {
@@ -137,19 +138,19 @@ bool isUnsupportedOrRefused(int error) {
 }  // namespace
 
 File::File(File&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)) {}
+    : m_handle(std::exchange(other.m_handle, -1)), m_path(std::move(other.m_path)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = std::exchange(other.m_fd, -1);
+    if (isOpen()) ::close(NativeFile::descriptor(*this));
+    m_handle = std::exchange(other.m_handle, -1);
     m_path = std::move(other.m_path);
   }
   return *this;
 }
 
 File::~File() {
-  if (m_fd >= 0) ::close(m_fd);
+  if (isOpen()) ::close(NativeFile::descriptor(*this));
 }
 
 namespace {
@@ -176,7 +177,7 @@ File File::openRead(const std::string& path, Share share, FileStatus* status) {
   // when a set has a hundred thousand small segments.
   lockOrFail(fd.get(), share, "open", path);
   if (status != nullptr) *status = seen;
-  return File(fd.release(), path);
+  return NativeFile::adopt(fd.release(), path);
 }
 
 FileStatus readableFileStatus(const std::string& path) {
@@ -201,7 +202,7 @@ File File::create(const std::string& path, unsigned mode) {
         ::unlink(path.c_str());  // the empty file just made would be left behind
         throw;
       }
-      return File(fd.release(), path);
+      return NativeFile::adopt(fd.release(), path);
     }
     if (errno != EEXIST) failErrno("create", path, errno);
     removeFile(path, "create", Removal::ForNewFile);
@@ -226,18 +227,18 @@ File File::openWrite(const std::string& path) {
   checkWritableRegularFile(fd.get(), "open", path);
   clearNonBlocking(fd.get());
   lockOrFail(fd.get(), Share::None, "open", path);
-  return File(fd.release(), path);
+  return NativeFile::adopt(fd.release(), path);
 }
 
 std::int64_t File::size() const {
   struct stat info {};
-  if (::fstat(m_fd, &info) != 0) failErrno("read", m_path, errno);
+  if (::fstat(NativeFile::descriptor(*this), &info) != 0) failErrno("read", m_path, errno);
   return static_cast<std::int64_t>(info.st_size);
 }
 
 unsigned File::mode() const {
   struct stat info {};
-  if (::fstat(m_fd, &info) != 0) failErrno("read", m_path, errno);
+  if (::fstat(NativeFile::descriptor(*this), &info) != 0) failErrno("read", m_path, errno);
   return static_cast<unsigned>(info.st_mode & 07777);
 }
 
@@ -245,7 +246,7 @@ std::size_t File::read(void* buffer, std::size_t count) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t got = ::read(m_fd, bytes + done, count - done);
+    const ssize_t got = ::read(NativeFile::descriptor(*this), bytes + done, count - done);
     if (got < 0) {
       if (errno == EINTR) continue;
       failErrno("read", m_path, errno);
@@ -260,7 +261,7 @@ void File::write(const void* buffer, std::size_t count) {
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t put = ::write(m_fd, bytes + done, count - done);
+    const ssize_t put = ::write(NativeFile::descriptor(*this), bytes + done, count - done);
     if (put < 0) {
       if (errno == EINTR) continue;
       failErrno("write", m_path, errno);
@@ -278,7 +279,7 @@ std::int64_t File::copyFrom(File& source, std::int64_t count) {
   while (done < count) {
     const auto want = static_cast<std::size_t>(std::min<std::int64_t>(count - done, 1LL << 30));
     if (kernelCopy) {
-      const ssize_t got = ::copy_file_range(source.m_fd, nullptr, m_fd, nullptr, want, 0);
+      const ssize_t got = ::copy_file_range(NativeFile::descriptor(source), nullptr, NativeFile::descriptor(*this), nullptr, want, 0);
       if (got > 0) {
         done += got;
         continue;
@@ -312,16 +313,17 @@ std::int64_t File::copyFrom(File& source, std::int64_t count) {
 }
 
 void File::setMode(unsigned mode) {
-  if (::fchmod(m_fd, static_cast<mode_t>(mode)) != 0) failErrno("write", m_path, errno);
+  if (::fchmod(NativeFile::descriptor(*this), static_cast<mode_t>(mode)) != 0) failErrno("write", m_path, errno);
 }
 
 void File::sync() {
-  if (::fsync(m_fd) != 0) failErrno("write", m_path, errno);
+  if (::fsync(NativeFile::descriptor(*this)) != 0) failErrno("write", m_path, errno);
 }
 
 void File::close() {
-  if (m_fd < 0) return;
-  const int fd = std::exchange(m_fd, -1);
+  if (!isOpen()) return;
+  const int fd = NativeFile::descriptor(*this);
+  m_handle = -1;
   // Linux releases the descriptor even when close reports an error; no retry.
   if (::close(fd) != 0 && errno != EINTR) failErrno("write", m_path, errno);
 }
@@ -376,7 +378,7 @@ FileReplacement::FileReplacement(const std::string& target, unsigned mode) : m_t
     }
   }
   if (fd < 0) failErrno("create", target, errno);
-  m_file = File(fd, target);
+  m_file = NativeFile::adopt(fd, target);
 }
 
 FileReplacement::~FileReplacement() { discard(); }
@@ -411,7 +413,7 @@ void FileReplacement::holdTarget() {
   // The owner and group first: a change of owner may clear mode bits. Only root may
   // give a file away, and a user only to a group of theirs; a file system without
   // owners (FAT) refuses. Either way the new file stays the joiner's.
-  const int out = m_file.descriptor();
+  const int out = NativeFile::descriptor(m_file);
   if (::fchown(out, held.st_uid, held.st_gid) != 0 && errno == EPERM &&
       ::fchown(out, static_cast<uid_t>(-1), held.st_gid) != 0) {
     // Not even the group: the new file stays the joiner's alone.
@@ -419,7 +421,7 @@ void FileReplacement::holdTarget() {
   if (::fchmod(out, held.st_mode & 0777) != 0 && !isUnsupportedOrRefused(errno)) {
     failErrno("create", m_target, errno);
   }
-  m_held = File(fd.release(), m_target);
+  m_held = NativeFile::adopt(fd.release(), m_target);
 }
 
 bool FileReplacement::replacesAFile() const {
@@ -434,7 +436,7 @@ void FileReplacement::flush() {
   // the device before the new data: a power cut soon after would leave an empty or
   // partial file where the complete old one was. A new name replaces nothing and
   // needs no flush.
-  if (replacesAFile() && ::fdatasync(m_file.descriptor()) != 0) {
+  if (replacesAFile() && ::fdatasync(NativeFile::descriptor(m_file)) != 0) {
     const int error = errno;
     discard();
     failErrno("write", m_target, error);
@@ -447,7 +449,7 @@ void FileReplacement::commit() {
     flush();
     if (m_unnamed) {
       // Give the unnamed file a hidden name first: linkat cannot replace a file.
-      const std::string self = "/proc/self/fd/" + std::to_string(m_file.descriptor());
+      const std::string self = "/proc/self/fd/" + std::to_string(NativeFile::descriptor(m_file));
       for (int attempt = 0; m_tempName.empty(); ++attempt) {
         std::string name = hiddenTempName(m_target);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {

@@ -49,8 +49,8 @@ bool leavesDirectory(const std::string& outputPath, const std::string& mainFileP
 // Why a join could never find the file name recorded on line 4 again, or "" when it
 // can. Names like these are legal here but not where the format comes from: line 4
 // is read back line by line and trimmed of blanks and control bytes, and a "\\" in
-// it counts as a separator. Refusing them up front keeps a split from reporting
-// "Done!!" for a set that cannot be joined.
+// it counts as a separator. Refusing them up front keeps a split from completing
+// a set that cannot be joined.
 std::string whyJoinCannotFind(const std::string& fileName) {
   if (fileName.find_first_of("\r\n") != std::string::npos) return "holding a line break";
   if (fileName.find('\\') != std::string::npos) return "holding a backslash";
