@@ -244,6 +244,8 @@ void MainWindow::buildLayout() {
   progressBar->setRange(0, 100);
   progressBar->setValue(0);
   progressBar->setTextVisible(false);
+  progressBar->setFormat(QStringLiteral("%p%"));
+  progressBar->setAlignment(Qt::AlignCenter);
   progressBar->setFocusPolicy(Qt::NoFocus);
 
   closeButton = new QPushButton(QStringLiteral("Close"), this);
@@ -486,15 +488,18 @@ void MainWindow::runOperation(OperationRunner::Work work, ProgressRule rule,
   m_onSuccess = std::move(onSuccess);
   m_runner->start(std::move(work), rule);
   showBusy(true);
+  m_busy = true;
 }
 
 void MainWindow::operationFinished(std::exception_ptr error) {
   // However the outcome is told (a failure raises into the general report), the
   // window is usable again afterwards, or closes when that was asked for.
+  showBusy(false);  // it is over: the window says so while the outcome is shown
   struct EndScope {
     MainWindow* form;
     ~EndScope() {
-      form->showBusy(false);
+      form->progressBar->setTextVisible(false);
+      form->m_busy = false;
       if (form->m_closePending) {
         form->m_closePending = false;
         form->close();
@@ -522,7 +527,6 @@ void MainWindow::operationFinished(std::exception_ptr error) {
 }
 
 void MainWindow::showBusy(bool busy) {
-  m_busy = busy;
   // What cannot be used while an operation runs is disabled, so the user sees that
   // it is busy; Close and the link stay, and "Go !" becomes "Stop".
   for (QWidget* control : std::initializer_list<QWidget*>{modeGroup, fileNameEdit, browseButton,
@@ -532,6 +536,8 @@ void MainWindow::showBusy(bool busy) {
   m_helpShortcut->setEnabled(!busy);
   goButton->setText(busy ? QStringLiteral("Stop") : QStringLiteral("Go !"));
   goButton->setEnabled(true);
+  // The share done, as a figure too, until the outcome has been told.
+  if (busy) progressBar->setTextVisible(true);
   setAcceptDrops(!busy);
 }
 
