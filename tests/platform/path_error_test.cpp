@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/error.h"
@@ -29,6 +31,43 @@ TEST(ErrorReportText, AppendsAFullStopAfterBytesThatSortAfterIt) {
   for (const auto& c : cases) {
     EXPECT_EQ(platform::errorReportText(c.message), c.shown) << c.message;
   }
+}
+
+// One text for every failure about a file, composed from its fields; the fields stay
+// readable for a front end that words the failure its own way.
+TEST(Error, ComposesItsTextFromItsFields) {
+  const std::string here = platform::currentDirectory();
+  const struct {
+    const char* name;
+    platform::Error error;
+    std::string text;
+    std::string reason;
+  } cases[] = {
+      {"the system's reason, a relative path in full",
+       platform::Error("open file", "movie.avi", ENOENT),
+       "Cannot open file \"" + here + "/movie.avi\". " + std::strerror(ENOENT), std::strerror(ENOENT)},
+      {"a detail in place of the system's text",
+       platform::Error("open file", "/a/b", EWOULDBLOCK, "The file is in use by another program"),
+       "Cannot open file \"/a/b\". The file is in use by another program",
+       "The file is in use by another program"},
+      {"a detail that is no sentence follows a colon",
+       platform::Error("read checksum list", "/a/b.sha256sums", 0, "line 3 is too long"),
+       "Cannot read checksum list \"/a/b.sha256sums\": line 3 is too long", "line 3 is too long"},
+      {"no reason at all", platform::Error("join main file", "/a/b.fsm", 0), "Cannot join main file \"/a/b.fsm\"",
+       ""},
+      {"about no one file", platform::Error("The segment size must be from 1 to 9 KB"),
+       "The segment size must be from 1 to 9 KB", "The segment size must be from 1 to 9 KB"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.error.what(), c.text) << c.name;
+    EXPECT_EQ(c.error.reason(), c.reason) << c.name;
+  }
+  const platform::Error error("open file", "movie.avi", ENOENT);
+  EXPECT_EQ(error.operation(), "open file");
+  EXPECT_EQ(error.path(), "movie.avi") << "as the program used it";
+  EXPECT_EQ(error.code(), ENOENT);
+  EXPECT_EQ(error.detail(), "");
+  EXPECT_EQ(platform::Error("no file here").path(), "");
 }
 
 TEST(Paths, DirectoryAndFileNameParts) {
