@@ -327,11 +327,15 @@ for command in "split --size-kb 1 tty.bin" "join tty.bin.fsm"; do
   expect "$command: cleared, then the message" \
     grep -qE $'\r +\r(Done!!|Complete!)\r?$' <(tr -d '\n' <tty.out)
 done
-script -qec "'$cli' split --quiet --size-kb 1 tty.bin" /dev/null >tty.out 2>&1
-expect "no bar, no message when quiet" test ! -s tty.out
-script -qec "'$cli' verify tty.bin.fsm" /dev/null >tty.out 2>&1
-expect "verify's progress bar on a terminal" grep -qE '\[[# ]{30}\] +[0-9]+%' tty.out
 rm -f tty.bin*
+# The first bar is drawn at once, so a set of three segments shows whether one is.
+head -c 3000 /dev/urandom >few.bin
+script -qec "'$cli' split --quiet --size-kb 1 few.bin" /dev/null >tty.out 2>&1
+expect "no bar, no message when quiet" test ! -s tty.out
+expect "the quiet split made its set" test -f few.bin.3.fss -a -f few.bin.fsm
+script -qec "'$cli' verify few.bin.fsm" /dev/null >tty.out 2>&1
+expect "verify's progress bar on a terminal" grep -qE '\[[# ]{30}\] +[0-9]+%' tty.out
+rm -f few.bin* tty.out
 
 # --- SIGINT, SIGTERM and SIGHUP ----------------------------------------------------
 # The signal comes while the operation runs: the process is stopped once it catches

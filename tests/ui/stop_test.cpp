@@ -22,7 +22,7 @@
 #include <mutex>
 #include <optional>
 
-#include "../faults/injected_calls.h"
+#include "injected_calls.h"
 #include "gui_test_support.h"
 #include "ui/spin_edit.h"
 #include "ui/stop_signal_closer.h"
