@@ -114,7 +114,9 @@ TEST_F(VerifySetTest, ADamagedJoinNamesTheSegmentAndKeepsThePreviousFile) {
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_EQ(boxes[0].text,
               QStringLiteral("Segment file \"%1\" is damaged: its SHA-256 checksum does not match \"%2\"\n\n"
-                             "Removing the checksum list joins the set without checking it.")
+                             "Get this segment file again from where the set came from, then join again. "
+                             "Without the checksum list the join would not check the segments, "
+                             "and the joined file would be damaged.")
                   .arg(full("data.bin.2.fss"), full("data.bin.sha256sums")));
   }
   EXPECT_EQ(readFile(file("data.bin")), QByteArray("previous"));
