@@ -37,6 +37,7 @@
 #include "exemod/exe_mod.h"
 #include "frontend/outcome_texts.h"
 #include "platform/ascii.h"
+#include "platform/error.h"
 #include "platform/file.h"
 #include "platform/file_access.h"
 #include "platform/path.h"
@@ -518,9 +519,44 @@ void MainWindow::onGoClicked(QObject* /*sender*/) {
                  },
                  succeeded(frontend::kSplitDone));
   } else {
+    if (!mayReplaceJoinOutput(fileName)) return;
     runOperation([fileName](splitset::Host& host) { splitset::JoinFile(fileName, host); },
                  succeeded(frontend::kJoinDone));
   }
+}
+
+bool MainWindow::mayReplaceJoinOutput(const std::string& mainFile) {
+  std::optional<splitset::SetLocation> set;
+  try {
+    set = splitset::locateSet(mainFile, nullptr);
+  } catch (const platform::Error&) {
+    return true;  // the join says that the main file cannot be read
+  }
+  if (!set) return true;
+  const std::string& output = set->outputPath;
+  const std::optional<platform::FileKind> kind = platform::fileKind(output);
+  const std::optional<std::int64_t> size = platform::fileSize(output);
+  if (!kind || *kind == platform::FileKind::Directory || !size) return true;
+
+  std::int64_t total = 0;
+  for (std::int32_t n = 1; n <= set->info.segmentCount; ++n) {
+    const std::optional<std::int64_t> segment =
+        platform::fileSize(splitset::SegmentFileName(output, n));
+    if (!segment) return true;  // the join names the missing segment
+    total += *segment;
+  }
+  const std::optional<std::int64_t> outputTime = platform::fileModifiedNs(output);
+  const std::optional<std::int64_t> mainTime = platform::fileModifiedNs(mainFile);
+  std::string why;
+  if (outputTime && mainTime && *outputTime > *mainTime) {
+    why = "it is newer than the set's main file";
+  } else if (*size != total) {
+    why = "it holds " + std::to_string(*size) + " bytes, the set " + std::to_string(total);
+  } else {
+    return true;
+  }
+  return askYesNo("File \"" + platform::fullPath(output) + "\" already exists: " + why +
+                  ".\n\nReplace it?");
 }
 
 void MainWindow::runOperation(OperationRunner::Work work, std::function<void()> onSuccess) {

@@ -72,6 +72,11 @@ void showMessageBox(const QString& caption, const QString& text, QMessageBox::Ic
   runBox(caption, text, icon, details, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+bool askYesNo(const std::string& text) {
+  return runBox(QStringLiteral("Confirm"), displayText(text), QMessageBox::Question, QString(),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 void showErrorMessage(const std::string& text, const std::string& details) {
   showMessageBox(QStringLiteral("Error"), displayText(text), QMessageBox::Critical,
                  displayText(details));

@@ -27,6 +27,10 @@ inline constexpr int kMessageRunWidth = 360;
 void showErrorMessage(const std::string& text, const std::string& details = {});
 void showInfoMessage(const std::string& text);
 
+// Asks a question with "Yes" and "No" in a box like the others (caption "Confirm",
+// the question icon), "No" being the default and the escape button: Enter, Esc and
+// the close box all answer no. True for "Yes".
+bool askYesNo(const std::string& text);
 
 // Runs an event handler. An exception that escapes it is shown as the general
 // error report (caption: the application title; text: the message, with a full

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -379,6 +381,67 @@ TEST_F(OperationsTest, ACorruptedMainFileSaysWhyInTheDetails) {
     EXPECT_EQ(details, QString::fromLatin1(c.details));
   }
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("set.fsm")});
+}
+
+// A join whose output is there already and newer than the main file, or not the
+// set's size, asks "Replace it?" first: No writes nothing and shows nothing more,
+// Yes joins. An output that is older and of the set's size is replaced unasked.
+TEST_F(OperationsTest, AJoinAsksBeforeReplacingAnotherFile) {
+  const QString source = dir.filePath(QStringLiteral("movie.avi"));
+  const QString mainFile = source + QStringLiteral(".fsm");
+  const QByteArray original = patternBytes(5 * 1024);
+  ASSERT_TRUE(writeFile(source, original));
+  prepareSplit(source, 2);
+  ASSERT_EQ(go().size(), 1u);
+  const QDateTime made = QFileInfo(mainFile).lastModified();
+  QByteArray sameSize = original;
+  sameSize[100] = 'X';
+  const struct {
+    const char* name;
+    QByteArray before;
+    int ageSeconds;  // against the main file: negative is older
+    const char* why;  // nullptr: not asked
+    QMessageBox::StandardButton answer;
+  } cases[] = {
+      {"newer, answered no", sameSize, 3600, "it is newer than the set's main file", QMessageBox::No},
+      {"newer, answered yes", sameSize, 3600, "it is newer than the set's main file", QMessageBox::Yes},
+      {"another size, answered no", "previous", -3600, "it holds 8 bytes, the set 5120", QMessageBox::No},
+      {"another size, answered yes", "previous", -3600, "it holds 8 bytes, the set 5120", QMessageBox::Yes},
+      {"older and of the set's size", sameSize, -3600, nullptr, QMessageBox::No},
+  };
+  click(mainWindow->modeGroup->button(1));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(writeFile(source, c.before));
+    {
+      QFile output(source);
+      ASSERT_TRUE(output.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(output.setFileTime(made.addSecs(c.ageSeconds), QFileDevice::FileModificationTime));
+    }
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    mainWindow->fileNameEdit->setText(mainFile);
+    const auto boxes = go(c.answer);
+    const bool asks = c.why != nullptr;
+    const bool replaced = !asks || c.answer == QMessageBox::Yes;
+    ASSERT_EQ(boxes.size(), (asks ? 1u : 0u) + (replaced ? 1u : 0u));
+    if (asks) {
+      EXPECT_EQ(boxes[0].caption, QStringLiteral("Confirm"));
+      EXPECT_EQ(boxes[0].icon, QMessageBox::Question);
+      EXPECT_EQ(boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+      EXPECT_EQ(boxes[0].defaultButton, QMessageBox::No);
+      EXPECT_TRUE(boxes[0].defaultIsEscape);
+      EXPECT_EQ(boxes[0].text, QStringLiteral("File \"%1\" already exists: %2.\n\nReplace it?")
+                                   .arg(source, QString::fromLatin1(c.why)));
+    }
+    if (replaced) {
+      EXPECT_EQ(boxes.back().text, QStringLiteral("Complete!"));
+      EXPECT_EQ(readFile(source), original);
+    } else {
+      EXPECT_EQ(readFile(source), c.before);
+      EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+      EXPECT_EQ(mainWindow->fileNameEdit->text(), mainFile) << "the name stays for another try";
+    }
+  }
 }
 
 // Names are bytes: a dropped name that is not UTF-8 is split under its own name; a
