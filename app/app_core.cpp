@@ -14,6 +14,7 @@
 
 #include "exemod/startup.h"
 #include "platform/error.h"
+#include "platform/path.h"
 #include "platform/terminal.h"
 #include "ui/about_window.h"
 #include "ui/application.h"
@@ -41,6 +42,9 @@ void handleMessages(std::uint32_t maxWaitMs) {
 }  // namespace
 
 int runProgram(int argc, char** argv, const Hooks& hooks) {
+  // Before anything else: the start-up step makes the program's folder the current
+  // one, and relative names typed in the window are taken from this one.
+  const std::string startFolder = platform::currentDirectory();
   const auto record = [&hooks](const std::string& step) {
     if (hooks.record) hooks.record(step);
   };
@@ -78,6 +82,7 @@ int runProgram(int argc, char** argv, const Hooks& hooks) {
 
   // The windows, main window first; its onCreate runs inside its creation.
   auto mainWindow = std::make_unique<ui::MainWindow>();
+  mainWindow->setStartFolder(startFolder);
   record("Form1 created");
   auto aboutWindow = std::make_unique<ui::AboutWindow>();
   record("Form2 created");

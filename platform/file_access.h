@@ -36,6 +36,10 @@ std::optional<unsigned> fileMode(const std::string& path);
 // such file or it cannot be looked at. Cheaper than opening it.
 std::optional<std::int64_t> fileSize(const std::string& path);
 
+// When the file at path was last written, in nanoseconds since 1970 (UTC), following
+// symbolic links; nothing when there is no such file or it cannot be looked at.
+std::optional<std::int64_t> fileModifiedNs(const std::string& path);
+
 // What a name in the file system is, the name itself looked at: a symbolic link
 // is a link, whatever it points to.
 enum class FileKind {

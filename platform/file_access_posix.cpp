@@ -65,6 +65,12 @@ std::optional<std::int64_t> fileSize(const std::string& path) {
   return static_cast<std::int64_t>(info.st_size);
 }
 
+std::optional<std::int64_t> fileModifiedNs(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
+
 std::optional<FileKind> fileKind(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return std::nullopt;

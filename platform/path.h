@@ -17,6 +17,11 @@ std::string fileNamePart(const std::string& path);
 // user reads a path). A trailing "/" is kept. Used for the names in error texts.
 std::string fullPath(const std::string& path);
 
+// name taken against folder: name itself when it begins with "/" or folder is
+// empty, else folder, one "/" and name. Nothing else of name is changed (no blank
+// is trimmed, no ".." resolved): it still names what it named from folder.
+std::string pathFrom(const std::string& folder, const std::string& name);
+
 // The current directory; empty when it cannot be read.
 std::string currentDirectory();
 

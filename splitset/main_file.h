@@ -48,8 +48,10 @@ class MainFileReader {
 
   // Ends the input. Nothing when the lines do not make a valid main file: fewer than
   // five lines, a wrong signature, a line 5 that does not convert, or a line 4 longer
-  // than kMaxFileNameLength after trimming.
-  std::optional<MainFileInfo> finish();
+  // than kMaxFileNameLength after trimming. Then *why, when given, says which, in
+  // words that follow "it is not a main file: " ("its first line is not \"Dado
+  // Dezevira\"", "it has only 3 lines, not 5", "it is empty", ...).
+  std::optional<MainFileInfo> finish(std::string* why = nullptr);
 
  private:
   class Lines final : public LineSplitter::Receiver {
@@ -58,7 +60,11 @@ class MainFileReader {
     void lineEnd() override;
     bool wantsMore() const override { return !m_failed && m_line < 5; }
 
+    // Settles the outcome as a failure, for the reason why.
+    void fail(std::string why);
+
     bool m_failed = false;
+    std::string m_why;            // what m_failed stands for
     int m_line = 0;               // lines completed so far
     std::string m_signature;      // line 1, at most one byte more than the signature
     std::string m_fileName;       // line 4 without its leading control bytes
@@ -68,11 +74,13 @@ class MainFileReader {
 
   LineSplitter m_splitter;
   Lines m_lines;
+  bool m_empty = true;  // no byte fed yet
 };
 
 // A main file given as bytes, read in pieces of pieceSize bytes (the whole at once
-// when 0). The result does not depend on pieceSize.
-std::optional<MainFileInfo> parseMainFile(std::string_view bytes, std::size_t pieceSize = 0);
+// when 0). The result does not depend on pieceSize; why as for MainFileReader::finish.
+std::optional<MainFileInfo> parseMainFile(std::string_view bytes, std::size_t pieceSize = 0,
+                                          std::string* why = nullptr);
 
 // Writes the main file path for fileName and segmentCount with one write, under a
 // temporary name that replaces path when complete; its permission bits are mode
@@ -83,8 +91,8 @@ void writeMainFile(const std::string& path, const std::string& fileName,
 
 // Reads the main file path, letting others read it meanwhile but not write it. Reads
 // in bounded pieces and only as far as the first five lines need. Nothing when the
-// content is not a valid main file (see MainFileReader::finish). Raises
-// platform::Error when path cannot be opened or read.
-std::optional<MainFileInfo> readMainFile(const std::string& path);
+// content is not a valid main file; then *why, when given, says why (see
+// MainFileReader::finish). Raises platform::Error when path cannot be opened or read.
+std::optional<MainFileInfo> readMainFile(const std::string& path, std::string* why = nullptr);
 
 }  // namespace splitset

@@ -24,7 +24,7 @@ void writeMainFile(const std::string& path, const std::string& fileName,
   replacement.commit();
 }
 
-std::optional<MainFileInfo> readMainFile(const std::string& path) {
+std::optional<MainFileInfo> readMainFile(const std::string& path, std::string* why) {
   platform::File file = platform::File::openRead(path, platform::Share::Read);
   const auto buffer = std::make_unique<char[]>(kReadPieceSize);
   MainFileReader reader;
@@ -33,7 +33,7 @@ std::optional<MainFileInfo> readMainFile(const std::string& path) {
     if (got == 0 || !reader.feed(std::string_view(buffer.get(), got))) break;
     if (got < kReadPieceSize) break;  // read() returns less only at the end
   }
-  return reader.finish();
+  return reader.finish(why);
 }
 
 }  // namespace splitset

@@ -285,7 +285,7 @@ SplitResult SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB,
 }
 
 std::optional<SetLocation> locateSet(const std::string& mainFilePath, std::string* why) {
-  std::optional<MainFileInfo> info = readMainFile(mainFilePath);
+  std::optional<MainFileInfo> info = readMainFile(mainFilePath, why);
   if (!info) return std::nullopt;
   // Splitting never records a negative count; taking one as "no segments" would
   // replace the file at line 4's name with an empty one.

@@ -42,14 +42,14 @@ enum class Refusal {
 
 // The error that tells a Refusal. path() is the file concerned as the operation was
 // given it (the source, the main file, the output) and reason() what is wrong with
-// it: the system's reason, or for a corrupted main file what is wrong in it ("" when
-// it is no main file at all). Nothing was changed on disk.
+// it: the system's reason, or for a corrupted main file what is wrong in it ("its
+// first line is not ..."). Nothing was changed on disk.
 class RefusedError : public platform::Error {
  public:
   // The refusal that cause, an error about path, led to; a cause about another file
   // is told whole as the reason.
   RefusedError(Refusal refusal, const std::string& path, const platform::Error& cause);
-  // A corrupted main file: why says what is wrong in it, or is "".
+  // A corrupted main file: why says what is wrong in it.
   RefusedError(const std::string& mainFilePath, const std::string& why);
 
   Refusal refusal() const { return m_refusal; }
@@ -114,9 +114,8 @@ struct SetLocation {
 };
 
 // Reads the main file at mainFilePath and checks it as a join does. Nothing when it
-// is corrupted; then *why, when given, says what is wrong, or is left empty when the
-// main file itself cannot be read as one. Raises platform::Error when it cannot be
-// opened or read.
+// is corrupted; then *why, when given, says what is wrong (see
+// MainFileReader::finish). Raises platform::Error when it cannot be opened or read.
 std::optional<SetLocation> locateSet(const std::string& mainFilePath, std::string* why);
 
 }  // namespace splitset

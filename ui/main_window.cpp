@@ -29,14 +29,18 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "exemod/branding.h"
+#include "exemod/exe_mod.h"
 #include "frontend/outcome_texts.h"
 #include "platform/ascii.h"
+#include "platform/error.h"
 #include "platform/file.h"
 #include "platform/file_access.h"
+#include "platform/path.h"
 #include "platform/stop_signals.h"
 #include "splitset/split_set.h"
 #include "ui/about_window.h"
@@ -177,6 +181,22 @@ std::string storedName(const QString& name) {
     append(*entry);
   }
   return found;
+}
+
+// An error's reason as a sentence of its own: "its first line is ..." reads "Its
+// first line is ...". "" stays "".
+std::string reasonSentence(std::string reason) {
+  if (reason.empty()) return reason;
+  reason.front() = platform::asciiUpper(reason.front());
+  if (std::string_view(".!?").find(reason.back()) == std::string_view::npos) reason += '.';
+  return reason;
+}
+
+// folder as fullPath gives it, without a final "/" unless it is "/".
+std::string withoutFinalSlash(const std::string& folder) {
+  std::string full = platform::fullPath(folder);
+  while (full.size() > 1 && full.back() == '/') full.pop_back();
+  return full;
 }
 
 template <typename Handler>
@@ -383,7 +403,7 @@ void MainWindow::onBrowseClicked(QObject* /*sender*/) {
   const std::optional<std::string> chosen = pickFile(filters, filterIndex);
   if (!chosen) return;
   m_lastFilterIndex = filterPosition(filters, openDialog->selectedNameFilter());
-  setExactFileName(*chosen);
+  takeChosenFile(*chosen);
 }
 
 std::optional<std::string> MainWindow::pickFile(const QStringList& filters, int filterIndex) {
@@ -411,7 +431,7 @@ void MainWindow::onVerifyChosen(QObject* /*sender*/) {
 void MainWindow::startVerify(const std::string& mainFile) {
   auto report = std::make_shared<splitset::VerifyReport>();
   runOperation([mainFile, report](splitset::Host& host) { *report = splitset::VerifySet(mainFile, host); },
-               ProgressRule::ByteShare, [this, report] {
+               [this, report] {
                  progressBar->setValue(100);
                  showVerifyReport(*report);
                  progressBar->setValue(0);
@@ -423,9 +443,21 @@ void MainWindow::setExactFileName(const std::string& bytes) {
   fileNameEdit->setText(displayText(bytes));
 }
 
+void MainWindow::takeChosenFile(const std::string& bytes) {
+  setExactFileName(bytes);
+  modeGroup->setItemIndex(platform::asciiUpperCased(bytes).ends_with(".FSM") ? 1 : 0);
+}
+
 std::string MainWindow::fileNameBytes() const {
   const QString text = fileNameEdit->text();
   return !m_exactName.empty() && text == displayText(m_exactName) ? m_exactName : toBytes(text);
+}
+
+void MainWindow::setStartFolder(const std::string& folder) {
+  const std::string start = folder.empty() ? std::string() : withoutFinalSlash(folder);
+  const bool launched = start.empty() || start == "/" ||
+                        start == withoutFinalSlash(exemod::programDirectory());
+  m_nameFolder = launched ? toBytes(QDir::homePath()) : start;
 }
 
 void MainWindow::onGoClicked(QObject* /*sender*/) {
@@ -437,32 +469,41 @@ void MainWindow::onGoClicked(QObject* /*sender*/) {
   }
 
   // 1. The size is chosen on every click, whatever the mode and the file name. A
-  // custom size that is not a whole number in range would read as 1 KB: a split
-  // refuses it rather than cut a file into that many segments.
+  // custom size that is not a whole number in range would read as 1 KB, and a
+  // drop-down text that is none of its entries names no size at all: a split
+  // refuses both rather than cut the file into segments of another size than the
+  // one typed. A join has no use for the size and leaves it as it was.
+  const bool splitting = modeGroup->itemIndex() == 0;
   if (customSizeCheck->isChecked()) {
     const std::optional<std::int32_t> custom = customSizeSpin->validValue();
-    if (!custom && modeGroup->itemIndex() == 0) {
+    if (!custom && splitting) {
       errorMessage(kSegmentSizeRangeText);
       return;
     }
     SegmentSizeKB = custom.value_or(customSizeSpin->value());
   } else {
     const QString text = predefinedSizeCombo->currentText();
-    for (const PredefinedSize& size : kPredefinedSizes) {
-      if (text == QLatin1String(size.text)) {
-        SegmentSizeKB = size.kilobytes;
-        break;
-      }
+    const auto* chosen = std::find_if(kPredefinedSizes.begin(), kPredefinedSizes.end(),
+                                      [&text](const PredefinedSize& size) {
+                                        return text == QLatin1String(size.text);
+                                      });
+    if (chosen != kPredefinedSizes.end()) {
+      SegmentSizeKB = chosen->kilobytes;
+    } else if (splitting) {
+      errorMessage(kSegmentSizeRangeText);
+      return;
     }
   }
 
   // 2. The trimmed copy is only a test; the name goes on as typed (or, while the
-  // edit shows a dropped or picked name unchanged, as that name's own bytes).
-  const std::string fileName = fileNameBytes();
-  if (platform::isAllControlOrSpace(fileName)) {
+  // edit shows a dropped or picked name unchanged, as that name's own bytes), a
+  // relative one taken from the folder the program was started in.
+  const std::string typedName = fileNameBytes();
+  if (platform::isAllControlOrSpace(typedName)) {
     errorMessage("No File Selected!");
     return;
   }
+  const std::string fileName = platform::pathFrom(m_nameFolder, typedName);
 
   // 3. The operation runs on the worker thread; its outcome comes back later.
   const auto succeeded = [this](const char* text) {
@@ -472,21 +513,55 @@ void MainWindow::onGoClicked(QObject* /*sender*/) {
       progressBar->setValue(0);
     };
   };
-  if (modeGroup->itemIndex() == 0) {
+  if (splitting) {
     runOperation([fileName, size = SegmentSizeKB](splitset::Host& host) {
                    splitset::SplitFile(fileName, size, host);
                  },
-                 ProgressRule::SegmentShares, succeeded(frontend::kSplitDone));
+                 succeeded(frontend::kSplitDone));
   } else {
+    if (!mayReplaceJoinOutput(fileName)) return;
     runOperation([fileName](splitset::Host& host) { splitset::JoinFile(fileName, host); },
-                 ProgressRule::ByteShare, succeeded(frontend::kJoinDone));
+                 succeeded(frontend::kJoinDone));
   }
 }
 
-void MainWindow::runOperation(OperationRunner::Work work, ProgressRule rule,
-                              std::function<void()> onSuccess) {
+bool MainWindow::mayReplaceJoinOutput(const std::string& mainFile) {
+  std::optional<splitset::SetLocation> set;
+  try {
+    set = splitset::locateSet(mainFile, nullptr);
+  } catch (const platform::Error&) {
+    return true;  // the join says that the main file cannot be read
+  }
+  if (!set) return true;
+  const std::string& output = set->outputPath;
+  const std::optional<platform::FileKind> kind = platform::fileKind(output);
+  const std::optional<std::int64_t> size = platform::fileSize(output);
+  if (!kind || *kind == platform::FileKind::Directory || !size) return true;
+
+  std::int64_t total = 0;
+  for (std::int32_t n = 1; n <= set->info.segmentCount; ++n) {
+    const std::optional<std::int64_t> segment =
+        platform::fileSize(splitset::SegmentFileName(output, n));
+    if (!segment) return true;  // the join names the missing segment
+    total += *segment;
+  }
+  const std::optional<std::int64_t> outputTime = platform::fileModifiedNs(output);
+  const std::optional<std::int64_t> mainTime = platform::fileModifiedNs(mainFile);
+  std::string why;
+  if (outputTime && mainTime && *outputTime > *mainTime) {
+    why = "it is newer than the set's main file";
+  } else if (*size != total) {
+    why = "it holds " + std::to_string(*size) + " bytes, the set " + std::to_string(total);
+  } else {
+    return true;
+  }
+  return askYesNo("File \"" + platform::fullPath(output) + "\" already exists: " + why +
+                  ".\n\nReplace it?");
+}
+
+void MainWindow::runOperation(OperationRunner::Work work, std::function<void()> onSuccess) {
   m_onSuccess = std::move(onSuccess);
-  m_runner->start(std::move(work), rule);
+  m_runner->start(std::move(work));
   showBusy(true);
   m_busy = true;
 }
@@ -520,7 +595,12 @@ void MainWindow::operationFinished(std::exception_ptr error) {
     progressBar->setValue(0);
     infoMessage("Stopped.");
   } catch (const splitset::RefusedError& refused) {
-    errorMessage(frontend::refusalText(refused.refusal()));
+    // A main file that is none says why in the details: the text stays the one
+    // the user knows.
+    errorMessage(frontend::refusalText(refused.refusal()),
+                 refused.refusal() == splitset::Refusal::MainFileCorrupted
+                     ? reasonSentence(refused.reason())
+                     : std::string());
   } catch (const splitset::DamagedSegmentError& damaged) {
     errorMessage(damagedJoinText(damaged));
   }
@@ -559,10 +639,16 @@ void MainWindow::onAboutChosen(QObject* /*sender*/) {
 
 void MainWindow::onSegmentSizeChosen(QObject* /*sender*/) { segmentSizeDialog->showModal(); }
 
+void MainWindow::useCustomSize(std::int32_t kilobytes) {
+  SegmentSizeKB = kilobytes;
+  customSizeSpin->setValue(kilobytes);
+  customSizeCheck->setChecked(true);  // its toggled handler enables the spin edit
+}
+
 // After SIGTERM or SIGHUP the window is closing: no box may keep a desktop that logs
 // out waiting, also when the operation ended after its last safe point.
-void MainWindow::errorMessage(const std::string& text) {
-  if (!closing()) showErrorMessage(text);
+void MainWindow::errorMessage(const std::string& text, const std::string& details) {
+  if (!closing()) showErrorMessage(text, details);
 }
 
 void MainWindow::infoMessage(const std::string& text) {
@@ -611,7 +697,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
   if (m_busy) return;
   const QList<QUrl> urls = event->mimeData()->urls();
   if (urls.isEmpty() || !urls.first().isLocalFile()) return;
-  setExactFileName(localFileBytes(urls.first()));
+  takeChosenFile(localFileBytes(urls.first()));
   event->acceptProposedAction();
 }
 

@@ -68,6 +68,10 @@ class MainWindow : public FormWindow {
   // whatever "Go !" or the segment-size dialog stored last.
   std::int32_t SegmentSizeKB = 0;
 
+  // The segment-size dialog's "OK": stores kilobytes, ticks "Custom Segment Size"
+  // and puts the size in its field, so that the next "Go !" uses it.
+  void useCustomSize(std::int32_t kilobytes);
+
   // The event handlers. Each runs inside the general error report when an event
   // calls it; called directly, an error leaves it.
   void onAboutChosen(QObject* sender);
@@ -90,15 +94,26 @@ class MainWindow : public FormWindow {
 
   // The two kinds of message box; none while the window is closing (Close during an
   // operation, SIGTERM, SIGHUP), which no box may hold up.
-  void errorMessage(const std::string& text);
+  void errorMessage(const std::string& text, const std::string& details = {});
   void infoMessage(const std::string& text);
 
   // Puts a name that came from the file system (a drop, the file dialog) into the
   // edit as displayText shows it; "Go !" uses its exact bytes as long as the edit
   // shows it unchanged.
   void setExactFileName(const std::string& bytes);
+  // A name dropped on the window or picked with "...": into the edit as
+  // setExactFileName puts it, and the mode it calls for, "Join Files" for a name
+  // ending in ".fsm" (in any case), else "Split Files".
+  void takeChosenFile(const std::string& bytes);
   // The file name "Go !" uses: the exact bytes above, or the edit's text.
   std::string fileNameBytes() const;
+
+  // The folder the program was started in, before the start-up step made the
+  // program's own folder the current one. A relative name typed in the window is
+  // taken from there, or from the home folder when the program was started in its
+  // own folder or in "/", as a desktop launcher does. Until this is called, from the
+  // current directory.
+  void setStartFolder(const std::string& folder);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -109,13 +124,18 @@ class MainWindow : public FormWindow {
  private:
   void buildLayout();
   void applyBranding();
-  // Starts work on the worker thread with the bar following rule; onSuccess tells
-  // the outcome when the work completes, on the event thread.
-  void runOperation(OperationRunner::Work work, ProgressRule rule, std::function<void()> onSuccess);
+  // Starts work on the worker thread, the bar following the share of bytes done;
+  // onSuccess tells the outcome when the work completes, on the event thread.
+  void runOperation(OperationRunner::Work work, std::function<void()> onSuccess);
   // Tells how the operation ended (unless the window is closing), then makes the
   // window usable again, or closes it when a close was asked for meanwhile.
   void operationFinished(std::exception_ptr error);
   void showBusy(bool busy);
+  // Whether the join of mainFile may go on. When the file it would rebuild is there
+  // already and is newer than the main file, or its size is not the set's, it may
+  // be another file than the set's: the user is asked first. What cannot be looked
+  // at here is left to the join, which reports it.
+  bool mayReplaceJoinOutput(const std::string& mainFile);
   bool closing() const;
   // Runs the file dialog with these filters, starting with the filter at
   // filterIndex, in the home folder at first, then in the folder of the last accepted
@@ -127,6 +147,9 @@ class MainWindow : public FormWindow {
   int m_lastFilterIndex = 0;
   // The last name set by setExactFileName, as bytes.
   std::string m_exactName;
+  // Where relative names typed in the window are taken from; "" for the current
+  // directory.
+  std::string m_nameFolder;
   OperationRunner* m_runner;
   QShortcut* m_helpShortcut = nullptr;
   std::function<void()> m_onSuccess;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdint>
@@ -35,12 +36,15 @@ QString elideLongRuns(const QString& text, const QFontMetrics& metrics, int maxW
   return shown + text.mid(last);
 }
 
-}  // namespace
-
-void showMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon) {
+// A box as showMessageBox describes it, with these buttons; defaultAnswer is both the
+// default and the escape button. Returns the button pressed.
+QMessageBox::StandardButton runBox(const QString& caption, const QString& text,
+                                   QMessageBox::Icon icon, const QString& details,
+                                   QMessageBox::StandardButtons buttons,
+                                   QMessageBox::StandardButton defaultAnswer) {
   // No parent: a box without one is centred on the screen rather than on a window,
   // and it still blocks every window of the program while it is up.
-  QMessageBox box(icon, caption, QString(), QMessageBox::Ok);
+  QMessageBox box(icon, caption, QString(), buttons);
   box.setTextFormat(Qt::PlainText);
   int maxWidth = kMessageRunWidth;
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -48,16 +52,34 @@ void showMessageBox(const QString& caption, const QString& text, QMessageBox::Ic
   }
   const QString shown = elideLongRuns(text, QFontMetrics(box.font()), maxWidth);
   box.setText(shown);
-  if (shown != text) box.setDetailedText(text);
+  QStringList detailed;
+  if (shown != text) detailed << text;
+  if (!details.isEmpty()) detailed << details;
+  if (!detailed.isEmpty()) box.setDetailedText(detailed.join(QStringLiteral("\n\n")));
   box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  box.setDefaultButton(QMessageBox::Ok);
-  box.setEscapeButton(QMessageBox::Ok);
+  box.setDefaultButton(defaultAnswer);
+  box.setEscapeButton(defaultAnswer);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
+  const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
+  return pressed == QMessageBox::NoButton ? defaultAnswer : pressed;
 }
 
-void showErrorMessage(const std::string& text) {
-  showMessageBox(QStringLiteral("Error"), displayText(text), QMessageBox::Critical);
+}  // namespace
+
+void showMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon,
+                    const QString& details) {
+  runBox(caption, text, icon, details, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool askYesNo(const std::string& text) {
+  return runBox(QStringLiteral("Confirm"), displayText(text), QMessageBox::Question, QString(),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+void showErrorMessage(const std::string& text, const std::string& details) {
+  showMessageBox(QStringLiteral("Error"), displayText(text), QMessageBox::Critical,
+                 displayText(details));
 }
 
 void showInfoMessage(const std::string& text) {

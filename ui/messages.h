@@ -14,16 +14,23 @@ namespace ui {
 // returns once the user has closed it. The text is shown as plain text: a file
 // name is never read as markup. A run of text without blanks that would make the
 // box wider than kMessageRunWidth (a long path) is shortened in the middle with
-// "…"; the whole text is then in the box's details. The text can be selected.
-// This is the only place that creates a QMessageBox, so every box of the program
-// looks and behaves alike.
-void showMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon);
+// "…"; the whole text is then in the box's details. details, when not empty, go
+// there too (after the whole text, if that is there), for the user who asks why.
+// The text can be selected. This is the only place that creates a QMessageBox, so
+// every box of the program looks and behaves alike.
+void showMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon,
+                    const QString& details = {});
 inline constexpr int kMessageRunWidth = 360;
 
 // The two kinds of user message: caption "Error" with the error icon, and
 // caption "Information" with the information icon.
-void showErrorMessage(const std::string& text);
+void showErrorMessage(const std::string& text, const std::string& details = {});
 void showInfoMessage(const std::string& text);
+
+// Asks a question with "Yes" and "No" in a box like the others (caption "Confirm",
+// the question icon), "No" being the default and the escape button: Enter, Esc and
+// the close box all answer no. True for "Yes".
+bool askYesNo(const std::string& text);
 
 // Runs an event handler. An exception that escapes it is shown as the general
 // error report (caption: the application title; text: the message, with a full

@@ -1,7 +1,5 @@
 #include "ui/operation_runner.h"
 
-#include <algorithm>
-#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -10,32 +8,20 @@
 
 namespace ui {
 
-int advancedProgress(int current, std::int64_t part, std::int64_t whole) {
-  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
-  std::int64_t share = 100;
-  if (whole > 0) {
-    part = std::clamp<std::int64_t>(part, 0, whole);  // a file that grew meanwhile
-    share = part <= kLargest / 100 ? part * 100 / whole : part / (whole / 100);
-  }
-  const std::int64_t position = std::int64_t{current} + std::min<std::int64_t>(share, 100) + 1;
-  return static_cast<int>(std::clamp<std::int64_t>(position, 0, 100));
-}
-
 // The operation's side: turns what it tells into the bar's position (on the worker
 // thread, so that a set of 100,000 segments sends no more than a hundred or so
 // positions) and answers whether to stop.
 class OperationRunner::WorkerHost final : public splitset::Host {
  public:
-  WorkerHost(OperationRunner& runner, ProgressRule rule) : m_runner(runner), m_rule(rule) {}
+  explicit WorkerHost(OperationRunner& runner) : m_runner(runner) {}
 
   void bytesDone(std::int64_t done, std::int64_t total) override {
-    if (m_rule == ProgressRule::ByteShare) show(splitset::bytePercent(done, total));
+    show(splitset::bytePercent(done, total));
   }
 
-  void segmentDone(std::int32_t /*number*/, std::int64_t size, std::int64_t done,
+  void segmentDone(std::int32_t /*number*/, std::int64_t /*size*/, std::int64_t done,
                    std::int64_t total) override {
-    show(m_rule == ProgressRule::SegmentShares ? advancedProgress(m_position, size, total)
-                                               : splitset::bytePercent(done, total));
+    show(splitset::bytePercent(done, total));
   }
 
   bool stopRequested() const override {
@@ -50,7 +36,6 @@ class OperationRunner::WorkerHost final : public splitset::Host {
   }
 
   OperationRunner& m_runner;
-  ProgressRule m_rule;
   int m_position = 0;
 };
 
@@ -61,13 +46,13 @@ OperationRunner::OperationRunner(QObject* parent) : QObject(parent) {
 
 OperationRunner::~OperationRunner() { stopAndWait(); }
 
-void OperationRunner::start(Work work, ProgressRule rule) {
+void OperationRunner::start(Work work) {
   if (running()) throw std::logic_error("An operation is already running");
   m_stopAsked = false;
   m_error = nullptr;
   emit progressChanged(0);
-  m_worker = std::thread([this, work = std::move(work), rule] {
-    WorkerHost host(*this, rule);
+  m_worker = std::thread([this, work = std::move(work)] {
+    WorkerHost host(*this);
     try {
       work(host);
     } catch (...) {

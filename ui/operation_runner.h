@@ -12,24 +12,11 @@
 
 namespace ui {
 
-// How the window's progress bar follows an operation.
-enum class ProgressRule {
-  // Each segment adds its share of the whole in whole percent, plus one (a split).
-  SegmentShares,
-  // The share of bytes done, full only with the last byte (a join, a verify).
-  ByteShare,
-};
-
-// The bar's position after a piece of `part` bytes out of `whole` bytes under the
-// SegmentShares rule: the current position plus the piece's share in whole percent
-// plus one, kept within 0..100. An empty or unknown whole (0) counts every piece as
-// all of it.
-int advancedProgress(int current, std::int64_t part, std::int64_t whole);
-
 // Runs one file operation at a time on a worker thread, so that the window's event
 // thread never waits on file work. The operation watches the runner as its
 // splitset::Host; the bar's position and the end come back to the event thread as
-// queued signals, and the worker never touches a widget.
+// queued signals, and the worker never touches a widget. The bar shows the share of
+// bytes written (a split, a join) or checked (a verify), full only with the last byte.
 class OperationRunner : public QObject {
   Q_OBJECT
 
@@ -44,7 +31,7 @@ class OperationRunner : public QObject {
   OperationRunner& operator=(const OperationRunner&) = delete;
 
   // Starts work, the bar at 0. Only while nothing runs (else std::logic_error).
-  void start(Work work, ProgressRule rule);
+  void start(Work work);
   // From start until just before finished is emitted.
   bool running() const { return m_worker.joinable(); }
   // Asks the running operation to stop at its next safe point. It still ends with
@@ -53,7 +40,7 @@ class OperationRunner : public QObject {
   bool stopAsked() const { return m_stopAsked; }
 
  signals:
-  // The bar's new position under the operation's rule; emitted on changes only.
+  // The bar's new position in percent; emitted on changes only.
   void progressChanged(int position);
   // The operation has ended: error is what it raised, or null when it completed.
   // The runner can start the next one from here on.

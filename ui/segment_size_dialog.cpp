@@ -73,7 +73,7 @@ void SegmentSizeDialog::onOkClicked(QObject* /*sender*/) {
     showErrorMessage(kSegmentSizeRangeText);
     return;
   }
-  mainWindow->SegmentSizeKB = *size;
+  mainWindow->useCustomSize(*size);
   close();
 }
 

@@ -9,8 +9,8 @@ namespace ui {
 
 class SpinEdit;
 
-// The segment-size dialog: shows the main window's SegmentSizeKB and stores a new
-// one with "OK". Neither button is a default or cancel button: Enter presses only
+// The segment-size dialog: shows the main window's SegmentSizeKB, and "OK" makes a
+// new one the main window's custom size. Neither button is a default or cancel button: Enter presses only
 // the button that has the focus, and Esc closes nothing.
 class SegmentSizeDialog : public FormWindow {
   Q_OBJECT
@@ -30,7 +30,8 @@ class SegmentSizeDialog : public FormWindow {
 
   // Runs each time the dialog is about to appear: loads the main window's SegmentSizeKB.
   void onShow(QObject* sender);
-  // "OK": stores the spin edit's value in the main window's SegmentSizeKB, then closes.
+  // "OK": makes the spin edit's value the main window's custom size (useCustomSize),
+  // then closes.
   void onOkClicked(QObject* sender);
 
  protected:

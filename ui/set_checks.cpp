@@ -29,7 +29,10 @@ void showVerifyReport(const splitset::VerifyReport& report) {
 }
 
 std::string damagedJoinText(const splitset::DamagedSegmentError& error) {
-  return std::string(error.what()) + "\n\nRemoving the checksum list joins the set without checking it.";
+  return std::string(error.what()) +
+         "\n\nGet this segment file again from where the set came from, then join again. "
+         "Without the checksum list the join would not check the segments, and the joined "
+         "file would be damaged.";
 }
 
 }  // namespace ui

@@ -14,7 +14,7 @@ namespace ui {
 void showVerifyReport(const splitset::VerifyReport& report);
 
 // The error box's text for a damaged segment met by a join: it names the segment
-// and says that removing the checksum list joins without checking.
+// and tells the user to get that segment file again from where the set came from.
 std::string damagedJoinText(const splitset::DamagedSegmentError& error);
 
 }  // namespace ui

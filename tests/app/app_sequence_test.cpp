@@ -3,7 +3,11 @@
 #include <csignal>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -18,11 +22,13 @@
 #include "exemod/startup_steps.h"
 #include "gui_test_support.h"
 #include "platform/error.h"
+#include "platform/path.h"
 #include "platform/stop_signals.h"
 #include "ui/about_window.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
 #include "ui/segment_size_dialog.h"
+#include "ui/spin_edit.h"
 
 namespace {
 
@@ -94,6 +100,40 @@ TEST(AppSequenceTest, EveryWayOfClosingTheMainWindowEndsWithZero) {
     EXPECT_EQ(code, 0) << c.name;
     EXPECT_EQ(steps, kFullRun) << c.name;
   }
+}
+
+// A relative name typed in the window is taken from the folder the program was
+// started in, although the start-up step makes another folder the current one.
+TEST(AppSequenceTest, RelativeNamesAreTakenFromTheFolderStartedIn) {
+  QTemporaryDir started;
+  ASSERT_TRUE(started.isValid());
+  ASSERT_TRUE(guitest::writeFile(started.filePath(QStringLiteral("typed.bin")), guitest::patternBytes(3000)));
+  const std::string previous = platform::currentDirectory();
+  ASSERT_TRUE(platform::setCurrentDirectory(QFile::encodeName(started.path()).toStdString()));
+  Steps steps;
+  std::vector<guitest::SeenBox> boxes;
+  const int code = runProgram(
+      steps,
+      [&boxes] {
+        ui::MainWindow* f = ui::mainWindow;
+        guitest::click(f->customSizeCheck);
+        f->customSizeSpin->setText(QStringLiteral("1"));
+        f->fileNameEdit->setText(QStringLiteral("typed.bin"));
+        {
+          guitest::ModalAnswerer answerer;
+          guitest::click(f->goButton);
+          EXPECT_TRUE(QTest::qWaitFor([f] { return !f->isBusy(); }, 50'000));
+          boxes = answerer.boxes;
+        }
+        guitest::click(f->closeButton);
+      },
+      [] { platform::setCurrentDirectory("/"); }, [] {});
+  ASSERT_TRUE(platform::setCurrentDirectory(previous));
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Done!!"));
+  EXPECT_TRUE(QFile::exists(started.filePath(QStringLiteral("typed.bin.fsm"))));
+  EXPECT_TRUE(QFile::exists(started.filePath(QStringLiteral("typed.bin.3.fss"))));
 }
 
 // SIGTERM (a desktop logging out) and SIGHUP (the terminal the program was started

@@ -168,7 +168,7 @@ for f in m1 m2 m3; do mv $f $f.orig; done
 check "join several"         0 "$(printf 'Complete!\nComplete!')" "" -- "$cli" join m1.fsm m2.fsm
 expect "m1 joined"            cmp -s m1 m1.orig
 expect "m2 joined"            cmp -s m2 m2.orig
-check "join with failures"   1 "Complete!" "$(printf '%s\n%s' "$corrupted (m1.orig)" \
+check "join with failures"   1 "Complete!" "$(printf '%s\n%s' "$corrupted (m1.orig: its first line is not \"Dado Dezevira\")" \
                                  "dezevira-cli: Cannot open file \"$work/none.fsm\". No such file or directory.")" \
                                                              -- "$cli" join m1.orig none.fsm m3.fsm
 expect "m3 joined among failures" cmp -s m3 m3.orig
@@ -206,7 +206,7 @@ output is a directory|-|$cant_recreate (folder/out: Is a directory)|join folder/
 output is read-only|-|$cant_recreate (ro: Access denied)|join ro.fsm
 output in use|busy|$cant_recreate (busy: The file is in use by another program)|join busy.fsm
 blank name beside a folder|-|$cant_recreate (sub/: Is a directory)|join sub/blank.fsm
-corrupted main file|-|$corrupted (bad.fsm)|join bad.fsm
+corrupted main file|-|$corrupted (bad.fsm: its first line is not "Dado Dezevira")|join bad.fsm
 blank name|-|$corrupted (blank.fsm: line 4 names no file in the main file's directory)|join blank.fsm
 name climbing out|-|$corrupted (sub/climbs.fsm: line 4 names no file in the main file's directory)|join sub/climbs.fsm
 missing main file|-|dezevira-cli: Cannot open file "$work/absent.fsm". No such file or directory.|join absent.fsm

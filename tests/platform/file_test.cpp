@@ -61,6 +61,17 @@ class FileTest : public ::testing::Test {
   std::string m_dir;
 };
 
+// The modification time to the nanosecond, through a link too; nothing without a file.
+TEST_F(FileTest, ModificationTimeIsReadToTheNanosecond) {
+  write("f", "x");
+  const timespec times[2] = {{0, UTIME_OMIT}, {1'700'000'000, 123'456'789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path("f").c_str(), times, 0), 0);
+  fs::create_symlink(path("f"), path("link"));
+  EXPECT_EQ(platform::fileModifiedNs(path("f")), 1'700'000'000'123'456'789LL);
+  EXPECT_EQ(platform::fileModifiedNs(path("link")), 1'700'000'000'123'456'789LL);
+  EXPECT_EQ(platform::fileModifiedNs(path("missing")), std::nullopt);
+}
+
 TEST_F(FileTest, ErrorTextsNameTheFullPathAndTheReason) {
   const std::string previous = platform::currentDirectory();
   ASSERT_TRUE(platform::setCurrentDirectory(m_dir));

@@ -89,6 +89,25 @@ TEST(Paths, DirectoryAndFileNameParts) {
   }
 }
 
+TEST(Paths, PathFromAFolderKeepsTheNameAsItIs) {
+  const struct {
+    std::string folder;
+    std::string name;
+    std::string path;
+  } cases[] = {
+      {"/home/ann", "movie.avi", "/home/ann/movie.avi"},
+      {"/home/ann/", "movie.avi", "/home/ann/movie.avi"},
+      {"/", "movie.avi", "/movie.avi"},
+      {"/home/ann", "../bob/x ", "/home/ann/../bob/x "},  // blanks and ".." stay
+      {"/home/ann", "/etc/x", "/etc/x"},
+      {"", "movie.avi", "movie.avi"},
+      {"/home/ann", "", "/home/ann/"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::pathFrom(c.folder, c.name), c.path) << c.folder << " + " << c.name;
+  }
+}
+
 TEST(Paths, FullPathResolvesAgainstTheCurrentDirectory) {
   const std::string previous = platform::currentDirectory();
   ASSERT_TRUE(platform::setCurrentDirectory("/usr/share"));

@@ -346,7 +346,8 @@ TEST_F(ChecksumSetTest, VerifyWithoutAListOrWithACorruptedMainFile) {
                 path("f.sha256sums") + "\"");
   writeFile("bad.fsm", "Dado Dezevira\r\n");
   EXPECT_EQ(errorOf([&] { VerifySet(path("bad.fsm"), host); }),
-            "Cannot verify the set of \"" + path("bad.fsm") + "\": the main file is corrupted");
+            "Cannot verify the set of \"" + path("bad.fsm") +
+                "\": the main file is corrupted (it has only 1 line, not 5)");
 }
 
 TEST_F(ChecksumSetTest, VerifyNamesASegmentThatCannotBeOpened) {

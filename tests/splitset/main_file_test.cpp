@@ -98,6 +98,36 @@ TEST(MainFileReading, FollowsTheLineRules) {
   }
 }
 
+// What is not a main file is refused with the reason, whatever the pieces it comes in.
+TEST(MainFileReading, SaysWhyItIsNotAMainFile) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* why;
+  } cases[] = {
+      {"empty file", "", "it is empty"},
+      {"another text", "not a main file\r\n", "its first line is not \"Dado Dezevira\""},
+      {"a very long line 1", std::string(100'000, 'D') + "\r\n",
+       "its first line is not \"Dado Dezevira\""},
+      {"NUL first", std::string(1, '\0') + lines("m", "1"), "its first line is not \"Dado Dezevira\""},
+      {"the signature alone", "Dado Dezevira", "it has only 1 line, not 5"},
+      {"only 4 lines", kHead + "movie.avi\r\n", "it has only 4 lines, not 5"},
+      {"NUL before line 5 begins", kHead + "m\r\n" + std::string(1, '\0') + "3\r\n",
+       "it has only 4 lines, not 5"},
+      {"line 5 with a letter", lines("m", "7a"), "line 5 is not a segment count"},
+      {"line 5 empty", lines("m", ""), "line 5 is not a segment count"},
+      {"line 4 past the length limit", lines(kLongName + "n", "1"),
+       "line 4 is longer than any name a file can have"},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}}) {
+      std::string why = "untouched";
+      EXPECT_EQ(parseMainFile(c.bytes, size, &why), std::nullopt) << c.name;
+      EXPECT_EQ(why, c.why) << c.name << " (pieces of " << size << ")";
+    }
+  }
+}
+
 TEST(MainFileReading, GivesTheSameResultForAnyPieceSize) {
   for (const Case& c : kCases) {
     if (c.bytes.size() > 1000) {

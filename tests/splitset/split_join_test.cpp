@@ -641,12 +641,16 @@ TEST_F(SplitSetTest, CorruptedMainFilesWriteNothing) {
   const struct {
     const char* name;
     std::string text;
+    const char* reason;
   } cases[] = {
-      {"four lines", "Dado Dezevira\r\nV\r\nW\r\nx\r\n"},
-      {"wrong signature", "Dado Dezeviro\r\nV\r\nW\r\nx\r\n1\r\n"},
-      {"count with a trailing blank", "Dado Dezevira\r\nV\r\nW\r\nx\r\n1 \r\n"},
-      {"count out of range", "Dado Dezevira\r\nV\r\nW\r\nx\r\n4294967296\r\n"},
-      {"empty file", ""},
+      {"four lines", "Dado Dezevira\r\nV\r\nW\r\nx\r\n", "it has only 4 lines, not 5"},
+      {"wrong signature", "Dado Dezeviro\r\nV\r\nW\r\nx\r\n1\r\n",
+       "its first line is not \"Dado Dezevira\""},
+      {"count with a trailing blank", "Dado Dezevira\r\nV\r\nW\r\nx\r\n1 \r\n",
+       "line 5 is not a segment count"},
+      {"count out of range", "Dado Dezevira\r\nV\r\nW\r\nx\r\n4294967296\r\n",
+       "line 5 is not a segment count"},
+      {"empty file", "", "it is empty"},
   };
   writeFile("x.1.fss", "segment");
   for (const auto& c : cases) {
@@ -658,7 +662,7 @@ TEST_F(SplitSetTest, CorruptedMainFilesWriteNothing) {
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->refusal(), Refusal::MainFileCorrupted);
     EXPECT_EQ(refused->path(), path("c.fsm"));
-    EXPECT_EQ(refused->reason(), "") << "no main file at all: nothing more to say";
+    EXPECT_EQ(refused->reason(), c.reason);
     EXPECT_TRUE(host.segments.empty());
     EXPECT_TRUE(host.bytes.empty());
     EXPECT_EQ(listing(), before);

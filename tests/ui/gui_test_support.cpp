@@ -43,9 +43,14 @@ void ModalAnswerer::poll() {
     seen.okIsDefault = ok != nullptr && box->defaultButton() == ok;
     seen.okIsEscape = ok != nullptr && box->escapeButton() == ok;
     seen.offCentre = distanceFromScreenCentre(box);
+    seen.buttons = box->standardButtons();
+    seen.defaultButton = box->standardButton(box->defaultButton());
+    seen.defaultIsEscape = box->defaultButton() != nullptr && box->escapeButton() == box->defaultButton();
     boxes.push_back(seen);
     if (onBox) onBox(seen);
-    if (closeKey != 0) {
+    if (QAbstractButton* chosen = answer != QMessageBox::NoButton ? box->button(answer) : nullptr) {
+      chosen->click();
+    } else if (closeKey != 0) {
       QTest::keyClick(box, static_cast<Qt::Key>(closeKey));
     } else if (ok != nullptr) {
       ok->click();

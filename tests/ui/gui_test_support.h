@@ -23,6 +23,10 @@ struct SeenBox {
   int buttonCount = 0;
   bool okIsDefault = false;
   bool okIsEscape = false;
+  // Its buttons, and the one Enter presses (also the one Esc presses, if any).
+  QMessageBox::StandardButtons buttons;
+  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+  bool defaultIsEscape = false;
   // How far the box's centre lies from the centre of its screen, in pixels.
   int offCentre = 0;
 };
@@ -34,7 +38,8 @@ int distanceFromScreenCentre(const QWidget* window);
 // opens a modal window: a timer polls QApplication::activeModalWidget(). A message
 // box is recorded and closed with its OK button (or the key set in closeKey); any
 // other modal window goes to onModal, which must close it. Each showing is handled
-// once. Stops polling when destroyed.
+// once. Stops polling when destroyed. A box without OK (a question) is closed,
+// which answers it with its escape button, unless `answer` says otherwise.
 class ModalAnswerer {
  public:
   ModalAnswerer();
@@ -50,6 +55,9 @@ class ModalAnswerer {
   std::function<void(QWidget*)> onModal;
   // 0: click OK; otherwise this key is pressed in the box (Qt::Key_Return, Key_Escape).
   int closeKey = 0;
+  // A box with this button (a question's Yes or No) is answered with it rather than
+  // as closeKey says.
+  QMessageBox::StandardButton answer = QMessageBox::NoButton;
 
  private:
   void poll();

@@ -111,33 +111,40 @@ TEST_F(MainWindowTest, TabVisitsTheControlsInOrder) {
   }
 }
 
+// Only the drop-down's four entries name a size. Any other text is refused by a
+// split, as an invalid custom size is, and left alone by a join, which has no use
+// for it: the size stays where the previous click put it.
 TEST_F(MainWindowTest, DropDownTextChoosesTheSize) {
+  const QString refused = QString::fromLatin1(ui::kSegmentSizeRangeText);
+  const QString noFile = QStringLiteral("No File Selected!");
   const struct {
     const char* text;
+    int mode;  // 0 split, 1 join
+    const QString& box;
     std::int32_t size;
   } cases[] = {
-      {"1.4 MB - Floppy Disk", 1400},
-      {"2.8 MB - Common Email Size", 2800},
-      {"5 MB - Good Email Size", 5120},
-      {"10 MB - Good For Large Files", 10240},
-      // Near misses leave the size where the previous click put it.
-      {"5 mb - good email size", 10240},
-      {"5 MB - Good Email Size ", 10240},
-      {" 2.8 MB - Common Email Size", 10240},
-      {"5 MB", 10240},
-      {"", 10240},
+      {"1.4 MB - Floppy Disk", 0, noFile, 1400},
+      {"2.8 MB - Common Email Size", 0, noFile, 2800},
+      {"5 MB - Good Email Size", 1, noFile, 5120},
+      {"10 MB - Good For Large Files", 0, noFile, 10240},
+      {"700", 0, refused, 10240},
+      {"5 mb - good email size", 0, refused, 10240},
+      {"5 MB - Good Email Size ", 0, refused, 10240},
+      {" 2.8 MB - Common Email Size", 0, refused, 10240},
+      {"5 MB", 0, refused, 10240},
+      {"", 0, refused, 10240},
+      {"700", 1, noFile, 10240},
+      {"5 MB", 1, noFile, 10240},
   };
   for (const auto& c : cases) {
+    click(mainWindow->modeGroup->button(c.mode));
     mainWindow->predefinedSizeCombo->setEditText(QString::fromLatin1(c.text));
-    goWithoutFile();
+    {
+      SCOPED_TRACE('"' + std::string(c.text) + '"');
+      goWithoutFile(c.box);
+    }
     EXPECT_EQ(mainWindow->SegmentSizeKB, c.size) << '"' << c.text << '"';
   }
-}
-
-TEST_F(MainWindowTest, NearMissAfterStartKeeps1400) {
-  mainWindow->predefinedSizeCombo->setEditText(QStringLiteral("10 MB - Good for large files"));
-  goWithoutFile();
-  EXPECT_EQ(mainWindow->SegmentSizeKB, 1400);
 }
 
 TEST_F(MainWindowTest, TypingCompletesToTheFirstItemIgnoringCase) {
@@ -166,7 +173,7 @@ TEST_F(MainWindowTest, TypingCompletesToTheFirstItemIgnoringCase) {
   QTest::keyClicks(edit, QStringLiteral("5 MB - Good Email Size "));
   EXPECT_EQ(mainWindow->predefinedSizeCombo->currentText(),
             QStringLiteral("5 MB - Good Email Size "));
-  goWithoutFile();
+  goWithoutFile(QString::fromLatin1(ui::kSegmentSizeRangeText));
   EXPECT_EQ(mainWindow->SegmentSizeKB, 1400);
   // Deleting does not complete again.
   edit->selectAll();
@@ -430,6 +437,25 @@ TEST_F(FileDialogTest, NamesThatAreNotUtf8AreFoundAgain) {
   }
 }
 
+// A picked main file switches to "Join Files", any other file to "Split Files".
+TEST_F(FileDialogTest, APickedFileChoosesTheMode) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const struct {
+    const char* name;
+    int modeAfter;
+  } cases[] = {{"set.bin.fsm", 1}, {"set.bin", 0}, {"SET.FSM", 1}, {"set.bin.1.fss", 0}};
+  for (const auto& c : cases) {
+    const QString picked = dir.filePath(QString::fromLatin1(c.name));
+    EXPECT_TRUE(useDialog(picked).accepted) << c.name;
+    EXPECT_EQ(mainWindow->fileNameEdit->text(), picked);
+    EXPECT_EQ(mainWindow->modeGroup->itemIndex(), c.modeAfter) << c.name;
+  }
+  // A cancelled dialog leaves the mode.
+  useDialog(QString());
+  EXPECT_EQ(mainWindow->modeGroup->itemIndex(), 0);
+}
+
 TEST_F(FileDialogTest, AllFilesShowsNamesWithoutADot) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -458,6 +484,35 @@ TEST_F(FileDialogTest, RemembersTheFilterOfTheLastAcceptedUse) {
   // Join mode has one entry: it starts there.
   click(mainWindow->modeGroup->button(1));
   EXPECT_EQ(useDialog(QString()).filter, QStringLiteral("File Split Main (*.fsm)"));
+}
+
+// A dropped name chooses the mode: a main file is joined, anything else split.
+TEST_F(MainWindowTest, ADroppedFileChoosesTheMode) {
+  const struct {
+    const char* name;
+    int modeBefore;  // 0 split, 1 join
+    int modeAfter;
+  } cases[] = {
+      {"/tmp/set/movie.avi.fsm", 0, 1},
+      {"/tmp/set/MOVIE.AVI.Fsm", 0, 1},
+      {"/tmp/set/movie.avi.fsm", 1, 1},
+      {"/tmp/movie.avi", 1, 0},
+      {"/tmp/movie.fsm.avi", 1, 0},
+      {"/tmp/movie.fsm.1.fss", 1, 0},
+      {"/tmp/fsm", 1, 0},
+      {"/tmp/movie.avi", 0, 0},
+  };
+  for (const auto& c : cases) {
+    click(mainWindow->modeGroup->button(c.modeBefore));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromLatin1(c.name))});
+    QDragEnterEvent enter(QPoint(100, 190), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(mainWindow.get(), &enter);
+    QDropEvent drop(QPointF(100, 190), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(mainWindow.get(), &drop);
+    EXPECT_EQ(mainWindow->fileNameEdit->text(), QString::fromLatin1(c.name));
+    EXPECT_EQ(mainWindow->modeGroup->itemIndex(), c.modeAfter) << c.name << " from " << c.modeBefore;
+  }
 }
 
 TEST_F(MainWindowTest, DroppedFileNamesTheFile) {

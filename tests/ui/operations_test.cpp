@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,6 +23,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <QScopeGuard>
+
+#include "exemod/exe_mod.h"
 #include "gui_test_support.h"
 #include "ui/application.h"
 #include "ui/messages.h"
@@ -223,54 +228,219 @@ TEST_F(OperationsTest, InputDuringAnOperationIsDropped) {
   EXPECT_EQ(mainWindow->fileNameEdit->text(), QStringLiteral("/tmp/dropped meanwhile.bin"));
 }
 
-// The join's bar shows the share of bytes appended: on 150 equal segments it rises
-// by 100/150 per segment and is full only with the last one. (The split's bar keeps
-// its rule: +1 on each segment's share, full well before the end.)
-TEST_F(OperationsTest, JoinProgressFollowsTheBytes) {
+// The bar shows the share of bytes written, of a split as of a join: on 150 equal
+// segments it rises by 100/150 per segment and is full only with the last one.
+TEST_F(OperationsTest, ProgressFollowsTheBytes) {
   const QString source = splitSource(dir, 150);
   prepareSplit(source);
-  std::vector<int> splitSteps;
-  std::vector<int> steps;
-  std::vector<int>* recording = &splitSteps;
-  QObject::connect(mainWindow->progressBar, &QProgressBar::valueChanged, mainWindow.get(),
-                   [&](int v) { recording->push_back(v); });
-  ASSERT_EQ(go().size(), 1u);
-  ASSERT_FALSE(splitSteps.empty());
-  // 1 + 0 per segment: full with the 100th of 150 segments.
-  EXPECT_EQ(std::find(splitSteps.begin(), splitSteps.end(), 100) - splitSteps.begin(), 99);
-
-  ASSERT_TRUE(QFile::remove(source));
-  recording = &steps;
-  click(mainWindow->modeGroup->button(1));
-  mainWindow->fileNameEdit->setText(dir.filePath(QStringLiteral("big.bin.fsm")));
-  const auto boxes = go();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, QStringLiteral("Complete!"));
-  // valueChanged reports changes only: the positions n * 100 / 150, without repeats.
+  // valueChanged reports changes only: the positions n * 100 / 150, without repeats,
+  // then 0 once the outcome has been told.
   std::vector<int> expected;
   for (int n = 1; n <= 150; ++n) {
     const int position = n * 100 / 150;
     if (position != 0 && (expected.empty() || expected.back() != position)) expected.push_back(position);
   }
   expected.push_back(0);
-  EXPECT_EQ(steps, expected);
+  std::vector<int> splitSteps;
+  std::vector<int> joinSteps;
+  std::vector<int>* recording = &splitSteps;
+  QObject::connect(mainWindow->progressBar, &QProgressBar::valueChanged, mainWindow.get(),
+                   [&](int v) { recording->push_back(v); });
+  auto boxes = go();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Done!!"));
+  EXPECT_EQ(splitSteps, expected);
+  EXPECT_EQ(progressAtBox.back(), 100);
+
+  ASSERT_TRUE(QFile::remove(source));
+  recording = &joinSteps;
+  click(mainWindow->modeGroup->button(1));
+  mainWindow->fileNameEdit->setText(dir.filePath(QStringLiteral("big.bin.fsm")));
+  boxes = go();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Complete!"));
+  EXPECT_EQ(joinSteps, expected);
   EXPECT_EQ(progressAtBox.back(), 100);
   EXPECT_EQ(readFile(source), patternBytes(150 * 1024));
 }
 
-// A custom size that is not a whole number from 1 to 1000000000 is refused before
-// the split writes anything.
-TEST_F(OperationsTest, ARefusedCustomSizeWritesNothing) {
+// A custom size that is not a whole number from 1 to 1000000000, and a drop-down
+// text that is none of its entries, are refused before the split writes anything.
+TEST_F(OperationsTest, ARefusedSizeWritesNothing) {
   const QString source = splitSource(dir, 3);
-  click(mainWindow->customSizeCheck);
   mainWindow->fileNameEdit->setText(source);
-  for (const char* text : {"2.5", "", "-5", "12345678901234"}) {
-    mainWindow->customSizeSpin->setText(guitest::localDecimal(text));
+  const struct {
+    bool custom;
+    const char* text;
+  } cases[] = {
+      {true, "2.5"}, {true, ""},     {true, "-5"},   {true, "12345678901234"},
+      {false, "700"}, {false, "5 mb - good email size"}, {false, ""},
+  };
+  for (const auto& c : cases) {
+    if (mainWindow->customSizeCheck->isChecked() != c.custom) click(mainWindow->customSizeCheck);
+    if (c.custom) {
+      mainWindow->customSizeSpin->setText(guitest::localDecimal(c.text));
+    } else {
+      mainWindow->predefinedSizeCombo->setEditText(QString::fromLatin1(c.text));
+    }
     const auto boxes = go();
-    ASSERT_EQ(boxes.size(), 1u) << text;
-    EXPECT_EQ(boxes[0].text, QString::fromLatin1(ui::kSegmentSizeRangeText)) << text;
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("big.bin")}) << text;
+    ASSERT_EQ(boxes.size(), 1u) << c.text;
+    EXPECT_EQ(boxes[0].text, QString::fromLatin1(ui::kSegmentSizeRangeText)) << c.text;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("big.bin")}) << c.text;
     EXPECT_EQ(mainWindow->fileNameEdit->text(), source);
+  }
+}
+
+// The segment-size dialog's "OK" makes its size the one the next split cuts with.
+TEST_F(OperationsTest, TheDialogsSizeSplitsTheNextFile) {
+  const QString source = dir.filePath(QStringLiteral("five.bin"));
+  ASSERT_TRUE(writeFile(source, patternBytes(5 * 1024)));
+  {
+    ModalAnswerer answerer;
+    answerer.onModal = [this](QWidget*) {
+      sizeDialog->sizeSpin->setText(QStringLiteral("2"));
+      click(sizeDialog->okButton);
+    };
+    ui::runHandler([this] { mainWindow->onSegmentSizeChosen(mainWindow.get()); });
+  }
+  mainWindow->fileNameEdit->setText(source);
+  const auto boxes = go();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Done!!"));
+  EXPECT_EQ(readFile(dir.filePath(QStringLiteral("five.bin.1.fss"))), patternBytes(5 * 1024).left(2048));
+  EXPECT_EQ(readFile(dir.filePath(QStringLiteral("five.bin.3.fss"))).size(), 1024);
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("five.bin.4.fss"))));
+}
+
+// A relative name typed in the window is taken from the folder the program was
+// started in, or from the home folder when that is the program's own folder or "/".
+TEST_F(OperationsTest, ARelativeNameIsTakenFromTheStartFolder) {
+  QTemporaryDir started;
+  QTemporaryDir home;
+  ASSERT_TRUE(started.isValid() && home.isValid());
+  const QByteArray previousHome = qgetenv("HOME");
+  qputenv("HOME", QFile::encodeName(home.path()));
+  const auto restoreHome = qScopeGuard([&previousHome] { qputenv("HOME", previousHome); });
+  const std::string startedPath = ui::toBytes(started.path());
+  const struct {
+    const char* name;
+    std::string startFolder;
+    const QTemporaryDir& expected;
+  } cases[] = {
+      {"a folder of the user's", startedPath, started},
+      {"the same with a final slash", startedPath + "/", started},
+      {"the root", "/", home},
+      {"the program's own folder", exemod::programDirectory(), home},
+  };
+  prepareSplit(QString());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString typed = QStringLiteral("typed %1.bin").arg(QLatin1String(c.name));
+    ASSERT_TRUE(writeFile(c.expected.filePath(typed), patternBytes(3 * 1024)));
+    mainWindow->setStartFolder(c.startFolder);
+    mainWindow->fileNameEdit->setText(typed);
+    const auto boxes = go();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Done!!"));
+    EXPECT_TRUE(QFile::exists(c.expected.filePath(typed + QStringLiteral(".fsm"))));
+    EXPECT_EQ(readFile(c.expected.filePath(typed + QStringLiteral(".3.fss"))),
+              patternBytes(3 * 1024).mid(2048));
+  }
+}
+
+// A join of a file that is not a main file says "File is corrupted." and, in the
+// box's details, why.
+TEST_F(OperationsTest, ACorruptedMainFileSaysWhyInTheDetails) {
+  const struct {
+    const char* bytes;
+    const char* details;
+  } cases[] = {
+      {"not a main file\r\n", "Its first line is not \"Dado Dezevira\"."},
+      {"", "It is empty."},
+      {"Dado Dezevira\r\nVersion 1.00\r\n*\r\nname\r\n", "It has only 4 lines, not 5."},
+      {"Dado Dezevira\r\nVersion 1.00\r\n*\r\nname\r\nmany\r\n", "Line 5 is not a segment count."},
+      {"Dado Dezevira\r\nVersion 1.00\r\n*\r\n../up\r\n1\r\n",
+       "Line 4 names no file in the main file's directory."},
+  };
+  const QString mainFile = dir.filePath(QStringLiteral("set.fsm"));
+  click(mainWindow->modeGroup->button(1));
+  for (const auto& c : cases) {
+    ASSERT_TRUE(writeFile(mainFile, c.bytes));
+    mainWindow->fileNameEdit->setText(mainFile);
+    QString details;
+    ModalAnswerer answerer;
+    answerer.onBox = [&details](const guitest::SeenBox&) {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        details = box->detailedText();
+      }
+    };
+    click(mainWindow->goButton);
+    waitForTheEnd();
+    ASSERT_EQ(answerer.boxes.size(), 1u) << c.details;
+    EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("File is corrupted."));
+    EXPECT_EQ(details, QString::fromLatin1(c.details));
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("set.fsm")});
+}
+
+// A join whose output is there already and newer than the main file, or not the
+// set's size, asks "Replace it?" first: No writes nothing and shows nothing more,
+// Yes joins. An output that is older and of the set's size is replaced unasked.
+TEST_F(OperationsTest, AJoinAsksBeforeReplacingAnotherFile) {
+  const QString source = dir.filePath(QStringLiteral("movie.avi"));
+  const QString mainFile = source + QStringLiteral(".fsm");
+  const QByteArray original = patternBytes(5 * 1024);
+  ASSERT_TRUE(writeFile(source, original));
+  prepareSplit(source, 2);
+  ASSERT_EQ(go().size(), 1u);
+  const QDateTime made = QFileInfo(mainFile).lastModified();
+  QByteArray sameSize = original;
+  sameSize[100] = 'X';
+  const struct {
+    const char* name;
+    QByteArray before;
+    int ageSeconds;  // against the main file: negative is older
+    const char* why;  // nullptr: not asked
+    QMessageBox::StandardButton answer;
+  } cases[] = {
+      {"newer, answered no", sameSize, 3600, "it is newer than the set's main file", QMessageBox::No},
+      {"newer, answered yes", sameSize, 3600, "it is newer than the set's main file", QMessageBox::Yes},
+      {"another size, answered no", "previous", -3600, "it holds 8 bytes, the set 5120", QMessageBox::No},
+      {"another size, answered yes", "previous", -3600, "it holds 8 bytes, the set 5120", QMessageBox::Yes},
+      {"older and of the set's size", sameSize, -3600, nullptr, QMessageBox::No},
+  };
+  click(mainWindow->modeGroup->button(1));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(writeFile(source, c.before));
+    {
+      QFile output(source);
+      ASSERT_TRUE(output.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(output.setFileTime(made.addSecs(c.ageSeconds), QFileDevice::FileModificationTime));
+    }
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    mainWindow->fileNameEdit->setText(mainFile);
+    const auto boxes = go(c.answer);
+    const bool asks = c.why != nullptr;
+    const bool replaced = !asks || c.answer == QMessageBox::Yes;
+    ASSERT_EQ(boxes.size(), (asks ? 1u : 0u) + (replaced ? 1u : 0u));
+    if (asks) {
+      EXPECT_EQ(boxes[0].caption, QStringLiteral("Confirm"));
+      EXPECT_EQ(boxes[0].icon, QMessageBox::Question);
+      EXPECT_EQ(boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+      EXPECT_EQ(boxes[0].defaultButton, QMessageBox::No);
+      EXPECT_TRUE(boxes[0].defaultIsEscape);
+      EXPECT_EQ(boxes[0].text, QStringLiteral("File \"%1\" already exists: %2.\n\nReplace it?")
+                                   .arg(source, QString::fromLatin1(c.why)));
+    }
+    if (replaced) {
+      EXPECT_EQ(boxes.back().text, QStringLiteral("Complete!"));
+      EXPECT_EQ(readFile(source), original);
+    } else {
+      EXPECT_EQ(readFile(source), c.before);
+      EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+      EXPECT_EQ(mainWindow->fileNameEdit->text(), mainFile) << "the name stays for another try";
+    }
   }
 }
 

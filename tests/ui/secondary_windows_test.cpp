@@ -121,10 +121,24 @@ TEST_F(SecondaryWindowsTest, OkStoresCancelAndCloseBoxDoNot) {
     EXPECT_EQ(mainWindow->SegmentSizeKB, c.size) << c.name;
     EXPECT_FALSE(sizeDialog->isVisible()) << c.name;
     EXPECT_EQ(sizeDialog->modalResult(), ui::FormWindow::ModalResult::Cancel) << c.name;
+    // "OK" made its size the custom one, which the next "Go !" takes; Cancel and
+    // the close box leave it.
+    EXPECT_TRUE(mainWindow->customSizeCheck->isChecked()) << c.name;
+    EXPECT_TRUE(mainWindow->customSizeSpin->isEnabled()) << c.name;
+    EXPECT_FALSE(mainWindow->predefinedSizeCombo->isEnabled()) << c.name;
+    EXPECT_EQ(mainWindow->customSizeSpin->text(), QStringLiteral("3000")) << c.name;
   }
-  // The dialog never touches the main window's own controls.
-  EXPECT_EQ(mainWindow->customSizeSpin->text(), QStringLiteral("1"));
   EXPECT_EQ(mainWindow->predefinedSizeCombo->currentText(), QStringLiteral("1.4 MB - Floppy Disk"));
+}
+
+TEST_F(SecondaryWindowsTest, CancelLeavesTheMainWindowsControls) {
+  withDialog([this] {
+    retype(QStringLiteral("4000"));
+    click(sizeDialog->cancelButton);
+  });
+  EXPECT_FALSE(mainWindow->customSizeCheck->isChecked());
+  EXPECT_EQ(mainWindow->customSizeSpin->text(), QStringLiteral("1"));
+  EXPECT_EQ(mainWindow->SegmentSizeKB, 1400);
 }
 
 // "OK" refuses a text that is not a whole number from 1 to 1000000000, says so and
@@ -147,6 +161,7 @@ TEST_F(SecondaryWindowsTest, OkRefusesASizeThatIsNotAWholeNumberInRange) {
     EXPECT_EQ(boxes[0].text, QString::fromLatin1(ui::kSegmentSizeRangeText));
     EXPECT_TRUE(stillShown) << '"' << typed << '"';
     EXPECT_EQ(mainWindow->SegmentSizeKB, 1400) << '"' << typed << '"';
+    EXPECT_FALSE(mainWindow->customSizeCheck->isChecked()) << '"' << typed << '"';
   }
 }
 

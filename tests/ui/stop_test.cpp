@@ -130,6 +130,7 @@ TEST_F(StopTest, StopEndsASplitOrAJoinWithItsCleanUp) {
     }
     const QStringList before = files();
     guitest::ModalAnswerer answerer;
+    answerer.answer = QMessageBox::Yes;  // "previous" is not the set's size: replace it
     HeldCopy held;
     {
       click(mainWindow->goButton);
@@ -147,8 +148,8 @@ TEST_F(StopTest, StopEndsASplitOrAJoinWithItsCleanUp) {
       held.release();
     }
     waitForTheEnd();
-    ASSERT_EQ(answerer.boxes.size(), 1u);
-    EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("Stopped."));
+    ASSERT_EQ(answerer.boxes.size(), join ? 2u : 1u);
+    EXPECT_EQ(answerer.boxes.back().text, QStringLiteral("Stopped."));
     EXPECT_EQ(files(), before) << "a split removes its segments, a join leaves the old file";
     if (join) {
       EXPECT_EQ(readFile(file("big.bin")), QByteArray("previous"));
@@ -215,6 +216,7 @@ TEST_F(StopTest, SigtermDuringTheFlushOfAJoinStopsItBeforeItsRename) {
   const QStringList before = files();
   ui::StopSignalCloser closer;
   guitest::ModalAnswerer answerer;
+  answerer.answer = QMessageBox::Yes;  // "previous" is not the set's size: replace it
   HeldCopy held(HeldCopy::After::FirstSync);
   click(mainWindow->goButton);
   ASSERT_TRUE(held.waitUntilHeld());
@@ -222,7 +224,8 @@ TEST_F(StopTest, SigtermDuringTheFlushOfAJoinStopsItBeforeItsRename) {
   ASSERT_EQ(std::raise(SIGTERM), 0);
   held.release();
   EXPECT_TRUE(QTest::qWaitFor([this] { return !mainWindow->isVisible(); }, 10'000));
-  EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
+  ASSERT_EQ(answerer.boxes.size(), 1u) << "only the question, before the join";
+  EXPECT_EQ(answerer.boxes[0].caption, QStringLiteral("Confirm"));
   EXPECT_EQ(readFile(file("big.bin")), QByteArray("previous"));
   EXPECT_EQ(files(), before) << "no temporary left";
   EXPECT_EQ(closer.exitStatus(), 143);

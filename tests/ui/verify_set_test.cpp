@@ -108,13 +108,17 @@ TEST_F(VerifySetTest, ADamagedJoinNamesTheSegmentAndKeepsThePreviousFile) {
   mainWindow->modeGroup->button(1)->click();
   mainWindow->fileNameEdit->setText(file("data.bin.fsm"));
   {
-    const auto boxes = go();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
-    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(boxes[0].text,
+    // "previous" is not the set's size: the window asks first.
+    const auto boxes = go(QMessageBox::Yes);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Confirm"));
+    EXPECT_EQ(boxes[1].caption, QStringLiteral("Error"));
+    EXPECT_EQ(boxes[1].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes[1].text,
               QStringLiteral("Segment file \"%1\" is damaged: its SHA-256 checksum does not match \"%2\"\n\n"
-                             "Removing the checksum list joins the set without checking it.")
+                             "Get this segment file again from where the set came from, then join again. "
+                             "Without the checksum list the join would not check the segments, "
+                             "and the joined file would be damaged.")
                   .arg(full("data.bin.2.fss"), full("data.bin.sha256sums")));
   }
   EXPECT_EQ(readFile(file("data.bin")), QByteArray("previous"));
@@ -122,9 +126,9 @@ TEST_F(VerifySetTest, ADamagedJoinNamesTheSegmentAndKeepsThePreviousFile) {
 
   // Without the list the same set joins, as it is.
   ASSERT_TRUE(QFile::remove(file("data.bin.sha256sums")));
-  const auto again = go();
-  ASSERT_EQ(again.size(), 1u);
-  EXPECT_EQ(again[0].text, QStringLiteral("Complete!"));
+  const auto again = go(QMessageBox::Yes);
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_EQ(again[1].text, QStringLiteral("Complete!"));
   QByteArray expected = original;
   expected[1024 + 10] = 'Z';
   EXPECT_EQ(readFile(file("data.bin")), expected);

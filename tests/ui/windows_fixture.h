@@ -61,9 +61,10 @@ class OperationWindowsTest : public WindowsTest {
 
   // Runs "Go !", waits until the operation's outcome has been shown and returns the
   // message boxes shown; the progress bar's position while each was up goes to
-  // progressAtBox.
-  std::vector<guitest::SeenBox> go() {
+  // progressAtBox. A question is answered with `answer` (else no).
+  std::vector<guitest::SeenBox> go(QMessageBox::StandardButton answer = QMessageBox::NoButton) {
     guitest::ModalAnswerer answerer;
+    answerer.answer = answer;
     answerer.onBox = [this](const guitest::SeenBox&) {
       progressAtBox.push_back(mainWindow->progressBar->value());
     };
