@@ -506,57 +506,64 @@ void MainWindow::onGoClicked(QObject* /*sender*/) {
   const std::string fileName = platform::pathFrom(m_nameFolder, typedName);
 
   // 3. The operation runs on the worker thread; its outcome comes back later.
-  const auto succeeded = [this](const char* text) {
-    return [this, text] {
-      infoMessage(text);
-      fileNameEdit->clear();
-      progressBar->setValue(0);
-    };
-  };
   if (splitting) {
     runOperation([fileName, size = SegmentSizeKB](splitset::Host& host) {
                    splitset::SplitFile(fileName, size, host);
                  },
-                 succeeded(frontend::kSplitDone));
+                 [this] { showDone(frontend::kSplitDone); });
   } else {
-    if (!mayReplaceJoinOutput(fileName)) return;
-    runOperation([fileName](splitset::Host& host) { splitset::JoinFile(fileName, host); },
-                 succeeded(frontend::kJoinDone));
+    // First a look at what the join would replace, off the event thread too (a set
+    // may have 100,000 segments, on a network disk); the question, if any, comes
+    // before the join starts.
+    auto question = std::make_shared<std::string>();
+    runOperation([fileName, question](splitset::Host&) { *question = replaceQuestion(fileName); },
+                 [this, fileName, question] {
+                   if (question->empty() || askYesNo(*question)) startJoin(fileName);
+                 });
   }
 }
 
-bool MainWindow::mayReplaceJoinOutput(const std::string& mainFile) {
+void MainWindow::startJoin(const std::string& mainFile) {
+  runOperation([mainFile](splitset::Host& host) { splitset::JoinFile(mainFile, host); },
+               [this] { showDone(frontend::kJoinDone); });
+}
+
+void MainWindow::showDone(const char* text) {
+  infoMessage(text);
+  fileNameEdit->clear();
+  progressBar->setValue(0);
+}
+
+std::string MainWindow::replaceQuestion(const std::string& mainFile) {
   std::optional<splitset::SetLocation> set;
   try {
     set = splitset::locateSet(mainFile, nullptr);
   } catch (const platform::Error&) {
-    return true;  // the join says that the main file cannot be read
+    return {};  // the join says that the main file cannot be read
   }
-  if (!set) return true;
+  if (!set) return {};
   const std::string& output = set->outputPath;
   const std::optional<platform::FileKind> kind = platform::fileKind(output);
   const std::optional<std::int64_t> size = platform::fileSize(output);
-  if (!kind || *kind == platform::FileKind::Directory || !size) return true;
+  if (!kind || *kind == platform::FileKind::Directory || !size) return {};
 
-  std::int64_t total = 0;
-  for (std::int32_t n = 1; n <= set->info.segmentCount; ++n) {
-    const std::optional<std::int64_t> segment =
-        platform::fileSize(splitset::SegmentFileName(output, n));
-    if (!segment) return true;  // the join names the missing segment
-    total += *segment;
-  }
   const std::optional<std::int64_t> outputTime = platform::fileModifiedNs(output);
   const std::optional<std::int64_t> mainTime = platform::fileModifiedNs(mainFile);
   std::string why;
   if (outputTime && mainTime && *outputTime > *mainTime) {
     why = "it is newer than the set's main file";
-  } else if (*size != total) {
-    why = "it holds " + std::to_string(*size) + " bytes, the set " + std::to_string(total);
   } else {
-    return true;
+    std::int64_t total = 0;
+    for (std::int32_t n = 1; n <= set->info.segmentCount; ++n) {
+      const std::optional<std::int64_t> segment =
+          platform::fileSize(splitset::SegmentFileName(output, n));
+      if (!segment) return {};  // the join names the missing segment
+      total += *segment;
+    }
+    if (*size == total) return {};
+    why = "it holds " + std::to_string(*size) + " bytes, the set " + std::to_string(total);
   }
-  return askYesNo("File \"" + platform::fullPath(output) + "\" already exists: " + why +
-                  ".\n\nReplace it?");
+  return "File \"" + platform::fullPath(output) + "\" already exists: " + why + ".\n\nReplace it?";
 }
 
 void MainWindow::runOperation(OperationRunner::Work work, std::function<void()> onSuccess) {
@@ -573,6 +580,7 @@ void MainWindow::operationFinished(std::exception_ptr error) {
   struct EndScope {
     MainWindow* form;
     ~EndScope() {
+      if (form->m_runner->running()) return;  // the outcome started the next step
       form->progressBar->setTextVisible(false);
       form->m_busy = false;
       if (form->m_closePending) {

@@ -131,11 +131,16 @@ class MainWindow : public FormWindow {
   // window usable again, or closes it when a close was asked for meanwhile.
   void operationFinished(std::exception_ptr error);
   void showBusy(bool busy);
-  // Whether the join of mainFile may go on. When the file it would rebuild is there
-  // already and is newer than the main file, or its size is not the set's, it may
-  // be another file than the set's: the user is asked first. What cannot be looked
-  // at here is left to the join, which reports it.
-  bool mayReplaceJoinOutput(const std::string& mainFile);
+  // The question to ask before the join of mainFile replaces a file, or "" when
+  // there is none to ask: when the file it would rebuild is there already and is
+  // newer than the main file, or its size is not the set's, it may be another file
+  // than the set's. What cannot be looked at is left to the join, which reports it.
+  // Looks at every segment's size: it runs on the worker thread.
+  static std::string replaceQuestion(const std::string& mainFile);
+  // Joins mainFile on the worker thread.
+  void startJoin(const std::string& mainFile);
+  // A split or a join completed: says text, empties the name field, resets the bar.
+  void showDone(const char* text);
   bool closing() const;
   // Runs the file dialog with these filters, starting with the filter at
   // filterIndex, in the home folder at first, then in the folder of the last accepted
