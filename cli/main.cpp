@@ -255,5 +255,5 @@ int runCommand(std::vector<std::string> args) {
 int main(int argc, char** argv) {
   platform::guardStandardStreams();
   // A failed write to standard output is told only now, after the work it reports.
-  return cli::finishStandardOutput(runCommand(std::vector<std::string>(argv + 1, argv + argc)));
+  return cli::finishStandardOutput("dezevira-cli", runCommand(std::vector<std::string>(argv + 1, argv + argc)));
 }

@@ -2,41 +2,13 @@
 # Drives the built dezevira-cli like a user's script does and checks exit codes,
 # stdout and stderr. Usage: cli_test.sh PATH/TO/dezevira-cli
 set -uo pipefail
+# check, match and expect; they count passes and failures.
+source "$(dirname "$0")/../script_checks.sh"
 
 cli=$(realpath "$1")
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 cd "$work" || exit 1
-
-failures=0
-passes=0
-
-# check NAME EXPECTED_EXIT EXPECTED_STDOUT EXPECTED_STDERR -- COMMAND...
-# Expected outputs are exact texts ("" for empty) or, when they start with "~", a
-# grep -E pattern that must match.
-check() {
-  local name=$1 want_exit=$2 want_out=$3 want_err=$4
-  shift 5
-  local out err code
-  out=$("$@" 2>"$work/.stderr") && code=0 || code=$?
-  err=$(cat "$work/.stderr")
-  local ok=1
-  [ "$code" -eq "$want_exit" ] || { echo "  exit $code, expected $want_exit"; ok=0; }
-  match "$out" "$want_out" || { echo "  stdout: [$out], expected [$want_out]"; ok=0; }
-  match "$err" "$want_err" || { echo "  stderr: [$err], expected [$want_err]"; ok=0; }
-  if ((ok)); then passes=$((passes + 1)); else echo "FAIL: $name"; failures=$((failures + 1)); fi
-}
-
-match() {
-  local actual=$1 expected=$2
-  if [[ $expected == "~"* ]]; then grep -Eq -- "${expected:1}" <<<"$actual"; else [ "$actual" = "$expected" ]; fi
-}
-
-expect() {  # expect NAME CONDITION...
-  local name=$1
-  shift
-  if "$@"; then passes=$((passes + 1)); else echo "FAIL: $name"; failures=$((failures + 1)); fi
-}
 
 # The window's texts, as errors print them. The file as the operation named it and
 # the system's reason follow in parentheses.
