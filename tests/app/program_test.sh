@@ -11,11 +11,21 @@ version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# env -i, keeping only a sanitizer build's settings (its leak suppressions), which
+# have nothing to do with displays.
+bare() {
+  local kept=() name
+  for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+    [ -n "${!name:-}" ] && kept+=("$name=${!name}")
+  done
+  env -i "${kept[@]}" "$@"
+}
+
 no_display="dezevira: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)"
-# Each case: the environment's words for env -i, then the program's words.
+# Each case: the environment's words for bare, then the program's words.
 while IFS='|' read -r environment words; do
   # shellcheck disable=SC2086 # the words of the case
-  check "no display: [$environment] [$words]" 1 "" "$no_display" -- env -i $environment "$program" $words
+  check "no display: [$environment] [$words]" 1 "" "$no_display" -- bare $environment "$program" $words
 done <<'CASES'
 |
 |x.fsm
@@ -26,18 +36,18 @@ QT_QPA_PLATFORM=offscreen|-platform xcb
 CASES
 for words in --help "-h" "x.fsm --help"; do
   # shellcheck disable=SC2086 # the words of the case
-  check "help: $words" 0 "~^Usage:" "" -- env -i "$program" $words
+  check "help: $words" 0 "~^Usage:" "" -- bare "$program" $words
 done
-help=$(env -i "$program" --help)
+help=$(bare "$program" --help)
 expect "help lines within 80 columns" test -z "$(awk 'length > 80' <<<"$help")"
-check "version"           0 "dezevira $version" "" -- env -i "$program" --version
+check "version"           0 "dezevira $version" "" -- bare "$program" --version
 check "version, stdout full" 1 "" "dezevira: standard output: No space left on device" \
   -- bash -c '"$1" --version >/dev/full' - "$program"
 # With a platform that needs no display, the words are looked at; these are not usable.
 check "unknown option"    2 "" "~^dezevira: unknown option \"--bogus\"" \
-  -- env -i QT_QPA_PLATFORM=offscreen "$program" --bogus
+  -- bare QT_QPA_PLATFORM=offscreen "$program" --bogus
 check "two files"         2 "" "~Try 'dezevira --help' for more information.$" \
-  -- env -i QT_QPA_PLATFORM=offscreen "$program" a.bin b.bin
+  -- bare QT_QPA_PLATFORM=offscreen "$program" a.bin b.bin
 
 echo "dezevira without a window: $passes passed, $failures failed"
 ((failures == 0))
