@@ -11,7 +11,11 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "app/command_line.h"
+#include "cli/usage.h"
 #include "exemod/startup.h"
 #include "platform/error.h"
 #include "platform/path.h"
@@ -22,6 +26,7 @@
 #include "ui/messages.h"
 #include "ui/segment_size_dialog.h"
 #include "ui/stop_signal_closer.h"
+#include "ui/widgets.h"
 
 namespace app {
 
@@ -52,8 +57,17 @@ int runProgram(int argc, char** argv, const Hooks& hooks) {
   const auto exeModShutdown =
       hooks.exeModShutdown ? hooks.exeModShutdown : exemod::ExeModShutdown;
 
+  // Qt takes its own options (-platform, -style, ...) out of argc and argv.
   ui::Application application(argc, argv);
   record("application");
+
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  const WindowArguments arguments = windowArguments(words, exemod::startupTakesFirstArgument(words));
+  if (!arguments.problem.empty()) return cli::usageError("dezevira", arguments.problem, "dezevira");
+  // The start-up step moves to the program's folder; a relative FILE was meant
+  // from the folder the program was started in.
+  std::optional<std::string> file;
+  if (arguments.file) file = platform::pathFrom(startFolder, *arguments.file);
 
   // The ExeMod start-up step: it may pump messages and ask the program to end, but
   // it runs before any window exists.
@@ -88,6 +102,8 @@ int runProgram(int argc, char** argv, const Hooks& hooks) {
   record("Form2 created");
   auto sizeDialog = std::make_unique<ui::SegmentSizeDialog>();
   record("Form3 created");
+
+  if (file) mainWindow->takeChosenFile(*file);
 
   // SIGTERM and SIGHUP close the windows rather than killing the process part-way
   // through a split or a join; the exit status then says so (143, 129). Without it

@@ -24,11 +24,13 @@ struct Hooks {
 inline constexpr const char* kProgramTitle = "Dado Dezevira";
 
 // Runs the program: the application object, the ExeMod start-up step, the title,
-// the three windows, the message loop until the main window closes or the quit
+// the three windows (the main one showing the FILE argv names, see
+// app/command_line.h), the message loop until the main window closes or the quit
 // request is read, then the windows' destruction, the release of the link address
 // and the ExeMod shut-down step. Returns the exit code: 0, 143 or 129 when SIGTERM or
 // SIGHUP closed the windows, or 1 when the ExeMod start-up step failed (reported
-// on standard error and in a message box; no window is created then). Empty hooks
+// on standard error and in a message box; no window is created then), or 2 for
+// words it cannot use (told on standard error before the start-up step). Empty hooks
 // mean the real steps.
 int runProgram(int argc, char** argv, const Hooks& hooks = {});
 

@@ -1,3 +1,38 @@
-#include "app/app_core.h"
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
-int main(int argc, char** argv) { return app::runProgram(argc, argv); }
+#include "app/app_core.h"
+#include "app/command_line.h"
+#include "cli/standard_output.h"
+#include "platform/terminal.h"
+
+int main(int argc, char** argv) {
+  platform::guardStandardStreams();
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  // Answered before Qt starts, so without a display too.
+  switch (app::earlyRequest(words)) {
+    case app::EarlyRequest::Help:
+      cli::standardOutput().write(app::kUsage);
+      return cli::finishStandardOutput("dezevira", 0);
+    case app::EarlyRequest::Version:
+      cli::standardOutput().write(std::string("dezevira ") + DEZEVIRA_VERSION + "\n");
+      return cli::finishStandardOutput("dezevira", 0);
+    case app::EarlyRequest::None:
+      break;
+  }
+  // Qt would abort without a display to talk to; say so instead.
+  const std::string noDisplay =
+      app::missingDisplay(words, [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (value == nullptr) return std::nullopt;
+        return value;
+      });
+  if (!noDisplay.empty()) {
+    std::fprintf(stderr, "dezevira: %s\n", noDisplay.c_str());
+    return 1;
+  }
+  return app::runProgram(argc, argv);
+}

@@ -18,6 +18,10 @@ convert -size 256x256 xc:none \
   -draw 'line 140,126 164,126' -draw 'line 180,126 204,126' -draw 'line 220,126 240,126' \
   dezevira-256.png
 convert dezevira-256.png -resize 48x48 dezevira.png
+# The desktop's other usual sizes, from the largest drawing (512 is scaled up).
+for size in 16 24 32 64 128 512; do
+  convert dezevira-256.png -resize "${size}x${size}" -strip "icons/dezevira-$size.png"
+done
 
 # The icon of the two secondary windows: 32 x 32, 16 colours, unlike the program
 # icon: a green disc holding a white "i"-like pair of strokes.

@@ -37,7 +37,7 @@ constexpr const char* kBrandUsage =
     "(replacing any trailer it had) to OUT, or to PROGRAM itself without -o.\n";
 
 int usageError(const std::string& message) {
-  return cli::usageError("dezevira-cli brand", message, kBrandUsage);
+  return cli::usageError("dezevira-cli brand", message, "dezevira-cli brand");
 }
 
 int failure(const std::string& message) {

@@ -62,7 +62,7 @@ constexpr const char* kUsage =
     "writes nothing; the PATHs after it are not handled).\n";
 
 int usageError(const std::string& message) {
-  return cli::usageError("dezevira-cli", message, kUsage);
+  return cli::usageError("dezevira-cli", message, "dezevira-cli");
 }
 
 // What a command does with one PATH: true when it succeeded, false when it ran to
@@ -123,6 +123,7 @@ PathOperation prepareSplit(const cli::ParsedOptions& options, std::string& probl
         if (sizeKB > splitset::kMaxSegmentSizeKB) {
           throw platform::Error("split file", path, 0,
                                 "Cutting it into at most " + std::to_string(parts) +
+                                    (parts == 1 ? " part" : " parts") +
                                     " would take segments larger than " +
                                     std::to_string(splitset::kMaxSegmentSizeKB) + " KB");
         }
@@ -254,5 +255,5 @@ int runCommand(std::vector<std::string> args) {
 int main(int argc, char** argv) {
   platform::guardStandardStreams();
   // A failed write to standard output is told only now, after the work it reports.
-  return cli::finishStandardOutput(runCommand(std::vector<std::string>(argv + 1, argv + argc)));
+  return cli::finishStandardOutput("dezevira-cli", runCommand(std::vector<std::string>(argv + 1, argv + argc)));
 }

@@ -31,10 +31,10 @@ OutputStream& standardOutput() {
   return out;
 }
 
-int finishStandardOutput(int status, OutputStream& out, std::FILE* err) {
+int finishStandardOutput(const char* program, int status, OutputStream& out, std::FILE* err) {
   const int error = out.finish();
   if (error == 0) return status;
-  std::fprintf(err, "dezevira-cli: standard output: %s\n", std::strerror(error));
+  std::fprintf(err, "%s: standard output: %s\n", program, std::strerror(error));
   std::fflush(err);
   return status == kExitOk ? kExitError : status;
 }

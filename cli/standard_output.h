@@ -34,10 +34,10 @@ class OutputStream {
 OutputStream& standardOutput();
 
 // The exit status to end with when the work ended with status: out is finished,
-// and when a write to it failed, "dezevira-cli: standard output: <reason>" goes to
+// and when a write to it failed, "<program>: standard output: <reason>" goes to
 // err (whose own failure cannot be reported anywhere) and 0 becomes 1; any other
 // status stays as it is.
-int finishStandardOutput(int status, OutputStream& out = standardOutput(),
+int finishStandardOutput(const char* program, int status, OutputStream& out = standardOutput(),
                          std::FILE* err = stderr);
 
 }  // namespace cli

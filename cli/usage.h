@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/terminal.h"
+
 // What every command of dezevira-cli shares: its exit codes and how it reports a
 // command line it cannot use.
 namespace cli {
@@ -11,9 +13,12 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitError = 1;
 inline constexpr int kExitUsage = 2;
 
-// Prints "<who>: <message>" and then usage to stderr; returns kExitUsage.
-inline int usageError(const char* who, const std::string& message, const char* usage) {
-  std::fprintf(stderr, "%s: %s\n%s", who, message.c_str(), usage);
+// Prints "<who>: <message>" and a line pointing to "<helpCommand> --help" to
+// stderr; returns kExitUsage. The message may quote the user's words: their
+// control bytes are shown as escapes.
+inline int usageError(const char* who, const std::string& message, const char* helpCommand) {
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", who,
+               platform::visibleText(message).c_str(), helpCommand);
   return kExitUsage;
 }
 

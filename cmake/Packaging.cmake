@@ -7,12 +7,10 @@ include(GNUInstallDirs)
 
 option(DEZEVIRA_MAN_PAGES "Build and install the manual pages (needs scdoc)" ON)
 
-# The package's identity. The maintainer and the AppStream ID are placeholders
-# until the project has an address of its own.
+# The package's identity. The maintainer and the AppStream ID (CMakeLists.txt)
+# are placeholders until the project has an address of its own.
 set(DEZEVIRA_PACKAGE_MAINTAINER "Dezevira maintainers <maintainers@dezevira.invalid>"
   CACHE STRING "Maintainer named in the package and its changelog")
-set(DEZEVIRA_APPSTREAM_ID "io.github.dezevira.dezevira"
-  CACHE STRING "AppStream component ID, in reverse-DNS form")
 
 # The release date of this version (midnight UTC, in seconds since 1970): it
 # dates the manual pages, the metainfo's release and the changelog, so a build
@@ -105,6 +103,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# xdg-open opens the address of a branded program's link.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -146,6 +146,10 @@ void relocate(const StartupEnvironment& environment, const std::string& self) {
   if (environment.quitRequest) environment.quitRequest();
 }
 
+bool isReplacementCopy(const std::string& self) {
+  return platform::asciiUpperCased(platform::fileNamePart(self)) == kReplacementName;
+}
+
 void replaceTarget(const StartupEnvironment& environment, const std::string& self) {
   LoadExeImage();
   if (environment.arguments.empty() || environment.arguments.front().empty()) {
@@ -211,9 +215,7 @@ void runStartupSteps(const StartupEnvironment& environment) {
     retryOnFile(copy, [&] { platform::deleteFile(copy); }, true, environment.deleteWaitLimitMs);
   }
 
-  if (platform::asciiUpperCased(platform::fileNamePart(self)) == kReplacementName) {
-    replaceTarget(environment, self);
-  }
+  if (isReplacementCopy(self)) replaceTarget(environment, self);
 }
 
 void ExeModStartup() {
@@ -226,6 +228,10 @@ void ExeModStartup() {
     // Someone holds it exclusively right now; we run unprotected rather than not at all.
   }
   runStartupSteps(systemStartupEnvironment());
+}
+
+bool startupTakesFirstArgument(const std::vector<std::string>& arguments) {
+  return !arguments.empty() && (arguments.front() == kCleanUpWord || isReplacementCopy(programFile()));
 }
 
 void ExeModShutdown() {

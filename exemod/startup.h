@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 // The program's first own start-up step and the hooks it needs from the
 // application. Qt-free: the application injects message handling and the quit
@@ -22,6 +24,12 @@ void setQuitRequest(std::function<void()> request);
 // that could not be written or read, a deletion that never succeeded); the text
 // says what went wrong.
 void ExeModStartup();
+
+// True when ExeModStartup takes the first of arguments (the command-line arguments
+// without the program name) for itself: the clean-up word "deltemp", or, when
+// this program file is a replacement copy ("temp0a0.exe"), whatever comes first,
+// the path of the program to replace.
+bool startupTakesFirstArgument(const std::vector<std::string>& arguments);
 
 // Releases what the module holds (the program image, the lock on our own file).
 void ExeModShutdown();

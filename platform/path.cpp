@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -18,8 +20,10 @@ std::string fileNamePart(const std::string& path) {
 }
 
 std::string pathFrom(const std::string& folder, const std::string& name) {
-  if (folder.empty() || (!name.empty() && name.front() == '/')) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
+  if (folder.empty() || name.starts_with('/')) return name;
+  std::string_view rest = name;
+  while (rest.starts_with("./")) rest.remove_prefix(2);
+  return folder + (folder.ends_with('/') ? "" : "/") + std::string(rest);
 }
 
 std::string currentDirectory() {

@@ -18,8 +18,9 @@ std::string fileNamePart(const std::string& path);
 std::string fullPath(const std::string& path);
 
 // name taken against folder: name itself when it begins with "/" or folder is
-// empty, else folder, one "/" and name. Nothing else of name is changed (no blank
-// is trimmed, no ".." resolved): it still names what it named from folder.
+// empty, else folder, one "/" and name without its leading "./" pieces. Nothing else
+// of name is changed (no blank is trimmed, no ".." resolved): it still names what it
+// named from folder.
 std::string pathFrom(const std::string& folder, const std::string& name);
 
 // The current directory; empty when it cannot be read.

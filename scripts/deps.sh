@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core xvfb xauth
   scdoc groff-base bash-completion
   dpkg-dev file lintian desktop-file-utils appstream
+  shared-mime-info xdg-utils libfile-mimeinfo-perl
 )
 
 missing=()

@@ -152,6 +152,10 @@ class ListWriter {
 
 std::string MainFileName(const std::string& sourcePath) { return sourcePath + ".fsm"; }
 
+bool looksLikeMainFileName(const std::string& name) {
+  return platform::asciiUpperCased(name).ends_with(".FSM");
+}
+
 std::string SegmentFileName(const std::string& base, std::int32_t n) {
   return base + "." + std::to_string(n) + ".fss";
 }

@@ -17,6 +17,10 @@ inline constexpr std::int32_t kMaxSegmentSizeKB = 1'000'000'000;
 // P + ".fsm".
 std::string MainFileName(const std::string& sourcePath);
 
+// Whether name ends in ".fsm" in any letter case, as the name of a main file does
+// (the window and the desktop choose Join for such a file).
+bool looksLikeMainFileName(const std::string& name);
+
 // base + "." + n + ".fss", n in decimal without sign or leading zeros.
 std::string SegmentFileName(const std::string& base, std::int32_t n);
 

@@ -17,7 +17,7 @@ Application::Application(int& argc, char** argv) : m_app(argc, argv) {
   // segment-size dialog never does.
   QApplication::setQuitOnLastWindowClosed(false);
   // The desktop entry names the icon the desktop shows for our windows.
-  QGuiApplication::setDesktopFileName(QStringLiteral("dezevira"));
+  QGuiApplication::setDesktopFileName(QStringLiteral(DEZEVIRA_DESKTOP_ID));
   QApplication::setWindowIcon(programIcon());
   g_instance = this;
 }

@@ -445,7 +445,7 @@ void MainWindow::setExactFileName(const std::string& bytes) {
 
 void MainWindow::takeChosenFile(const std::string& bytes) {
   setExactFileName(bytes);
-  modeGroup->setItemIndex(platform::asciiUpperCased(bytes).ends_with(".FSM") ? 1 : 0);
+  modeGroup->setItemIndex(splitset::looksLikeMainFileName(bytes) ? 1 : 0);
 }
 
 std::string MainWindow::fileNameBytes() const {

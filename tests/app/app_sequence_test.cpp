@@ -29,6 +29,7 @@
 #include "ui/main_window.h"
 #include "ui/segment_size_dialog.h"
 #include "ui/spin_edit.h"
+#include "ui/widgets.h"
 
 namespace {
 
@@ -36,17 +37,21 @@ using Steps = std::vector<std::string>;
 
 // Runs the whole program in this process. loopStarted runs once the loop runs and
 // must end it (or the test's timeout will).
+// words are the arguments after the program's name.
 int runProgram(Steps& steps, std::function<void()> loopStarted,
-               std::function<void()> startup = {}, std::function<void()> shutdown = {}) {
+               std::function<void()> startup = {}, std::function<void()> shutdown = {},
+               std::vector<std::string> words = {}) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static char name[] = "dezevira";
-  char* argv[] = {name, nullptr};
+  std::vector<char*> argv{name};
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   app::Hooks hooks;
   hooks.record = [&steps](const std::string& step) { steps.push_back(step); };
   hooks.loopStarted = std::move(loopStarted);
   hooks.exeModStartup = std::move(startup);
   hooks.exeModShutdown = std::move(shutdown);
-  return app::runProgram(1, argv, hooks);
+  return app::runProgram(static_cast<int>(argv.size()) - 1, argv.data(), hooks);
 }
 
 const Steps kFullRun{
@@ -254,6 +259,74 @@ TEST(AppSequenceTest, StartUpErrorEndsBeforeAnyWindow) {
   EXPECT_NE(err.find("Cannot create file \"/media/cd/dezevira\". Access denied."), std::string::npos)
       << err;
   EXPECT_EQ(ui::mainWindow, nullptr);
+}
+
+// dezevira FILE: the window starts with FILE's exact bytes in its field and the
+// mode its name asks for. A relative FILE is the one in the folder the program
+// was started in, although the start-up step moves to the program's folder; a
+// word the start-up step takes is no FILE.
+TEST(AppSequenceTest, AFileArgumentFillsTheWindowAndChoosesTheMode) {
+  const std::string here = platform::currentDirectory();
+  ASSERT_FALSE(here.empty());
+  const struct {
+    std::vector<std::string> words;
+    std::string field;  // the bytes "Go !" would use
+    int mode;           // 0 Split Files, 1 Join Files
+  } cases[] = {
+      {{"set.fsm"}, here + "/set.fsm", 1},
+      {{"/tmp/SET.FSM"}, "/tmp/SET.FSM", 1},
+      {{"/tmp/a b.bin"}, "/tmp/a b.bin", 0},
+      {{"/tmp/a.fsm.bin"}, "/tmp/a.fsm.bin", 0},
+      {{"/tmp/caf\xe9.fsm"}, "/tmp/caf\xe9.fsm", 1},  // not UTF-8
+      {{"--", "-x.fsm"}, here + "/-x.fsm", 1},
+      {{"./deltemp"}, here + "/deltemp", 0},
+      {{"deltemp"}, "", 0},
+      {{}, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    Steps steps;
+    bool checked = false;
+    const int code = runProgram(
+        steps,
+        [&] {
+          EXPECT_EQ(ui::mainWindow->fileNameBytes(), c.field);
+          EXPECT_EQ(ui::mainWindow->modeGroup->itemIndex(), c.mode);
+          checked = true;
+          guitest::click(ui::mainWindow->closeButton);
+        },
+        [] { platform::setCurrentDirectory("/"); }, [] {}, c.words);
+    platform::setCurrentDirectory(here);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(steps, kFullRun);
+  }
+}
+
+// Words the window cannot use end the program with 2 before the start-up step.
+TEST(AppSequenceTest, UnusableWordsEndWithAUsageError) {
+  const struct {
+    std::vector<std::string> words;
+    std::string message;
+  } cases[] = {
+      {{"--bogus"}, "dezevira: unknown option \"--bogus\" (put -- before a FILE that begins with -)"},
+      {{"a.bin", "b.bin"}, "dezevira: only one FILE can be given"},
+      {{"deltemp", "a.bin", "-x"}, "dezevira: unknown option \"-x\" (put -- before a FILE that begins with -)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    Steps steps;
+    testing::internal::CaptureStderr();
+    const int code = runProgram(
+        steps, [] { ADD_FAILURE() << "the loop ran"; },
+        [] { ADD_FAILURE() << "the start-up step ran"; }, [] {}, c.words);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 2);
+    // Qt may have said something of its own before.
+    const std::string expected = c.message + "\nTry 'dezevira --help' for more information.\n";
+    EXPECT_TRUE(err == expected || err.ends_with("\n" + expected)) << err;
+    EXPECT_EQ(steps, Steps{"application"});
+  }
 }
 
 }  // namespace

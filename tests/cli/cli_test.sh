@@ -2,41 +2,13 @@
 # Drives the built dezevira-cli like a user's script does and checks exit codes,
 # stdout and stderr. Usage: cli_test.sh PATH/TO/dezevira-cli
 set -uo pipefail
+# check, match and expect; they count passes and failures.
+source "$(dirname "$0")/../script_checks.sh"
 
 cli=$(realpath "$1")
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 cd "$work" || exit 1
-
-failures=0
-passes=0
-
-# check NAME EXPECTED_EXIT EXPECTED_STDOUT EXPECTED_STDERR -- COMMAND...
-# Expected outputs are exact texts ("" for empty) or, when they start with "~", a
-# grep -E pattern that must match.
-check() {
-  local name=$1 want_exit=$2 want_out=$3 want_err=$4
-  shift 5
-  local out err code
-  out=$("$@" 2>"$work/.stderr") && code=0 || code=$?
-  err=$(cat "$work/.stderr")
-  local ok=1
-  [ "$code" -eq "$want_exit" ] || { echo "  exit $code, expected $want_exit"; ok=0; }
-  match "$out" "$want_out" || { echo "  stdout: [$out], expected [$want_out]"; ok=0; }
-  match "$err" "$want_err" || { echo "  stderr: [$err], expected [$want_err]"; ok=0; }
-  if ((ok)); then passes=$((passes + 1)); else echo "FAIL: $name"; failures=$((failures + 1)); fi
-}
-
-match() {
-  local actual=$1 expected=$2
-  if [[ $expected == "~"* ]]; then grep -Eq -- "${expected:1}" <<<"$actual"; else [ "$actual" = "$expected" ]; fi
-}
-
-expect() {  # expect NAME CONDITION...
-  local name=$1
-  shift
-  if "$@"; then passes=$((passes + 1)); else echo "FAIL: $name"; failures=$((failures + 1)); fi
-}
 
 # The window's texts, as errors print them. The file as the operation named it and
 # the system's reason follow in parentheses.
@@ -47,44 +19,70 @@ corrupted="dezevira-cli: File is corrupted."
 # --- usage -------------------------------------------------------------------
 check "help"                 0 "~^Usage:" ""                 -- "$cli" --help
 check "version"              0 "~^dezevira-cli [0-9]+\.[0-9]+" "" -- "$cli" --version
-check "no command"           2 "" "~a command is needed"     -- "$cli"
-check "unknown command"      2 "" "~unknown command"         -- "$cli" frobnicate
-check "split without path"   2 "" "~split needs a PATH"      -- "$cli" split
-check "join without path"    2 "" "~join needs a PATH"       -- "$cli" join --quiet
-check "verify without path"  2 "" "~verify needs a PATH"     -- "$cli" verify
 check "help after a command" 0 "~^Usage:" ""                 -- "$cli" split --help
 for args in --help "brand --help"; do
   # shellcheck disable=SC2086 # the words of the case
   expect "$args: lines within 80 columns" test -z "$("$cli" $args | awk 'length > 80')"
 done
-for bad in 0 -5 abc 1.5 1000000001 ""; do
-  check "size $bad"          2 "" "~--size-kb takes"         -- "$cli" split --size-kb "$bad" x
-done
-check "size without value"   2 "" "~needs a value"           -- "$cli" split x --size-kb
-for bad in 0 -1 abc 2.5 2147483648 99999999999 ""; do
-  check "parts $bad"         2 "" "~--parts takes a whole number from 1 to 2147483647" \
-                                                             -- "$cli" split --parts "$bad" x
-  check "parts=$bad"         2 "" "~--parts takes"           -- "$cli" split "--parts=$bad" x
-done
-check "parts without value"  2 "" "~--parts needs a value"   -- "$cli" split x --parts
-# A usage error stops the whole call before any PATH is touched. An unknown word
-# that begins with "-" is refused rather than taken for a file, so a mistyped
-# option among several PATHs cannot split a file named like its value.
+# A usage error is one line naming the problem and one pointing to the help, on
+# stderr, with status 2. It stops the whole call before any PATH is touched. An
+# unknown word that begins with "-" is refused rather than taken for a file, so a
+# mistyped option among several PATHs cannot split a file named like its value.
+try_help="Try 'dezevira-cli --help' for more information."
+try_brand_help="Try 'dezevira-cli brand --help' for more information."
+usage_error() {  # usage_error MESSAGE HELP_LINE -- COMMAND...
+  local message=$1 help_line=$2
+  shift 2
+  check "usage error: ${*:3}" 2 "" "$message"$'\n'"$help_line" "$@"
+}
 printf 'untouched' >u.bin
-# Each case: the words, then the message it must give.
+# Each case: the words after the program's name, then the whole first line.
 while IFS='|' read -r args message; do
   # shellcheck disable=SC2086 # the words of the case
-  check "usage error: $args" 2 "" "~^dezevira-cli: $message" -- "$cli" split $args
+  usage_error "$message" "$try_help" -- "$cli" $args
 done <<'CASES'
---parts 2 --size-kb 1 u.bin|--size-kb and --parts cannot be used together
---size-kb=1 u.bin --parts=2|--size-kb and --parts cannot be used together
-u.bin --part 2|unknown option "--part"
-u.bin --quiet=yes|--quiet takes no value
-u.bin -q|unknown option "-q"
---size-kb 0 u.bin|--size-kb takes
+|dezevira-cli: a command is needed
+frobnicate|dezevira-cli: unknown command "frobnicate"
+split|dezevira-cli: split needs a PATH
+join --quiet|dezevira-cli: join needs a PATH
+verify|dezevira-cli: verify needs a PATH
+split --parts 2 --size-kb 1 u.bin|dezevira-cli: --size-kb and --parts cannot be used together
+split --size-kb=1 u.bin --parts=2|dezevira-cli: --size-kb and --parts cannot be used together
+split u.bin --part 2|dezevira-cli: unknown option "--part" (put -- before a PATH that begins with -)
+split u.bin --quiet=yes|dezevira-cli: --quiet takes no value
+split u.bin -q|dezevira-cli: unknown option "-q" (put -- before a PATH that begins with -)
+split u.bin --size-kb|dezevira-cli: --size-kb needs a value
+split u.bin --parts|dezevira-cli: --parts needs a value
+join --size-kb 1 u.bin.fsm|dezevira-cli: unknown option "--size-kb" (put -- before a PATH that begins with -)
+verify --no-verify u.bin.fsm|dezevira-cli: unknown option "--no-verify" (put -- before a PATH that begins with -)
 CASES
-check "unknown join option"  2 "" "~unknown option \"--size-kb\"" -- "$cli" join --size-kb 1 a.fsm
+# brand has its own help, and its errors point to it.
+while IFS='|' read -r args message; do
+  # shellcheck disable=SC2086 # the words of the case
+  usage_error "$message" "$try_brand_help" -- "$cli" $args
+done <<'CASES'
+brand|dezevira-cli brand: brand takes exactly one PROGRAM
+brand u.bin u.bin|dezevira-cli brand: brand takes exactly one PROGRAM
+brand u.bin --colour red|dezevira-cli brand: unknown option "--colour" (put -- before a PATH that begins with -)
+brand u.bin --title a --title b|dezevira-cli brand: --title is given twice
+brand u.bin -o x --output y|dezevira-cli brand: --output is given twice
+brand --show u.bin --title x|dezevira-cli brand: --show takes no other option
+brand u.bin --title|dezevira-cli brand: --title needs a value
+CASES
+for bad in 0 -5 abc 1.5 1000000001 ""; do
+  usage_error "dezevira-cli: --size-kb takes a whole number from 1 to 1000000000" "$try_help" \
+    -- "$cli" split --size-kb "$bad" u.bin
+done
+for bad in 0 -1 abc 2.5 2147483648 99999999999 ""; do
+  usage_error "dezevira-cli: --parts takes a whole number from 1 to 2147483647" "$try_help" \
+    -- "$cli" split --parts "$bad" u.bin
+  usage_error "dezevira-cli: --parts takes a whole number from 1 to 2147483647" "$try_help" \
+    -- "$cli" split "--parts=$bad" u.bin
+done
+# The user's words are quoted with their control bytes as escapes.
+usage_error 'dezevira-cli: unknown command "a\x1b[2Jb"' "$try_help" -- "$cli" $'a\e[2Jb'
 expect "nothing split after a usage error" test ! -e u.bin.fsm -a ! -e u.bin.1.fss -a ! -e 2.fsm
+expect "nothing branded after a usage error" test "$(cat u.bin)" = untouched
 rm u.bin
 
 # --- split and join ----------------------------------------------------------
@@ -149,13 +147,19 @@ the documented example|10000000|3|3334144 3334144 3331712
 EOF_PARTS
 # A file too large for N segments of the largest size is refused before anything
 # is written. The file is sparse; ulimit keeps a wrong split from filling the disk.
-if truncate -s 1024000000001 huge 2>/dev/null; then
-  check "parts: too large for one segment" 1 "" \
-    "dezevira-cli: Cannot split file \"$work/huge\". Cutting it into at most 1 would take segments larger than 1000000000 KB." \
-    -- bash -c 'ulimit -f 1024; exec "$@"' - "$cli" split --parts 1 huge
-  expect "parts: nothing written for huge" test ! -e huge.1.fss -a ! -e huge.fsm
+# Each case: the file's size, N, and the parts as the message names them.
+while IFS='|' read -r size parts named; do
+  if truncate -s "$size" huge 2>/dev/null; then
+    check "parts: too large for $named" 1 "" \
+      "dezevira-cli: Cannot split file \"$work/huge\". Cutting it into at most $named would take segments larger than 1000000000 KB." \
+      -- bash -c 'ulimit -f 1024; exec "$@"' - "$cli" split --parts "$parts" huge
+    expect "parts: nothing written for $named" test ! -e huge.1.fss -a ! -e huge.fsm
+  fi
   rm -f huge huge.1.fss
-fi
+done <<'EOF_HUGE'
+1024000000001|1|1 part
+3072000000001|3|3 parts
+EOF_HUGE
 
 # --- several PATHs -----------------------------------------------------------------
 # Each PATH in turn; a failure is named and the rest still run; exit 1 if any failed.

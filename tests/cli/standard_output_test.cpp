@@ -41,7 +41,7 @@ TEST(StandardOutput, AFailedWriteIsToldAtTheEndAndTurnsSuccessIntoOne) {
     ASSERT_NE(err, nullptr);
     cli::OutputStream out(full.get());
     out.write("Done!!\n");
-    EXPECT_EQ(cli::finishStandardOutput(c.status, out, err.get()), c.ended);
+    EXPECT_EQ(cli::finishStandardOutput("dezevira-cli", c.status, out, err.get()), c.ended);
     EXPECT_EQ(out.error(), ENOSPC);
     EXPECT_EQ(textOf(err.get()), "dezevira-cli: standard output: No space left on device\n");
   }
@@ -55,7 +55,7 @@ TEST(StandardOutput, WrittenOutputLeavesTheStatusAlone) {
     ASSERT_NE(err, nullptr);
     cli::OutputStream out(file.get());
     out.write("Complete!\n");
-    EXPECT_EQ(cli::finishStandardOutput(status, out, err.get()), status);
+    EXPECT_EQ(cli::finishStandardOutput("dezevira-cli", status, out, err.get()), status);
     EXPECT_EQ(textOf(file.get()), "Complete!\n");
     EXPECT_EQ(textOf(err.get()), "");
   }

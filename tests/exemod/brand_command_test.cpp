@@ -318,7 +318,12 @@ TEST_F(BrandCommandTest, UsageErrors) {
   for (const auto& c : cases) {
     const BrandRun run = brand(c.args);
     EXPECT_EQ(run.status, 2) << c.name;
-    EXPECT_NE(run.err.find("Usage:"), std::string::npos) << c.name;
+    // One line naming the problem, one pointing to brand's help.
+    const std::string tryHelp = "\nTry 'dezevira-cli brand --help' for more information.\n";
+    EXPECT_EQ(run.err.rfind("dezevira-cli brand: ", 0), 0U) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - tryHelp.size()) << c.name << ": " << run.err;
+    EXPECT_TRUE(run.err.ends_with(tryHelp)) << c.name << ": " << run.err;
+    EXPECT_EQ(run.out, "") << c.name;
   }
   for (const char* help : {"--help", "-h"}) {
     const BrandRun run = brand({help});

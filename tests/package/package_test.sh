@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package with scripts/package.sh and checks it without
 # installing it on this machine: its metadata and file list (dpkg-deb), the
-# desktop entry (desktop-file-validate), the metainfo (appstreamcli validate),
-# the manual pages (groff), lintian (no errors), and, unpacked into a throw-away
-# root with dpkg-deb -x, the programs it holds.
+# desktop entry (desktop-file-validate), the metainfo (appstreamcli validate
+# --pedantic), the manual pages (groff), lintian (no errors), and, unpacked into a
+# throw-away root with dpkg-deb -x, the programs it holds and how a desktop that
+# looks there sees main files (xdg-mime).
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 1
 
@@ -43,20 +44,23 @@ depends=$(field Depends)
 for library in libc6 libstdc++6 libqt6widgets6 libjpeg62-turbo libssl3; do
   [[ ", $depends" == *", $library (>= "[0-9]* ]] || fail "Depends lacks a versioned $library: $depends"
 done
+[ "$(field Recommends)" = "xdg-utils" ] || fail "Recommends is \"$(field Recommends)\", expected \"xdg-utils\""
 
 # --- Contents: exactly these files, owned by root, with the usual modes ---
-appstream_id=$(sed -nE 's/^set\(DEZEVIRA_APPSTREAM_ID "([^"]+)".*/\1/p' cmake/Packaging.cmake)
+appstream_id=$(sed -nE 's/^set\(DEZEVIRA_APPSTREAM_ID "([^"]+)".*/\1/p' CMakeLists.txt)
+[ -n "$appstream_id" ] || fail "no DEZEVIRA_APPSTREAM_ID in CMakeLists.txt"
+icon_sizes="16 24 32 48 64 128 256 512"
 expected_files="-rwxr-xr-x ./usr/bin/dezevira
 -rwxr-xr-x ./usr/bin/dezevira-cli
--rw-r--r-- ./usr/share/applications/dezevira.desktop
+-rw-r--r-- ./usr/share/applications/$appstream_id.desktop
 -rw-r--r-- ./usr/share/bash-completion/completions/dezevira-cli
 -rw-r--r-- ./usr/share/doc/dezevira/changelog.gz
 -rw-r--r-- ./usr/share/doc/dezevira/copyright
--rw-r--r-- ./usr/share/icons/hicolor/256x256/apps/dezevira.png
--rw-r--r-- ./usr/share/icons/hicolor/48x48/apps/dezevira.png
+$(for size in $icon_sizes; do echo "-rw-r--r-- ./usr/share/icons/hicolor/${size}x$size/apps/dezevira.png"; done)
 -rw-r--r-- ./usr/share/man/man1/dezevira-cli.1.gz
 -rw-r--r-- ./usr/share/man/man1/dezevira.1.gz
--rw-r--r-- ./usr/share/metainfo/$appstream_id.metainfo.xml"
+-rw-r--r-- ./usr/share/metainfo/$appstream_id.metainfo.xml
+-rw-r--r-- ./usr/share/mime/packages/$appstream_id.xml"
 listing=$(dpkg-deb -c "$deb") || fail "dpkg-deb -c failed"
 files=$(awk '$1 !~ /^d/ {print $1, $6}' <<<"$listing" | LC_ALL=C sort)
 [ "$files" = "$(LC_ALL=C sort <<<"$expected_files")" ] ||
@@ -69,19 +73,55 @@ awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print}' <<<"$listing" | grep -q . &&
 root=$work/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
 
-desktop=$root/usr/share/applications/dezevira.desktop
+desktop=$root/usr/share/applications/$appstream_id.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
-exec_program=$(sed -nE 's/^Exec=([^ ]+).*/\1/p' "$desktop")
-[ -x "$root/usr/bin/$exec_program" ] || fail "the desktop entry starts \"$exec_program\", which the package lacks"
+exec_line=$(sed -nE 's/^Exec=(.*)/\1/p' "$desktop")
+[ "$exec_line" = "dezevira %f" ] || fail "the desktop entry runs \"$exec_line\", expected \"dezevira %f\""
+[ -x "$root/usr/bin/${exec_line%% *}" ] || fail "the desktop entry starts \"${exec_line%% *}\", which the package lacks"
 icon=$(sed -nE 's/^Icon=(.*)/\1/p' "$desktop")
-[ -f "$root/usr/share/icons/hicolor/48x48/apps/$icon.png" ] || fail "no 48x48 icon named \"$icon\""
+for size in $icon_sizes; do
+  [ "$(file -b "$root/usr/share/icons/hicolor/${size}x$size/apps/$icon.png" | cut -d, -f1-2)" = "PNG image data, $size x $size" ] ||
+    fail "the ${size}x$size icon \"$icon\" is not a $size x $size PNG"
+done
 
 metainfo=$root/usr/share/metainfo/$appstream_id.metainfo.xml
-appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
+appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli rejects the metainfo"
 grep -qF "<id>$appstream_id</id>" "$metainfo" || fail "the metainfo's ID is not its file name"
-grep -qF '<launchable type="desktop-id">dezevira.desktop</launchable>' "$metainfo" ||
-  fail "the metainfo does not launch dezevira.desktop"
+grep -qF "<launchable type=\"desktop-id\">$appstream_id.desktop</launchable>" "$metainfo" ||
+  fail "the metainfo does not launch $appstream_id.desktop"
 grep -qF "<release version=\"$version\"" "$metainfo" || fail "the metainfo lacks release $version"
+
+# --- A desktop that looks in the unpacked root: the MIME database and the desktop
+# entries' cache are built there as the package's triggers build them on /usr ---
+mime_type=application/x-dezevira-main
+grep -qx "MimeType=$mime_type;" "$desktop" || fail "the desktop entry does not open $mime_type"
+grep -qF "<mediatype>$mime_type</mediatype>" "$metainfo" || fail "the metainfo does not provide $mime_type"
+update-mime-database "$root/usr/share/mime" || fail "update-mime-database failed"
+update-desktop-database "$root/usr/share/applications" || fail "update-desktop-database failed"
+mkdir -p "$work/home"
+xdg() {  # no desktop of the user's, nothing but the unpacked root
+  env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_DATA_HOME="$work/home/data" \
+    XDG_CONFIG_HOME="$work/home/config" XDG_CONFIG_DIRS="$work/home/etc" \
+    XDG_DATA_DIRS="$root/usr/share" "$@"
+}
+main_file() { printf 'Dado Dezevira\r\nVersion 1.00\r\n*Warning* Don'"'"'t modify!\r\nx\r\n3\r\n'; }
+main_file >"$work/x.fsm"
+main_file >"$work/renamed.set"        # known by its first line alone
+printf 'Dado Dezevira\n3\n' >"$work/lf-ended"
+printf 'plain text\n' >"$work/other.txt"
+# Each case: the file, the type the desktop must see.
+while read -r name want; do
+  got=$(xdg xdg-mime query filetype "$work/$name")
+  [ "$got" = "$want" ] || fail "xdg-mime takes $name for \"$got\", expected \"$want\""
+done <<EOF_TYPES
+x.fsm $mime_type
+renamed.set $mime_type
+lf-ended $mime_type
+other.txt text/plain
+EOF_TYPES
+handler=$(xdg xdg-mime query default "$mime_type")
+[ "$handler" = "$appstream_id.desktop" ] ||
+  fail "xdg-mime names \"$handler\" as the handler of $mime_type, expected $appstream_id.desktop"
 
 for page in "$root"/usr/share/man/man1/*.1.gz; do
   warnings=$(zcat "$page" | groff -man -ww -z 2>&1)

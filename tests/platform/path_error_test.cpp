@@ -102,6 +102,8 @@ TEST(Paths, PathFromAFolderKeepsTheNameAsItIs) {
       {"/home/ann", "/etc/x", "/etc/x"},
       {"", "movie.avi", "movie.avi"},
       {"/home/ann", "", "/home/ann/"},
+      {"/home/ann", "./deltemp", "/home/ann/deltemp"},
+      {"/home/ann", "././a", "/home/ann/a"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::pathFrom(c.folder, c.name), c.path) << c.folder << " + " << c.name;

@@ -8,6 +8,7 @@
 
 #include "platform/error.h"
 #include "platform/file.h"
+#include "splitset/split_set.h"
 #include "test_support.h"
 
 namespace {
@@ -191,6 +192,19 @@ TEST_F(MainFileOnDisk, OthersMayReadButNotWriteMeanwhile) {
   splitset_test::ForeignLock writer(path("set.fsm"));
   ASSERT_TRUE(writer.holding());
   EXPECT_THROW((void)splitset::readMainFile(path("set.fsm")), platform::Error);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MainFileName, IsToldByItsEndingInAnyCase) {
+  for (const char* name : {"a.fsm", "SET.FSM", "b.Fsm", "/x/.fsm", "dir.bin/a b.fsm"}) {
+    EXPECT_TRUE(splitset::looksLikeMainFileName(name)) << name;
+  }
+  for (const char* name : {"a.fsm.bin", "afsm", "fsm", "a.fss", "a.fsm/", ""}) {
+    EXPECT_FALSE(splitset::looksLikeMainFileName(name)) << name;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs the built window program where no window can be opened: --help and
+# --version answer without a display, and without one the program says so in one
+# line and ends with 1 rather than aborting. Usage: program_test.sh PATH/TO/dezevira VERSION
+set -uo pipefail
+# check, match and expect; they count passes and failures.
+source "$(dirname "$0")/../script_checks.sh"
+
+program=$(realpath "$1")
+version=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# env -i, keeping only a sanitizer build's settings (its leak suppressions), which
+# have nothing to do with displays.
+bare() {
+  local kept=() name
+  for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+    [ -n "${!name:-}" ] && kept+=("$name=${!name}")
+  done
+  env -i "${kept[@]}" "$@"
+}
+
+no_display="dezevira: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)"
+# Each case: the environment's words for bare, then the program's words.
+while IFS='|' read -r environment words; do
+  # shellcheck disable=SC2086 # the words of the case
+  check "no display: [$environment] [$words]" 1 "" "$no_display" -- bare $environment "$program" $words
+done <<'CASES'
+|
+|x.fsm
+|deltemp
+DISPLAY=|a.bin
+QT_QPA_PLATFORM=xcb|
+QT_QPA_PLATFORM=offscreen|-platform xcb
+CASES
+for words in --help "-h" "x.fsm --help"; do
+  # shellcheck disable=SC2086 # the words of the case
+  check "help: $words" 0 "~^Usage:" "" -- bare "$program" $words
+done
+help=$(bare "$program" --help)
+expect "help lines within 80 columns" test -z "$(awk 'length > 80' <<<"$help")"
+check "version"           0 "dezevira $version" "" -- bare "$program" --version
+check "version, stdout full" 1 "" "dezevira: standard output: No space left on device" \
+  -- bash -c '"$1" --version >/dev/full' - "$program"
+# With a platform that needs no display, the words are looked at; these are not usable.
+check "unknown option"    2 "" "~^dezevira: unknown option \"--bogus\"" \
+  -- bare QT_QPA_PLATFORM=offscreen "$program" --bogus
+check "two files"         2 "" "~Try 'dezevira --help' for more information.$" \
+  -- bare QT_QPA_PLATFORM=offscreen "$program" a.bin b.bin
+
+echo "dezevira without a window: $passes passed, $failures failed"
+((failures == 0))
