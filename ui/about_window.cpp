@@ -64,6 +64,7 @@ AboutWindow::AboutWindow() : FormWindow(Qt::Dialog, QSize(260, 222)) {
   closeButton->setGeometry(72, 180, 129, 29);
   closeButton->setAutoDefault(true);
   fitButtonText(closeButton);
+  pressOnEscape(this, closeButton);
   setLayoutNames({{picturePanel, "Panel1"},
                   {pictureLabel, "Image1"},
                   {titleLabel, "Label1"},

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QScreen>
+#include <QShortcut>
 
 #include "ui/messages.h"
 
@@ -79,6 +80,11 @@ void placeLabelBefore(QLabel* label, const QRect& rect, int rightLimit) {
 
 void fitButtonText(QAbstractButton* button) {
   button->setFont(fontFitting(button, button->text(), button->width() - kButtonTextMargin));
+}
+
+void pressOnEscape(QWidget* window, QAbstractButton* button) {
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+  QObject::connect(escape, &QShortcut::activated, button, &QAbstractButton::click);
 }
 
 FormWindow::FormWindow(Qt::WindowType kind, QSize clientSize)

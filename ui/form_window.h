@@ -19,8 +19,9 @@ namespace ui {
 // background, the program's font, centring on the screen at every showing, and a
 // modal showing with a result.
 //
-// The modal showing is our own rather than QDialog's: QDialog closes on Esc and
-// makes a button the default, and the segment-size dialog must do neither.
+// The modal showing is our own rather than QDialog's: QDialog makes a button the
+// default, and the segment-size dialog must not. Esc is given to the button that
+// leaves each window (pressOnEscape).
 class FormWindow : public QWidget {
   Q_OBJECT
 
@@ -75,6 +76,9 @@ void placeLabelBefore(QLabel* label, const QRect& rect, int rightLimit);
 
 // Gives a push button a font in which its text fits inside it, in the same way.
 void fitButtonText(QAbstractButton* button);
+
+// Makes Esc in window press button (the button that leaves the window).
+void pressOnEscape(QWidget* window, QAbstractButton* button);
 
 // The margin a push button keeps on both sides of its text together.
 inline constexpr int kButtonTextMargin = 12;

@@ -165,11 +165,10 @@ TEST_F(SecondaryWindowsTest, OkRefusesASizeThatIsNotAWholeNumberInRange) {
   }
 }
 
-TEST_F(SecondaryWindowsTest, NoDefaultOrCancelButton) {
+TEST_F(SecondaryWindowsTest, NoDefaultButton) {
   withDialog([this] {
     retype(QStringLiteral("2500"));
-    // Esc closes nothing; Enter in the spin edit presses nothing.
-    QTest::keyClick(sizeDialog->sizeSpin, Qt::Key_Escape);
+    // Enter in the spin edit presses nothing.
     QTest::keyClick(sizeDialog->sizeSpin, Qt::Key_Return);
     stillShown = sizeDialog->isVisible();
     EXPECT_FALSE(sizeDialog->okButton->isDefault());
@@ -183,6 +182,36 @@ TEST_F(SecondaryWindowsTest, NoDefaultOrCancelButton) {
   EXPECT_TRUE(stillShown);
   EXPECT_TRUE(focusedOk);
   EXPECT_EQ(mainWindow->SegmentSizeKB, 2500);
+}
+
+// Esc leaves the About window as its button does, and the segment-size dialog as
+// "Cancel" does: the typed size is not kept.
+TEST_F(SecondaryWindowsTest, EscapeLeavesTheSecondaryWindows) {
+  bool aboutShown = false;
+  {
+    ModalAnswerer answerer;
+    answerer.onModal = [&](QWidget* modal) {
+      aboutShown = modal == aboutWindow.get();
+      aboutWindow->closeButton->setFocus(Qt::OtherFocusReason);
+      QTest::keyClick(aboutWindow->closeButton, Qt::Key_Escape);
+      stillShown = modal->isVisible();
+      if (stillShown) modal->close();
+    };
+    ui::runHandler([this] { mainWindow->onAboutChosen(mainWindow.get()); });
+  }
+  EXPECT_TRUE(aboutShown);
+  EXPECT_FALSE(stillShown) << "About";
+  EXPECT_TRUE(mainWindow->isVisible());
+
+  withDialog([this] {
+    retype(QStringLiteral("2500"));
+    QTest::keyClick(sizeDialog->sizeSpin, Qt::Key_Escape);
+    stillShown = sizeDialog->isVisible();
+    if (stillShown) sizeDialog->close();
+  });
+  EXPECT_FALSE(stillShown) << "Segment Size";
+  EXPECT_EQ(mainWindow->SegmentSizeKB, 1400);
+  EXPECT_FALSE(mainWindow->customSizeCheck->isChecked());
 }
 
 TEST_F(SecondaryWindowsTest, AboutHidesAndShowsTheMainWindow) {
