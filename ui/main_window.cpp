@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -27,6 +28,7 @@
 #include <array>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -231,23 +233,24 @@ void MainWindow::buildLayout() {
 
   modeGroup =
       new RadioGroup(QStringLiteral(" What do you want to do? "),
-                     {QStringLiteral("Split Files"), QStringLiteral("Join Files")}, 2, this);
+                     {QStringLiteral("&Split Files"), QStringLiteral("&Join Files")}, 2, this);
   modeGroup->setGeometry(8, 0, 241, 49);
   modeGroup->setItemIndex(0);
 
   fileNameEdit = new QLineEdit(this);
   fileNameEdit->setGeometry(8, 184, 213, 21);
   fileNameEdit->setAcceptDrops(false);  // a dropped file goes to the window, which takes its path
+  fileNameEdit->setAccessibleName(QStringLiteral("File Name"));
 
   fileNameLabel = new QLabel(QStringLiteral("File Name:"), this);
   placeLabel(fileNameLabel, QRect(8, 168, 50, 13));
 
   browseButton = new QToolButton(this);
   browseButton->setText(QStringLiteral("..."));
-  browseButton->setFocusPolicy(Qt::NoFocus);
+  browseButton->setAccessibleName(QStringLiteral("Browse for a file"));
   browseButton->setGeometry(224, 184, 25, 21);
 
-  goButton = new QPushButton(QStringLiteral("Go !"), this);
+  goButton = new QPushButton(QStringLiteral("&Go !"), this);
   goButton->setGeometry(8, 220, 113, 29);
   goButton->setAutoDefault(true);  // Enter presses the button that has the focus
 
@@ -267,8 +270,9 @@ void MainWindow::buildLayout() {
   progressBar->setFormat(QStringLiteral("%p%"));
   progressBar->setAlignment(Qt::AlignCenter);
   progressBar->setFocusPolicy(Qt::NoFocus);
+  progressBar->setAccessibleName(QStringLiteral("Progress"));
 
-  closeButton = new QPushButton(QStringLiteral("Close"), this);
+  closeButton = new QPushButton(QStringLiteral("C&lose"), this);
   closeButton->setGeometry(136, 220, 113, 29);
   closeButton->setAutoDefault(true);
   fitButtonText(goButton);
@@ -289,8 +293,10 @@ void MainWindow::buildLayout() {
 
   predefinedLabel = new QLabel(QStringLiteral("Predefined"), segmentSizeGroup);
   placeLabelBefore(predefinedLabel, QRect(8, 28, 51, 13), 80 - 2);
+  // Qt names an editable drop-down by its text; the label tells what it is for.
+  predefinedLabel->setBuddy(predefinedSizeCombo);
 
-  customSizeCheck = new QCheckBox(QStringLiteral("Custom Segment Size"), segmentSizeGroup);
+  customSizeCheck = new QCheckBox(QStringLiteral("&Custom Segment Size"), segmentSizeGroup);
   // As wide as its caption needs: nothing lies to its right.
   customSizeCheck->setGeometry(8, 50, std::max(129, customSizeCheck->sizeHint().width()), 17);
 
@@ -302,6 +308,7 @@ void MainWindow::buildLayout() {
   customSizeSpin->setGeometry(124, 72, 77, 22);
   customSizeSpin->setAcceptDrops(false);
   customSizeSpin->setEnabled(false);
+  customSizeSpin->setAccessibleName(QStringLiteral("File segment size in KB"));
 
   customSizeUnitLabel = new QLabel(QStringLiteral("KB"), segmentSizeGroup);
   placeLabel(customSizeUnitLabel, QRect(208, 76, 14, 13));
@@ -311,12 +318,14 @@ void MainWindow::buildLayout() {
   linkLabel->setGeometry(9, 340, 240, 13);
   linkLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   linkLabel->setCursor(Qt::PointingHandCursor);
+  linkLabel->setFocusPolicy(Qt::StrongFocus);  // Enter and Space open the link too
   QPalette linkPalette = linkLabel->palette();
   linkPalette.setColor(QPalette::WindowText, Qt::blue);
   linkLabel->setPalette(linkPalette);
 
   bannerView = new ImageView(this);
   bannerView->setGeometry(8, 280, 241, 57);
+  bannerView->setAccessibleName(QStringLiteral("Banner"));
 
   setLayoutNames({{modeGroup, "RadioGroup1"},
                   {fileNameEdit, "Edit1"},
@@ -336,15 +345,16 @@ void MainWindow::buildLayout() {
                   {linkLabel, "lblTextLink"},
                   {bannerView, "imgSBIMG"}});
 
-  // Tab order: the radio group, the file name, "Go !", "Close", then inside the
-  // group box the drop-down list, the check box and the spin edit.
-  setTabOrder(modeGroup->button(0), modeGroup->button(1));
-  setTabOrder(modeGroup->button(1), fileNameEdit);
-  setTabOrder(fileNameEdit, goButton);
-  setTabOrder(goButton, closeButton);
-  setTabOrder(closeButton, predefinedSizeCombo);
-  setTabOrder(predefinedSizeCombo, customSizeCheck);
-  setTabOrder(customSizeCheck, customSizeSpin);
+  // Tab order, top to bottom: the radio group, inside the group box the drop-down
+  // list, the check box and the spin edit, then the file name, "...", "Go !",
+  // "Close" and the link.
+  const std::initializer_list<QWidget*> tabChain{
+      modeGroup->button(0), modeGroup->button(1), predefinedSizeCombo, customSizeCheck,
+      customSizeSpin,       fileNameEdit,         browseButton,        goButton,
+      closeButton,          linkLabel};
+  for (auto it = tabChain.begin(); std::next(it) != tabChain.end(); ++it) {
+    setTabOrder(*it, *std::next(it));
+  }
 
   connect(browseButton, &QToolButton::clicked, this,
           handlerSlot(this, &MainWindow::onBrowseClicked));
@@ -355,6 +365,26 @@ void MainWindow::buildLayout() {
           handlerSlot(this, &MainWindow::onCustomSizeToggled));
   connect(linkLabel, &ClickableLabel::clicked, this,
           handlerSlot(this, &MainWindow::onLinkClicked));
+  // Enter in the file name presses "Go !".
+  connect(fileNameEdit, &QLineEdit::returnPressed, goButton, &QPushButton::click);
+
+  // "..." has no letter of its own to underline: Alt+B (browse) presses it.
+  auto* browseShortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_B), this);
+  connect(browseShortcut, &QShortcut::activated, browseButton, &QToolButton::click);
+  // Ctrl+Q closes the window as "Close" does, stopping a running operation first.
+  auto* quitShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+  connect(quitShortcut, &QShortcut::activated, this, &QWidget::close);
+  // Shift+F10 and the Menu key open the right-click menu from whichever control has
+  // the focus, also from the fields, which have menus of their own for the mouse.
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+    auto* menuShortcut = new QShortcut(keys, this);
+    connect(menuShortcut, &QShortcut::activated, this, [this] {
+      const QWidget* focused = QApplication::focusWidget();
+      const QWidget* at = focused != nullptr && isAncestorOf(focused) ? focused : this;
+      showWindowMenu(at->mapToGlobal(at->rect().center()));
+    });
+  }
 
   // The two secondary windows are reached by F1 (About) and by the window's
   // right-click menu (contextMenuEvent).
@@ -622,7 +652,7 @@ void MainWindow::showBusy(bool busy) {
     control->setEnabled(!busy);
   }
   m_helpShortcut->setEnabled(!busy);
-  goButton->setText(busy ? QStringLiteral("Stop") : QStringLiteral("Go !"));
+  goButton->setText(busy ? QStringLiteral("Stop") : QStringLiteral("&Go !"));
   goButton->setEnabled(true);
   // The share done, as a figure too, until the outcome has been told.
   if (busy) progressBar->setTextVisible(true);
@@ -676,14 +706,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (Application* app = Application::instance()) app->requestQuit();
 }
 
-void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) { showWindowMenu(event->globalPos()); }
+
+void MainWindow::showWindowMenu(const QPoint& globalPos) {
   if (m_busy) return;  // its entries open windows that an operation must not meet
   QMenu menu(this);
   QAction* about = menu.addAction(QStringLiteral("About..."));
   about->setShortcut(QKeySequence(Qt::Key_F1));  // shown as a hint; the window's F1 does it
   QAction* segmentSize = menu.addAction(QStringLiteral("Segment Size..."));
   QAction* verify = menu.addAction(QStringLiteral("Verify Set..."));
-  QAction* chosen = menu.exec(event->globalPos());
+  QAction* chosen = menu.exec(globalPos);
   if (chosen == about) {
     runHandler([this] { onAboutChosen(this); });
   } else if (chosen == segmentSize) {

@@ -19,6 +19,7 @@ class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPoint;
 class QProgressBar;
 class QPushButton;
 class QShortcut;
@@ -123,6 +124,9 @@ class MainWindow : public FormWindow {
 
  private:
   void buildLayout();
+  // The right-click menu (About..., Segment Size..., Verify Set...) at globalPos;
+  // none while an operation runs.
+  void showWindowMenu(const QPoint& globalPos);
   void applyBranding();
   // Starts work on the worker thread, the bar following the share of bytes done;
   // onSuccess tells the outcome when the work completes, on the event thread.

@@ -138,6 +138,18 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
+void ClickableLabel::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+      event->accept();
+      emit clicked();
+      return;
+    }
+  }
+  QLabel::keyPressEvent(event);
+}
+
 // ---- BevelPanel ----
 
 void BevelPanel::paintEvent(QPaintEvent* /*event*/) {

@@ -77,7 +77,8 @@ class ImageView : public QWidget {
   QImage m_image;
 };
 
-// A label that reports a click of the left mouse button.
+// A label that reports a click of the left mouse button, and Enter or Space while
+// it has the focus, as a click.
 class ClickableLabel : public QLabel {
   Q_OBJECT
 
@@ -89,6 +90,7 @@ class ClickableLabel : public QLabel {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A frame with a raised outer and a lowered inner bevel.

@@ -98,6 +98,16 @@ bool answerFileDialog(QFileDialog* dialog, const QString& name) {
 }
 
 QStringList chooseFromContextMenu(QWidget* window, int entry) {
+  return chooseFromMenu(
+      [window] {
+        const QPoint at(200, 300);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, window->mapToGlobal(at));
+        QApplication::sendEvent(window, &event);
+      },
+      entry);
+}
+
+QStringList chooseFromMenu(const std::function<void()>& open, int entry) {
   QStringList entries;
   QTimer menuPoll;
   menuPoll.setInterval(10);
@@ -113,9 +123,7 @@ QStringList chooseFromContextMenu(QWidget* window, int entry) {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(actions.at(entry)).center());
   });
   menuPoll.start();
-  const QPoint at(200, 300);
-  QContextMenuEvent event(QContextMenuEvent::Mouse, at, window->mapToGlobal(at));
-  QApplication::sendEvent(window, &event);
+  open();
   return entries;
 }
 

@@ -89,6 +89,8 @@ bool answerFileDialog(QFileDialog* dialog, const QString& name);
 // no menu came up). What the entry opens runs inside this call: arm a ModalAnswerer
 // first.
 QStringList chooseFromContextMenu(QWidget* window, int entry);
+// The same with the menu that `open` brings up (a key press, say).
+QStringList chooseFromMenu(const std::function<void()>& open, int entry);
 
 // size bytes that differ from one kilobyte to the next.
 QByteArray patternBytes(int size);

@@ -154,7 +154,7 @@ TEST_F(StopTest, StopEndsASplitOrAJoinWithItsCleanUp) {
     if (join) {
       EXPECT_EQ(readFile(file("big.bin")), QByteArray("previous"));
     }
-    EXPECT_EQ(mainWindow->goButton->text(), QStringLiteral("Go !"));
+    EXPECT_EQ(mainWindow->goButton->text().remove(QLatin1Char('&')), QStringLiteral("Go !"));
     EXPECT_TRUE(mainWindow->fileNameEdit->isEnabled());
     EXPECT_TRUE(mainWindow->modeGroup->isEnabled());
     EXPECT_EQ(mainWindow->progressBar->value(), 0);

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+#include <vector>
+
+#include "gui_test_support.h"
+#include "ui/spin_edit.h"
+#include "ui/widgets.h"
+#include "windows_fixture.h"
+
+namespace {
+
+using guitest::click;
+using guitest::ModalAnswerer;
+
+class KeysTest : public WindowsTest {
+ protected:
+  void SetUp() override {
+    WindowsTest::SetUp();
+    // The link opens nothing during the tests.
+    m_savedOpener = qgetenv("DEZEVIRA_URL_OPENER");
+    m_hadOpener = qEnvironmentVariableIsSet("DEZEVIRA_URL_OPENER");
+    qputenv("DEZEVIRA_URL_OPENER",
+            QStandardPaths::findExecutable(QStringLiteral("true")).toLocal8Bit());
+  }
+  void TearDown() override {
+    if (m_hadOpener) {
+      qputenv("DEZEVIRA_URL_OPENER", m_savedOpener);
+    } else {
+      qunsetenv("DEZEVIRA_URL_OPENER");
+    }
+    WindowsTest::TearDown();
+  }
+
+  // Gives widget the keyboard focus in the active main window.
+  void focus(QWidget* widget) {
+    mainWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
+    widget->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([widget] { return focusIsOn(widget); }, 2000))
+        << widget->objectName().toStdString();
+  }
+
+  // Whether the focus is on `expected`, or on the part of it that takes the focus
+  // (the drop-down's edit).
+  static bool focusIsOn(const QWidget* expected) {
+    const QWidget* seen = QApplication::focusWidget();
+    return seen != nullptr && (seen == expected || seen->focusProxy() == expected ||
+                               expected->focusProxy() == seen || seen->parentWidget() == expected);
+  }
+
+ private:
+  QByteArray m_savedOpener;
+  bool m_hadOpener = false;
+};
+
+// Each key is pressed in the file name field, the field the user types in: Alt and
+// a letter reach the control whose caption underlines it, whatever has the focus.
+TEST_F(KeysTest, AltLettersAndCtrlQReachTheirControls) {
+  const struct {
+    const char* name;
+    QKeyCombination keys;
+    std::function<void(ui::MainWindow&)> before;
+    std::function<bool(ui::MainWindow&, const ModalAnswerer&, bool dialogSeen)> done;
+  } cases[] = {
+      {"Alt+J joins", Qt::ALT | Qt::Key_J, [](ui::MainWindow&) {},
+       [](ui::MainWindow& w, const ModalAnswerer&, bool) { return w.modeGroup->itemIndex() == 1; }},
+      {"Alt+S splits", Qt::ALT | Qt::Key_S, [](ui::MainWindow& w) { w.modeGroup->setItemIndex(1); },
+       [](ui::MainWindow& w, const ModalAnswerer&, bool) { return w.modeGroup->itemIndex() == 0; }},
+      {"Alt+C ticks the custom size", Qt::ALT | Qt::Key_C, [](ui::MainWindow&) {},
+       [](ui::MainWindow& w, const ModalAnswerer&, bool) {
+         return w.customSizeCheck->isChecked() && w.customSizeSpin->isEnabled();
+       }},
+      {"Alt+G presses Go !", Qt::ALT | Qt::Key_G, [](ui::MainWindow&) {},
+       [](ui::MainWindow&, const ModalAnswerer& a, bool) {
+         return a.boxes.size() == 1 && a.boxes[0].text == QStringLiteral("No File Selected!");
+       }},
+      {"Alt+B presses ...", Qt::ALT | Qt::Key_B, [](ui::MainWindow&) {},
+       [](ui::MainWindow&, const ModalAnswerer&, bool dialogSeen) { return dialogSeen; }},
+      {"Alt+L closes", Qt::ALT | Qt::Key_L, [](ui::MainWindow&) {},
+       [](ui::MainWindow& w, const ModalAnswerer&, bool) { return !w.isVisible(); }},
+      {"Ctrl+Q closes", Qt::CTRL | Qt::Key_Q, [](ui::MainWindow&) {},
+       [](ui::MainWindow& w, const ModalAnswerer&, bool) { return !w.isVisible(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    mainWindow->show();
+    mainWindow->modeGroup->setItemIndex(0);
+    if (mainWindow->customSizeCheck->isChecked()) click(mainWindow->customSizeCheck);
+    c.before(*mainWindow);
+    focus(mainWindow->fileNameEdit);
+    ModalAnswerer answerer;
+    bool dialogSeen = false;
+    answerer.onModal = [&](QWidget* modal) {
+      dialogSeen = modal == mainWindow->openDialog;
+      if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+        dialog->reject();
+      } else {
+        modal->close();
+      }
+    };
+    QTest::keyClick(QApplication::focusWidget(), c.keys.key(), c.keys.keyboardModifiers());
+    // A mnemonic presses its button after a short animation.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.done(*mainWindow, answerer, dialogSeen); }, 3000));
+  }
+}
+
+// Tab goes top to bottom and round again; the spin edit is in the round only while
+// the custom size is ticked, and of the two mode buttons only the chosen one.
+TEST_F(KeysTest, TabVisitsTheControlsTopToBottom) {
+  ui::MainWindow& w = *mainWindow;
+  const std::vector<QWidget*> unticked{w.predefinedSizeCombo, w.customSizeCheck, w.fileNameEdit,
+                                       w.browseButton,        w.goButton,        w.closeButton,
+                                       w.linkLabel,           w.modeGroup->button(0)};
+  const std::vector<QWidget*> ticked{w.customSizeCheck, w.customSizeSpin, w.fileNameEdit,
+                                     w.browseButton,    w.goButton,       w.closeButton,
+                                     w.linkLabel,       w.modeGroup->button(0)};
+  const struct {
+    const char* name;
+    bool custom;
+    const std::vector<QWidget*>* chain;
+  } cases[] = {{"predefined size", false, &unticked}, {"custom size", true, &ticked}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (w.customSizeCheck->isChecked() != c.custom) click(w.customSizeCheck);
+    focus(w.modeGroup->button(0));
+    for (std::size_t i = 0; i < c.chain->size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      EXPECT_TRUE(focusIsOn((*c.chain)[i]))
+          << "step " << i << ": " << QApplication::focusWidget()->objectName().toStdString();
+    }
+  }
+}
+
+TEST_F(KeysTest, EnterAndSpaceOnTheLinkOpenIt) {
+  QSignalSpy opened(mainWindow->linkLabel, &ui::ClickableLabel::clicked);
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    focus(mainWindow->linkLabel);
+    const qsizetype before = opened.count();
+    QTest::keyClick(mainWindow->linkLabel, key);
+    EXPECT_EQ(opened.count(), before + 1) << key;
+  }
+  // Other keys open nothing.
+  QTest::keyClick(mainWindow->linkLabel, Qt::Key_A);
+  QTest::keyClick(mainWindow->linkLabel, Qt::Key_Space, Qt::ControlModifier);
+  EXPECT_EQ(opened.count(), 3);
+}
+
+TEST_F(KeysTest, EnterInTheFileNamePressesGo) {
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    focus(mainWindow->fileNameEdit);
+    mainWindow->fileNameEdit->setText(QStringLiteral(" "));
+    ModalAnswerer answerer;
+    QTest::keyClick(mainWindow->fileNameEdit, key);
+    ASSERT_EQ(answerer.boxes.size(), 1u) << key;
+    EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("No File Selected!"));
+  }
+}
+
+// Shift+F10 and the Menu key bring up the window's menu whichever control has the
+// focus, also the fields that have a menu of their own for the right button.
+TEST_F(KeysTest, MenuKeysOpenTheWindowMenuFromEveryControl) {
+  ui::MainWindow& w = *mainWindow;
+  const QStringList expected{QStringLiteral("About..."), QStringLiteral("Segment Size..."),
+                             QStringLiteral("Verify Set...")};
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           w.modeGroup->button(0), w.predefinedSizeCombo, w.customSizeCheck, w.customSizeSpin,
+           w.fileNameEdit, w.browseButton, w.goButton, w.closeButton, w.linkLabel}) {
+    // The spin edit takes the focus only with the custom size ticked, the drop-down
+    // only without.
+    if (w.customSizeCheck->isChecked() != (control == w.customSizeSpin)) click(w.customSizeCheck);
+    for (QKeyCombination keys : {Qt::SHIFT | Qt::Key_F10, QKeyCombination(Qt::Key_Menu)}) {
+      focus(control);
+      const QStringList entries = guitest::chooseFromMenu(
+          [&] {
+            QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
+          },
+          -1);
+      EXPECT_EQ(entries, expected) << control->objectName().toStdString() << " "
+                                   << QKeySequence(keys).toString().toStdString();
+    }
+  }
+}
+
+// Every control tells assistive technology what it is; where Qt takes the name from
+// the caption, it is the shown text.
+TEST_F(KeysTest, EveryControlHasAnAccessibleName) {
+  ui::MainWindow& w = *mainWindow;
+  const struct {
+    QWidget* control;
+    const char* name;
+  } cases[] = {
+      {w.modeGroup->button(0), "Split Files"},
+      {w.modeGroup->button(1), "Join Files"},
+      {w.predefinedSizeCombo, "1.4 MB - Floppy Disk"},  // Qt's name for it: its text
+      {w.customSizeCheck, "Custom Segment Size"},
+      {w.customSizeSpin, "File segment size in KB"},
+      {w.fileNameEdit, "File Name"},
+      {w.browseButton, "Browse for a file"},
+      {w.goButton, "Go !"},
+      {w.closeButton, "Close"},
+      {w.progressBar, "Progress"},
+      {w.bannerView, "Banner"},
+      {w.linkLabel, "Visit my website"},
+  };
+  for (const auto& c : cases) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.control);
+    ASSERT_NE(accessible, nullptr) << c.name;
+    EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromLatin1(c.name));
+  }
+  // The drop-down's purpose comes from the label that names it.
+  QAccessibleInterface* combo = QAccessible::queryAccessibleInterface(w.predefinedSizeCombo);
+  const auto labels = combo->relations(QAccessible::Label);
+  QStringList labelNames;
+  for (const auto& label : labels) labelNames << label.first->text(QAccessible::Name);
+  EXPECT_TRUE(labelNames.contains(QStringLiteral("Predefined")))
+      << labelNames.join(QLatin1Char('|')).toStdString();
+}
+
+}  // namespace
