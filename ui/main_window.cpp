@@ -319,9 +319,6 @@ void MainWindow::buildLayout() {
   linkLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   linkLabel->setCursor(Qt::PointingHandCursor);
   linkLabel->setFocusPolicy(Qt::StrongFocus);  // Enter and Space open the link too
-  QPalette linkPalette = linkLabel->palette();
-  linkPalette.setColor(QPalette::WindowText, Qt::blue);
-  linkLabel->setPalette(linkPalette);
 
   bannerView = new ImageView(this);
   bannerView->setGeometry(8, 280, 241, 57);

@@ -131,6 +131,25 @@ void ImageView::paintEvent(QPaintEvent* /*event*/) {
 
 // ---- ClickableLabel ----
 
+ClickableLabel::ClickableLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  useLinkColour();
+}
+
+void ClickableLabel::useLinkColour() {
+  const QColor link = palette().color(QPalette::Link);
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    if (palette().color(group, QPalette::WindowText) == link) continue;
+    QPalette pal = palette();
+    pal.setColor(group, QPalette::WindowText, link);
+    setPalette(pal);  // the change event this sends finds the colour in place
+  }
+}
+
+void ClickableLabel::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) useLinkColour();
+}
+
 void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
   QLabel::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {

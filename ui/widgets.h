@@ -78,12 +78,13 @@ class ImageView : public QWidget {
 };
 
 // A label that reports a click of the left mouse button, and Enter or Space while
-// it has the focus, as a click.
+// it has the focus, as a click. Its text has the link colour of the palette in use,
+// also after the palette changes (a dark theme).
 class ClickableLabel : public QLabel {
   Q_OBJECT
 
  public:
-  using QLabel::QLabel;
+  explicit ClickableLabel(const QString& text, QWidget* parent = nullptr);
 
  signals:
   void clicked();
@@ -91,6 +92,10 @@ class ClickableLabel : public QLabel {
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void useLinkColour();
 };
 
 // A frame with a raised outer and a lowered inner bevel.

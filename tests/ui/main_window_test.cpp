@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -589,6 +590,45 @@ TEST_F(MainWindowTest, ControlsAreFoundByTheirLayoutNames) {
     const QList<QObject*> found = c.window->findChildren<QObject*>(QLatin1String(c.name));
     EXPECT_EQ(found.size(), 1) << c.name;
     EXPECT_EQ(found.value(0), c.control) << c.name;
+  }
+}
+
+// The link has the palette's link colour, also in a dark palette set while the
+// window is up, and is drawn in it: the ink farthest from the background is close
+// to that colour.
+TEST_F(MainWindowTest, LinkHasThePalettesLinkColour) {
+  const QPalette saved = QApplication::palette();
+  const auto restore = qScopeGuard([&saved] { QApplication::setPalette(saved); });
+  QPalette dark = saved;
+  dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+  dark.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
+  dark.setColor(QPalette::WindowText, Qt::white);
+  dark.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+  const struct {
+    const char* name;
+    QPalette palette;
+  } cases[] = {{"default", saved}, {"dark", dark}};
+  for (const auto& c : cases) {
+    QApplication::setPalette(c.palette);
+    QCoreApplication::processEvents();
+    const QColor link = c.palette.color(QPalette::Link);
+    ui::ClickableLabel* label = mainWindow->linkLabel;
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), link) << c.name;
+    const QImage image = label->grab().toImage();
+    const QColor background = image.pixelColor(0, 0);
+    const auto distance = [](const QColor& a, const QColor& b) {
+      return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+             std::abs(a.blue() - b.blue());
+    };
+    QColor ink = background;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (distance(image.pixelColor(x, y), background) > distance(ink, background)) {
+          ink = image.pixelColor(x, y);
+        }
+      }
+    }
+    EXPECT_LE(distance(ink, link), 90) << c.name << ": " << ink.name().toStdString();
   }
 }
 
