@@ -24,9 +24,10 @@ SegmentSizeDialog::SegmentSizeDialog() : FormWindow(Qt::Dialog, QSize(193, 81)) 
   placeLabel(unitLabel, QRect(168, 12, 14, 13));
 
   sizeLabel = new QLabel(QStringLiteral("File Segment Size:"), this);
-  // The caption has 92 pixels before the spin edit; in most fonts it needs a
-  // little more, so its letters sit a bit closer together (or it gets smaller).
-  placeLabelBefore(sizeLabel, QRect(8, 12, 87, 13), 100 - 2);
+  // The caption has 86 pixels before the spin edit, leaving a gap of 6 to it; in
+  // most fonts it needs a little more, so its letters sit a bit closer together (or
+  // it gets smaller).
+  placeLabelBefore(sizeLabel, QRect(8, 12, 87, 13), 100 - 6);
 
   okButton = new QPushButton(QStringLiteral("OK"), this);
   okButton->setGeometry(12, 48, 75, 25);

@@ -677,7 +677,8 @@ TEST_F(MainWindowTest, EveryTextFitsItsControl) {
   // Labels beside other controls end before them.
   EXPECT_LE(mainWindow->customSizeLabel->geometry().right(), mainWindow->customSizeSpin->x());
   EXPECT_LE(mainWindow->predefinedLabel->geometry().right(), mainWindow->predefinedSizeCombo->x());
-  EXPECT_LE(sizeDialog->sizeLabel->geometry().right(), sizeDialog->sizeSpin->x());
+  // The segment-size dialog's caption keeps a gap to its field.
+  EXPECT_LE(sizeDialog->sizeLabel->geometry().right() + 5, sizeDialog->sizeSpin->x());
   EXPECT_EQ(mainWindow->predefinedSizeCombo->currentText(), QStringLiteral("1.4 MB - Floppy Disk"));
   EXPECT_LE(guitest::textWidth(mainWindow->predefinedSizeCombo,
                                mainWindow->predefinedSizeCombo->currentText()),
