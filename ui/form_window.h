@@ -20,8 +20,8 @@ namespace ui {
 // modal showing with a result.
 //
 // The modal showing is our own rather than QDialog's: QDialog makes a button the
-// default, and the segment-size dialog must not. Esc is given to the button that
-// leaves each window (pressOnEscape).
+// default, and the segment-size dialog must not. Esc can be given to the button
+// that leaves a window (pressOnEscape): the About window has it.
 class FormWindow : public QWidget {
   Q_OBJECT
 

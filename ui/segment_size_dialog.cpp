@@ -46,8 +46,6 @@ SegmentSizeDialog::SegmentSizeDialog() : FormWindow(Qt::Dialog, QSize(193, 81)) 
                   {okButton, "Button1"},
                   {cancelButton, "Button2"}});
 
-  pressOnEscape(this, cancelButton);
-
   setTabOrder(sizeSpin, okButton);
   setTabOrder(okButton, cancelButton);
 

@@ -10,8 +10,8 @@ namespace ui {
 class SpinEdit;
 
 // The segment-size dialog: shows the main window's SegmentSizeKB, and "OK" makes a
-// new one the main window's custom size. Neither button is a default button: Enter presses only
-// the button that has the focus. Esc presses "Cancel".
+// new one the main window's custom size. Neither button is a default or cancel
+// button: Enter presses only the button that has the focus, and Esc closes nothing.
 class SegmentSizeDialog : public FormWindow {
   Q_OBJECT
 

@@ -165,10 +165,11 @@ TEST_F(SecondaryWindowsTest, OkRefusesASizeThatIsNotAWholeNumberInRange) {
   }
 }
 
-TEST_F(SecondaryWindowsTest, NoDefaultButton) {
+TEST_F(SecondaryWindowsTest, NoDefaultOrCancelButton) {
   withDialog([this] {
     retype(QStringLiteral("2500"));
-    // Enter in the spin edit presses nothing.
+    // Esc closes nothing; Enter in the spin edit presses nothing.
+    QTest::keyClick(sizeDialog->sizeSpin, Qt::Key_Escape);
     QTest::keyClick(sizeDialog->sizeSpin, Qt::Key_Return);
     stillShown = sizeDialog->isVisible();
     EXPECT_FALSE(sizeDialog->okButton->isDefault());
@@ -184,9 +185,9 @@ TEST_F(SecondaryWindowsTest, NoDefaultButton) {
   EXPECT_EQ(mainWindow->SegmentSizeKB, 2500);
 }
 
-// Esc leaves the About window as its button does, and the segment-size dialog as
-// "Cancel" does: the typed size is not kept.
-TEST_F(SecondaryWindowsTest, EscapeLeavesTheSecondaryWindows) {
+// Esc leaves the About window as its button does (the segment-size dialog keeps its
+// rule: Esc closes nothing there).
+TEST_F(SecondaryWindowsTest, EscapeLeavesTheAboutWindow) {
   bool aboutShown = false;
   {
     ModalAnswerer answerer;
@@ -202,16 +203,6 @@ TEST_F(SecondaryWindowsTest, EscapeLeavesTheSecondaryWindows) {
   EXPECT_TRUE(aboutShown);
   EXPECT_FALSE(stillShown) << "About";
   EXPECT_TRUE(mainWindow->isVisible());
-
-  withDialog([this] {
-    retype(QStringLiteral("2500"));
-    QTest::keyClick(sizeDialog->sizeSpin, Qt::Key_Escape);
-    stillShown = sizeDialog->isVisible();
-    if (stillShown) sizeDialog->close();
-  });
-  EXPECT_FALSE(stillShown) << "Segment Size";
-  EXPECT_EQ(mainWindow->SegmentSizeKB, 1400);
-  EXPECT_FALSE(mainWindow->customSizeCheck->isChecked());
 }
 
 TEST_F(SecondaryWindowsTest, AboutHidesAndShowsTheMainWindow) {
