@@ -28,6 +28,7 @@
 #include <array>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -585,7 +586,8 @@ std::string MainWindow::replaceQuestion(const std::string& mainFile) {
       const std::optional<std::int64_t> segment =
           platform::fileSize(splitset::SegmentFileName(output, n));
       if (!segment) return {};  // the join names the missing segment
-      total += *segment;
+      // Saturated: sizes a file system reports can add up past 64 bits.
+      total += std::min(*segment, std::numeric_limits<std::int64_t>::max() - total);
     }
     if (*size == total) return {};
     why = "it holds " + std::to_string(*size) + " bytes, the set " + std::to_string(total);
