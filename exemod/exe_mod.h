@@ -133,9 +133,10 @@ std::uint32_t tickCount();
 
 // --- System facts ----------------------------------------------------------
 
-// Where a program started from read-only media puts its copy: the user's data
-// directory ($XDG_DATA_HOME, else $HOME/.local/share), without a final "/".
-// Empty when the environment names none.
+// Where a program started from read-only media puts its copy
+// (platform::relocationRoot): the user's data directory ($XDG_DATA_HOME, else
+// $HOME/.local/share) on Linux, the Windows drive's root ("C:") on Windows;
+// without a final separator. Empty when the system names none.
 std::string RelocationRoot();
 
 // The byte at 1-based position of the program's own header as loaded in memory

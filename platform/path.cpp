@@ -9,6 +9,8 @@
 
 namespace platform {
 
+bool isAbsolutePath(const std::string& path) { return !path.empty() && path.front() == '/'; }
+
 std::string directoryPart(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -20,7 +22,7 @@ std::string fileNamePart(const std::string& path) {
 }
 
 std::string pathFrom(const std::string& folder, const std::string& name) {
-  if (folder.empty() || name.starts_with('/')) return name;
+  if (folder.empty() || isAbsolutePath(name)) return name;
   std::string_view rest = name;
   while (rest.starts_with("./")) rest.remove_prefix(2);
   return folder + (folder.ends_with('/') ? "" : "/") + std::string(rest);

@@ -6,6 +6,27 @@
 // re-encodes them.
 namespace platform {
 
+// The separator the system writes between a folder and a name.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// True for a byte that separates the parts of a path: "/" everywhere, and "\\"
+// too on Windows.
+constexpr bool isPathSeparator(char c) {
+#ifdef _WIN32
+  return c == '/' || c == '\\';
+#else
+  return c == '/';
+#endif
+}
+
+// True when path does not depend on the current directory: it begins with "/"
+// (on Windows also "\\", or a drive letter followed by ":" and a separator).
+bool isAbsolutePath(const std::string& path);
+
 // Everything up to and including the last "/" of path; empty when it holds none.
 std::string directoryPart(const std::string& path);
 

@@ -42,6 +42,12 @@ std::uint32_t tickCountMs();
 // trailing "/".
 std::string userDataDirectory();
 
+// Where a program started from read-only media puts its copy: the user's data
+// directory (userDataDirectory) on POSIX systems, the root of the drive that holds
+// the Windows directory ("C:") on Windows. No trailing separator; empty when the
+// system names none.
+std::string relocationRoot();
+
 // The byte at 1-based position of the main program's ELF header as it lies loaded
 // in memory (positions 1 to 3 are 0x7F, 'E', 'L'). 0 for a position outside the
 // header.

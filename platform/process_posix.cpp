@@ -183,6 +183,8 @@ std::string userDataDirectory() {
   return {};
 }
 
+std::string relocationRoot() { return userDataDirectory(); }
+
 unsigned char loadedHeaderByte(std::int32_t position) {
   // e_ident[EI_CLASS] says which header layout is mapped: 64 bytes or 52.
   const std::int32_t headerSize = __ehdr_start[4] == 2 ? 64 : 52;
