@@ -11,6 +11,7 @@
 
 #include "platform/error.h"
 #include "platform/stop_signals.h"
+#include "platform/stop_signals_win.h"
 #include "platform/text_win.h"
 
 namespace platform {
@@ -40,7 +41,13 @@ StopSignal signalOf(DWORD event) {
   }
 }
 
-BOOL WINAPI onControlEvent(DWORD event) {
+[[noreturn]] void fail(const char* what) {
+  throw Error(std::string("Cannot watch for stop signals. ") + what + ": " + win::errorText(::GetLastError()));
+}
+
+}  // namespace
+
+BOOL WINAPI win::onControlEvent(DWORD event) {
   const StopSignal signal = signalOf(event);
   if (signal == StopSignal::None || !g_wanted[static_cast<int>(signal)]) return FALSE;  // the next handler's
   int expected = 0;
@@ -56,13 +63,11 @@ BOOL WINAPI onControlEvent(DWORD event) {
   return TRUE;
 }
 
-[[noreturn]] void fail(const char* what) {
-  throw Error(std::string("Cannot watch for stop signals. ") + what + ": " + win::errorText(::GetLastError()));
-}
+namespace {
 
 // Undoes whatever the constructor has done so far.
 void release() noexcept {
-  if (g_installed) ::SetConsoleCtrlHandler(onControlEvent, FALSE);
+  if (g_installed) ::SetConsoleCtrlHandler(win::onControlEvent, FALSE);
   g_installed = false;
   if (const HANDLE wake = g_wake.exchange(nullptr); wake != nullptr) ::CloseHandle(wake);
   for (bool& wanted : g_wanted) wanted = false;
@@ -78,7 +83,7 @@ void catchSignals(std::initializer_list<StopSignal> which) {
   g_wanted[static_cast<int>(StopSignal::None)] = false;
   // A process started with Ctrl+C ignored (its starter asked for that) keeps it so:
   // the system does not call handlers for an ignored Ctrl+C.
-  if (::SetConsoleCtrlHandler(onControlEvent, TRUE) == 0) fail("SetConsoleCtrlHandler");
+  if (::SetConsoleCtrlHandler(win::onControlEvent, TRUE) == 0) fail("SetConsoleCtrlHandler");
   g_installed = true;
 }
 
