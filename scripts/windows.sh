@@ -86,8 +86,12 @@ configure() {
     "$@" >/dev/null
 }
 
+echo "== Linux dezevira-cli, to compare with =="
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEZEVIRA_WERROR=ON >/dev/null
+cmake --build build-test -j "$jobs" --target dezevira-cli
+
 echo "== 64-bit Windows build =="
-configure x86_64 build-win64
+configure x86_64 build-win64 -DDEZEVIRA_LINUX_CLI="$root/build-test/bin/dezevira-cli"
 cmake --build build-win64 -j "$jobs"
 echo "== 32-bit Windows build (built, not run) =="
 configure i686 build-win32 -DDEZEVIRA_TESTS=OFF
