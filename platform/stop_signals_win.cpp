@@ -22,9 +22,11 @@ namespace {
 // lock-free atomic and an event.
 std::atomic<int> g_recorded{0};
 std::atomic<HANDLE> g_wake{nullptr};
+// Set once the handler waits for the process to end; see release().
+std::atomic<bool> g_handlerWaits{false};
 bool g_active = false;
 bool g_installed = false;
-bool g_wanted[4] = {};  // by StopSignal
+std::atomic<bool> g_wanted[4] = {};  // by StopSignal
 
 StopSignal signalOf(DWORD event) {
   switch (event) {
@@ -49,7 +51,7 @@ StopSignal signalOf(DWORD event) {
 
 BOOL WINAPI win::onControlEvent(DWORD event) {
   const StopSignal signal = signalOf(event);
-  if (signal == StopSignal::None || !g_wanted[static_cast<int>(signal)]) return FALSE;  // the next handler's
+  if (signal == StopSignal::None || !g_wanted[static_cast<int>(signal)].load()) return FALSE;  // the next handler's
   int expected = 0;
   if (g_recorded.compare_exchange_strong(expected, static_cast<int>(signal))) {
     if (const HANDLE wake = g_wake.load(); wake != nullptr) ::SetEvent(wake);
@@ -59,6 +61,7 @@ BOOL WINAPI win::onControlEvent(DWORD event) {
   // handler returns. Returning never gives the program the time the system grants
   // (some seconds) to stop at its next safe point and clean up; its own exit ends
   // this thread.
+  g_handlerWaits.store(true);
   ::Sleep(INFINITE);
   return TRUE;
 }
@@ -67,10 +70,13 @@ namespace {
 
 // Undoes whatever the constructor has done so far.
 void release() noexcept {
-  if (g_installed) ::SetConsoleCtrlHandler(win::onControlEvent, FALSE);
+  // The system holds its list of handlers locked while it runs one: with a handler
+  // that waits for the end, taking ours off the list would wait for ever. It stays
+  // on, and passes every event on (nothing is wanted any more).
+  if (g_installed && !g_handlerWaits.load()) ::SetConsoleCtrlHandler(win::onControlEvent, FALSE);
   g_installed = false;
   if (const HANDLE wake = g_wake.exchange(nullptr); wake != nullptr) ::CloseHandle(wake);
-  for (bool& wanted : g_wanted) wanted = false;
+  for (std::atomic<bool>& wanted : g_wanted) wanted.store(false);
   g_recorded.store(0);
 }
 
@@ -79,8 +85,9 @@ void catchSignals(std::initializer_list<StopSignal> which) {
   if (wake == nullptr) fail("CreateEvent");
   g_wake.store(wake);
   g_recorded.store(0);
-  for (const StopSignal s : which) g_wanted[static_cast<int>(s)] = true;
-  g_wanted[static_cast<int>(StopSignal::None)] = false;
+  for (const StopSignal s : which) {
+    if (s != StopSignal::None) g_wanted[static_cast<int>(s)].store(true);
+  }
   // A process started with Ctrl+C ignored (its starter asked for that) keeps it so:
   // the system does not call handlers for an ignored Ctrl+C.
   if (::SetConsoleCtrlHandler(win::onControlEvent, TRUE) == 0) fail("SetConsoleCtrlHandler");
