@@ -384,6 +384,30 @@ TEST_F(WindowsLayer, MissingFilesAndDirectoriesAreToldAsSuch) {
   EXPECT_FALSE(platform::fileExists(m_dir));
 }
 
+// A symbolic link at a name the layer creates or replaces is replaced itself; what
+// it leads to is never written.
+TEST_F(WindowsLayer, LinksAreReplacedNotWrittenThrough) {
+  writeRaw("target.bin", "kept");
+  const std::string link = path("link.bin");
+  // Wine 8 reports success and makes nothing.
+  if (::CreateSymbolicLinkW(wide(link).c_str(), wide(path("target.bin")).c_str(), 0) == 0 ||
+      rawAttributes("link.bin") == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "no symbolic links here";
+  }
+  EXPECT_EQ(platform::fileKind(link), platform::FileKind::SymbolicLink);
+  EXPECT_EQ(platform::linkTarget(link), path("target.bin"));
+  EXPECT_EQ(errorOf([&] { platform::File::openWrite(link); }),
+            "Cannot open file \"" + platform::fullPath(link) + "\". Is a symbolic link");
+  EXPECT_EQ(platform::readWholeFile(link, platform::Share::Any, 100), "kept") << "reading follows the link";
+  {
+    platform::File file = platform::File::create(link);
+    file.write("new", 3);
+  }
+  EXPECT_EQ(platform::fileKind(link), platform::FileKind::Regular);
+  EXPECT_EQ(readRaw("link.bin"), "new");
+  EXPECT_EQ(readRaw("target.bin"), "kept");
+}
+
 // Path parts with either separator and drive letters.
 TEST(WindowsPaths, PartsAbsolutenessAndJoining) {
   const struct {
