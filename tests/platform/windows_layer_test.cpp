@@ -374,6 +374,10 @@ TEST_F(WindowsLayer, MissingFilesAndDirectoriesAreToldAsSuch) {
             "Cannot open file \"" + platform::fullPath(missing) + "\". No such file or directory");
   EXPECT_EQ(errorOf([&] { platform::File::openRead(m_dir, platform::Share::Any); }),
             "Cannot open file \"" + platform::fullPath(m_dir) + "\". Is a directory");
+  EXPECT_EQ(errorOf([&] { platform::File::create(m_dir); }),
+            "Cannot create file \"" + platform::fullPath(m_dir) + "\". Is a directory");
+  EXPECT_EQ(errorOf([&] { platform::deleteFile(m_dir); }),
+            "Cannot delete file \"" + platform::fullPath(m_dir) + "\". Is a directory");
   EXPECT_EQ(errorOf([&] { platform::deleteFile(missing); }),
             "Cannot delete file \"" + platform::fullPath(missing) + "\". No such file or directory");
   EXPECT_EQ(errorOf([&] { platform::removeForReplacement(missing); }), "");
