@@ -111,6 +111,13 @@ class File {
 
   Handle m_handle = -1;
   std::string m_path;
+#ifdef _WIN32
+  // Where the next read or write goes. Windows moves a handle's own position also
+  // for a read at a given offset, so another thread's readAt (a hash of what was
+  // written) could move it under a write; the layer keeps the position here and
+  // gives every read and write its offset.
+  std::int64_t m_position = 0;
+#endif
 };
 
 // A new file that replaces `target` only when it is complete: the one way to write a

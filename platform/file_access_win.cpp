@@ -53,33 +53,24 @@ class FindHandle {  // FindClose on scope exit
 }  // namespace
 
 std::size_t readAt(File& file, std::int64_t offset, void* buffer, std::size_t count) {
+  // The read moves the handle's own position, which nothing uses: File keeps the
+  // position of its sequential reads and writes itself, so a readAt on another
+  // thread cannot move a write.
   const HANDLE handle = NativeFile::handle(file);
-  // A positioned read moves the position of a synchronous handle; the position is
-  // put back, as callers that read in turn rely on it staying.
-  LARGE_INTEGER position{};
-  if (::SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT) == 0) {
-    throw Error("read file", file.path(), static_cast<int>(::GetLastError()));
-  }
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
-  DWORD failure = 0;
   while (done < count) {
-    const auto at = static_cast<std::uint64_t>(offset) + done;
-    OVERLAPPED overlapped{};
-    overlapped.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
-    overlapped.OffsetHigh = static_cast<DWORD>(at >> 32);
+    OVERLAPPED at = win::offsetOf(offset + static_cast<std::int64_t>(done));
     const auto want = static_cast<DWORD>(std::min(count - done, kMaxTransfer));
     DWORD got = 0;
-    if (::ReadFile(handle, bytes + done, want, &got, &overlapped) == 0) {
+    if (::ReadFile(handle, bytes + done, want, &got, &at) == 0) {
       const DWORD code = ::GetLastError();
-      if (code != ERROR_HANDLE_EOF) failure = code;
-      break;
+      if (code == ERROR_HANDLE_EOF) break;
+      throw Error("read file", file.path(), static_cast<int>(code));
     }
     if (got == 0) break;
     done += got;
   }
-  ::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN);
-  if (failure != 0) throw Error("read file", file.path(), static_cast<int>(failure));
   return done;
 }
 

@@ -132,13 +132,16 @@ std::optional<BY_HANDLE_FILE_INFORMATION> followedFileInformation(const std::str
 }  // namespace win
 
 File::File(File&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1)), m_path(std::move(other.m_path)) {}
+    : m_handle(std::exchange(other.m_handle, -1)),
+      m_path(std::move(other.m_path)),
+      m_position(std::exchange(other.m_position, 0)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (isOpen()) ::CloseHandle(NativeFile::handle(*this));
     m_handle = std::exchange(other.m_handle, -1);
     m_path = std::move(other.m_path);
+    m_position = std::exchange(other.m_position, 0);
   }
   return *this;
 }
@@ -227,13 +230,15 @@ std::size_t File::read(void* buffer, std::size_t count) {
   while (done < count) {
     const auto want = static_cast<DWORD>(std::min(count - done, kMaxTransfer));
     DWORD got = 0;
-    if (::ReadFile(NativeFile::handle(*this), bytes + done, want, &got, nullptr) == 0) {
+    OVERLAPPED at = win::offsetOf(m_position);
+    if (::ReadFile(NativeFile::handle(*this), bytes + done, want, &got, &at) == 0) {
       const DWORD code = ::GetLastError();
       if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) break;
       fail("read", m_path, code);
     }
     if (got == 0) break;
     done += got;
+    m_position += got;
   }
   return done;
 }
@@ -244,12 +249,14 @@ void File::write(const void* buffer, std::size_t count) {
   while (done < count) {
     const auto want = static_cast<DWORD>(std::min(count - done, kMaxTransfer));
     DWORD put = 0;
-    if (::WriteFile(NativeFile::handle(*this), bytes + done, want, &put, nullptr) == 0) {
+    OVERLAPPED at = win::offsetOf(m_position);
+    if (::WriteFile(NativeFile::handle(*this), bytes + done, want, &put, &at) == 0) {
       fail("write", m_path, ::GetLastError());
     }
     // A write that takes nothing is a full device that did not say so.
     if (put == 0) fail("write", m_path, ERROR_DISK_FULL);
     done += put;
+    m_position += put;
   }
 }
 

@@ -31,6 +31,15 @@ inline std::int64_t sizeOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
 }
 
+// An OVERLAPPED that names offset: a read or write of a synchronous handle then
+// goes there, whatever the handle's own position.
+inline OVERLAPPED offsetOf(std::int64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  return at;
+}
+
 }  // namespace win
 
 }  // namespace platform

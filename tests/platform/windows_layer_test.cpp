@@ -25,6 +25,7 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/file_access.h"
+#include "platform/native_file_win.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/stop_signals.h"
@@ -499,6 +500,48 @@ TEST_F(WindowsLayer, ReadAtLeavesThePositionAndTimesCountFrom1970) {
     ASSERT_NE(::SetFileTime(handle.get(), nullptr, nullptr, &time), 0);
   }
   EXPECT_EQ(platform::fileModifiedNs(path("r.bin")), 1577836800LL * 1'000'000'000 + 123456700);
+}
+
+// A join hashes what it wrote on other threads, by readAt on the file it is still
+// writing; Windows moves the handle's own position for such a read. Writes must go
+// on where the previous one ended all the same.
+TEST_F(WindowsLayer, WritesDoNotFollowTheHandlesOwnPosition) {
+  {
+    platform::File file = platform::File::create(path("w.bin"));
+    file.write("abc", 3);
+    LARGE_INTEGER start{};
+    ASSERT_NE(::SetFilePointerEx(platform::NativeFile::handle(file), start, nullptr, FILE_BEGIN), 0);
+    file.write("def", 3);
+    char one = 0;
+    EXPECT_EQ(platform::readAt(file, 1, &one, 1), 1u);
+    file.write("gh", 2);
+    file.close();
+  }
+  EXPECT_EQ(readRaw("w.bin"), "abcdefgh");
+
+  // The same with a reader that really runs beside the writer.
+  constexpr int kPieces = 2000;
+  std::string expected;
+  {
+    platform::File file = platform::File::create(path("t.bin"));
+    std::atomic<bool> writing{true};
+    std::thread reader([&] {
+      char byte = 0;
+      while (writing) platform::readAt(file, 0, &byte, 1);
+    });
+    for (int i = 0; i < kPieces; ++i) {
+      const std::string piece = std::to_string(i) + ",";
+      file.write(piece.data(), piece.size());
+      expected += piece;
+    }
+    writing = false;
+    reader.join();
+    file.close();
+  }
+  platform::File check = platform::File::openRead(path("t.bin"), platform::Share::Read);
+  std::string content(expected.size() + 1, '\0');
+  content.resize(check.read(content.data(), content.size()));
+  EXPECT_EQ(content, expected);
 }
 
 // What a file written by text goes through: the bytes unchanged when it is no
