@@ -214,7 +214,8 @@ TEST(TrailerWriter, RefusesWhatTheProgramCouldNotReadBack) {
        "The program already holds a banner marker at offset"},
       {"end marker in the program", endInProgram, {none, none, none, banner},
        "The program already holds a banner marker at offset"},
-      {"not a program", "#!/bin/sh\necho hi\n", {"t", none, none, none}, "Not an ELF program file"},
+      {"not a program", "#!/bin/sh\necho hi\n", {"t", none, none, none},
+       "Not a program file (neither ELF nor PE)"},
   };
   // What is just within the limits is written.
   EXPECT_NO_THROW(exemod::brandedImage(program, {std::string(65532, 't'), none, none, none}));
