@@ -140,7 +140,8 @@ std::uint32_t tickCount();
 std::string RelocationRoot();
 
 // The byte at 1-based position of the program's own header as loaded in memory
-// (1 to 3: 0x7F 'E' 'L'); 0 outside the header.
+// (1 to 3: 0x7F 'E' 'L' of the ELF header on Linux; 'M' 'Z' and the low byte of
+// the MZ header's e_cblp field on Windows); 0 outside the header.
 unsigned char ImageHeaderByte(std::int32_t position);
 
 }  // namespace exemod

@@ -15,6 +15,7 @@
 #include "exemod/trailer_writer.h"
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/path.h"
 #include "tests/exemod/process_harness.h"
 #include "tests/exemod/test_support.h"
 
@@ -81,6 +82,55 @@ TEST_F(StartupStepsTest, AReadOnlyProgramOnWritableMediaLosesItsReadOnlyBit) {
   EXPECT_TRUE(world.started.empty());
   EXPECT_EQ(world.quitRequests, 0);
   EXPECT_FALSE(fs::exists(m_dir.file("data")));
+}
+
+// A relocation switch of 0 leaves a read-only program as it is and skips the
+// clean-up and the replacement; a writable program does not look at it.
+TEST_F(StartupStepsTest, ARelocationSwitchOfZeroKeepsAReadOnlyProgramAsItIs) {
+  static const struct {
+    const char* name;
+    bool readOnly;
+    bool cleanedUp;
+  } cases[] = {
+      {"read-only program", true, false},
+      {"writable program", false, true},
+  };
+  for (const auto& c : cases) {
+    const std::string self = m_dir.file("prog");
+    writeFile(self, "program");
+    fs::permissions(self, c.readOnly ? fs::perms::owner_read | fs::perms::owner_exec : kExecutable);
+    writeFile(m_dir.file("temp0a0.exe"), "left over");
+    exemod::setProgramFile(self);
+    FakeWorld world;
+    exemod::StartupEnvironment environment = world.environment({"deltemp"}, m_dir.file("data"));
+    environment.relocationSwitch = 0;
+    exemod::runStartupSteps(environment);
+    EXPECT_EQ(fs::current_path(), m_dir.path()) << c.name;
+    EXPECT_EQ(ownerCanWrite(self), !c.readOnly) << c.name;
+    EXPECT_EQ(fs::exists(m_dir.file("temp0a0.exe")), !c.cleanedUp) << c.name;
+    EXPECT_TRUE(world.started.empty()) << c.name;
+    EXPECT_EQ(world.quitRequests, 0) << c.name;
+    fs::permissions(self, kExecutable);
+    fs::remove(self);
+  }
+}
+
+// Parents are made as needed, with either separator the system takes, and a
+// drive's root ("C:" on Windows) is not made again.
+TEST_F(StartupStepsTest, CreateDirectoriesMakesEveryMissingParent) {
+  const std::string sep(1, platform::kPathSeparator);
+  const std::string deep = m_dir.file("a") + sep + "b" + sep + "c";
+  exemod::createDirectories(deep);
+  EXPECT_TRUE(fs::is_directory(deep));
+  // There already: nothing changes, nothing is raised.
+  writeFile(deep + sep + "kept", "x");
+  exemod::createDirectories(deep);
+  EXPECT_EQ(readFile(deep + sep + "kept"), "x");
+#ifdef _WIN32
+  const std::string mixed = m_dir.file("m") + "/n\\o";
+  exemod::createDirectories(mixed);
+  EXPECT_TRUE(fs::is_directory(m_dir.path() / "m" / "n" / "o"));
+#endif
 }
 
 TEST_F(StartupStepsTest, ReplacementCopyWritesTheTargetAndStartsIt) {
