@@ -3,11 +3,12 @@
 # and in an AddressSanitizer + UndefinedBehaviorSanitizer build made with clang (all
 # but the two tests that move gigabytes). The split, join and verify tests, which run
 # the hashing threads, run a third time in a ThreadSanitizer build. Then builds the
-# Debian package and checks it.
+# Debian package and checks it. Last, builds the Windows programs with MinGW-w64
+# and runs the Windows tests under Wine (scripts/windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh
+bash scripts/deps.sh --windows
 jobs=$(nproc)
 
 echo "== normal build =="
@@ -34,3 +35,6 @@ TSAN_OPTIONS=halt_on_error=1 timeout 900 build-tsan/bin/splitset_tests
 
 echo "== Debian package =="
 bash tests/package/package_test.sh
+
+echo "== Windows (MinGW-w64 build, tests under Wine) =="
+bash scripts/windows.sh

@@ -5,15 +5,14 @@
 #include <memory>
 #include <string>
 
-struct evp_md_ctx_st;  // libcrypto's EVP_MD_CTX
-
-// SHA-256 digests, computed by OpenSSL's libcrypto (which uses the CPU's SHA
-// instructions where there are any).
+// SHA-256 digests, computed by a cryptographic library that uses the CPU's SHA
+// instructions where there are any: OpenSSL's libcrypto on Linux, libgcrypt on
+// Windows (sha256_openssl.cpp, sha256_gcrypt.cpp).
 namespace splitset {
 
 using Digest = std::array<unsigned char, 32>;
 
-// An incremental SHA-256 computation. Raises platform::Error when libcrypto fails
+// An incremental SHA-256 computation. Raises platform::Error when the library fails
 // (out of memory, a provider that cannot be loaded).
 class Sha256 {
  public:
@@ -24,10 +23,11 @@ class Sha256 {
   Digest finish();
 
  private:
+  struct Context;  // the library's own state, defined by the file that uses it
   struct Free {
-    void operator()(evp_md_ctx_st* context) const;
+    void operator()(Context* context) const;
   };
-  std::unique_ptr<evp_md_ctx_st, Free> m_context;
+  std::unique_ptr<Context, Free> m_context;
 };
 
 // The digest of size bytes at data.
