@@ -17,6 +17,7 @@
 #include "exemod/trailer.h"
 #include "exemod/trailer_writer.h"
 #include "platform/error.h"
+#include "platform/process.h"
 #include "tests/exemod/test_support.h"
 
 namespace exemod_test {
@@ -255,8 +256,9 @@ TEST(PeLayout, RefusesHostileHeaders) {
 TEST(ProgramImageEnd, TakesElfAndUnsignedPeFilesOnly) {
   const std::string pe = withSymbols(tinyPe(false));
   EXPECT_EQ(exemod::programImageEnd(pe + "trailer"), pe.size());
-  const std::string elf = readFile(probeProgram());
-  EXPECT_EQ(exemod::programImageEnd(elf + "trailer"), exemod::elfImageEnd(elf + "trailer"));
+  // A real program of the system the tests run on (ELF on Linux, PE on Windows).
+  const std::string probe = readFile(probeProgram());
+  EXPECT_EQ(exemod::programImageEnd(probe + "trailer"), probe.size());
 
   const struct {
     const char* name;
@@ -286,6 +288,20 @@ TEST(TrailerWriter, BrandsAWindowsProgramAsItBrandsALinuxOne) {
   exemod::SplitDelimited('|', exemod::trailerTextOf(second).text, fields);
   EXPECT_EQ(fields, std::vector<std::string>{"New"});
   EXPECT_EQ(exemod::brandedImage(second, {}), program);
+}
+
+// The relocation switch is the byte at offset 2 of the program's header as
+// loaded: the 'L' of the ELF magic on Linux, the low byte of the MZ header's
+// e_cblp field on Windows, where the linker writes 0x90. The loaded header is the
+// file's own, and the switch is on in what this build makes.
+TEST(ImageHeaderByte, IsTheProgramFilesOwnHeaderWithTheSwitchOn) {
+  const std::string own = readFile(platform::ownProgramPath());
+  ASSERT_GE(own.size(), 64u);
+  for (std::int32_t position = 1; position <= 64; ++position) {
+    EXPECT_EQ(exemod::ImageHeaderByte(position), static_cast<unsigned char>(own[static_cast<std::size_t>(position - 1)]))
+        << position;
+  }
+  EXPECT_NE(exemod::ImageHeaderByte(3), 0);
 }
 
 #ifdef DEZEVIRA_MINGW_PROGRAMS
