@@ -22,7 +22,7 @@ std::string programFile();
 // own file. Drops a loaded ExeImage, since it belongs to the previous file.
 void setProgramFile(const std::string& path);
 
-// The directory part of programFile(), with its final "/".
+// The directory part of programFile(), with its final separator.
 std::string programDirectory();
 
 // --- The program image -----------------------------------------------------
