@@ -304,12 +304,21 @@ TEST(ImageHeaderByte, IsTheProgramFilesOwnHeaderWithTheSwitchOn) {
   EXPECT_NE(exemod::ImageHeaderByte(3), 0);
 }
 
+// The folder of the real Windows programs the build made; empty when it made none.
+std::string mingwPrograms() {
 #ifdef DEZEVIRA_MINGW_PROGRAMS
+  return DEZEVIRA_MINGW_PROGRAMS;
+#else
+  return {};
+#endif
+}
+
 // Programs a MinGW-w64 linker wrote: 64-bit with debug information and
 // symbols, 32-bit, stripped; the same one signed, where osslsigncode was there.
 TEST(PeLayout, RealWindowsProgramsEndWhereTheirFileEnds) {
+  if (mingwPrograms().empty()) GTEST_SKIP() << "no MinGW-w64 compilers: no real Windows program was made";
   for (const char* name : {"tiny64.exe", "tiny32.exe", "tiny64-stripped.exe"}) {
-    const std::string program = readFile(std::string(DEZEVIRA_MINGW_PROGRAMS) + "/" + name);
+    const std::string program = readFile(mingwPrograms() + "/" + name);
     EXPECT_EQ(exemod::programImageEnd(program), program.size()) << name;
     const std::string branded = exemod::brandedImage(program, {"T", std::nullopt, std::nullopt, std::nullopt});
     EXPECT_EQ(exemod::programImageEnd(branded), program.size()) << name;
@@ -320,15 +329,16 @@ TEST(PeLayout, RealWindowsProgramsEndWhereTheirFileEnds) {
 }
 
 TEST(PeLayout, ARealSignatureIsFoundAndRefused) {
-  const std::string path = std::string(DEZEVIRA_MINGW_PROGRAMS) + "/tiny64-signed.exe";
+  if (mingwPrograms().empty()) GTEST_SKIP() << "no MinGW-w64 compilers: no real Windows program was made";
+  const std::string path = mingwPrograms() + "/tiny64-signed.exe";
   if (!std::ifstream(path)) GTEST_SKIP() << "no signed program was made (osslsigncode or openssl missing)";
   const std::string program = readFile(path);
   const exemod::PeLayout layout = exemod::peLayout(program);
   EXPECT_NE(layout.certificateSize, 0u);
   EXPECT_EQ(layout.certificateOffset + layout.certificateSize, program.size());
-  EXPECT_THROW(exemod::brandedImage(program, {"T", std::nullopt, std::nullopt, std::nullopt}), platform::Error);
+  expectRefusal([&] { exemod::brandedImage(program, {"T", std::nullopt, std::nullopt, std::nullopt}); },
+                "The program carries an Authenticode signature", "signed by osslsigncode");
 }
-#endif
 
 }  // namespace
 }  // namespace exemod_test
