@@ -159,7 +159,9 @@ void replaceTarget(const StartupEnvironment& environment, const std::string& sel
   // failure anywhere (a full disk, an I/O error, a race) leaves the old one there.
   platform::FileReplacement replacement(target);
   replacement.file().write(ExeImage().data(), ExeImage().size());
-  // The target's own process holds its program file locked until it ends.
+  // While the target's process runs, its program file cannot be taken: Windows
+  // keeps a running program's file from being written or replaced, and on Linux
+  // the process holds a lock on it until its shut-down.
   retryOnFile(target, [&] { replacement.holdTarget(); }, false, environment.deleteWaitLimitMs);
   const std::optional<unsigned> mode = platform::fileMode(target);
   replacement.file().setMode(programMode(mode ? mode : platform::fileMode(self)));
