@@ -91,7 +91,6 @@ bool holdsImage(const std::string& path, const std::string& image) {
   }
 }
 
-
 // Runs attempt on path until it succeeds, retrying every 10 ms while it fails and
 // clearing path's read-only bit when it has one. When path does not exist (any
 // more), it returns when missingIsDone and raises otherwise. Raises once limitMs
