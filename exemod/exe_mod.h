@@ -22,7 +22,7 @@ std::string programFile();
 // own file. Drops a loaded ExeImage, since it belongs to the previous file.
 void setProgramFile(const std::string& path);
 
-// The directory part of programFile(), with its final "/".
+// The directory part of programFile(), with its final separator.
 std::string programDirectory();
 
 // --- The program image -----------------------------------------------------
@@ -140,7 +140,8 @@ std::uint32_t tickCount();
 std::string RelocationRoot();
 
 // The byte at 1-based position of the program's own header as loaded in memory
-// (1 to 3: 0x7F 'E' 'L'); 0 outside the header.
+// (1 to 3: 0x7F 'E' 'L' of the ELF header on Linux; 'M' 'Z' and the low byte of
+// the MZ header's e_cblp field on Windows); 0 outside the header.
 unsigned char ImageHeaderByte(std::int32_t position);
 
 }  // namespace exemod

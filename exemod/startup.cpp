@@ -29,7 +29,9 @@ struct StartupState {
   std::uint32_t deleteWaitLimitMs = kDefaultDeleteWaitLimitMs;
   bool ran = false;
   // Held from start-up to shut-down: while this process runs from its program
-  // file, nobody who honours the lock may delete that file.
+  // file, nobody may write or delete that file (on Windows the system keeps a
+  // running program's file so by itself; on Linux the lock binds whoever honours
+  // it, the layer's deleteFile and FileReplacement included).
   std::optional<platform::File> ownFileLock;
 };
 
@@ -51,7 +53,7 @@ void clearReadOnly(const std::string& path) {
 }
 
 std::string inProgramDirectory(const std::string& name) {
-  if (!name.empty() && name.front() == '/') return name;
+  if (platform::isAbsolutePath(name)) return name;
   return programDirectory() + name;
 }
 
@@ -89,16 +91,6 @@ bool holdsImage(const std::string& path, const std::string& image) {
   }
 }
 
-// Creates directory and any missing parents; failures are left to the write
-// that follows to report.
-void createDirectories(const std::string& directory) {
-  for (std::size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
-    const std::string prefix = directory.substr(0, slash);
-    if (!platform::directoryExists(prefix)) platform::createDirectory(prefix);
-    if (slash == std::string::npos) break;
-  }
-}
-
 // Runs attempt on path until it succeeds, retrying every 10 ms while it fails and
 // clearing path's read-only bit when it has one. When path does not exist (any
 // more), it returns when missingIsDone and raises otherwise. Raises once limitMs
@@ -132,8 +124,8 @@ void retryOnFile(const std::string& path, const std::function<void()>& attempt, 
 void relocate(const StartupEnvironment& environment, const std::string& self) {
   if (environment.relocationRoot.empty()) return;  // nowhere to go: run from here
   const std::string name = platform::fileNamePart(self);
-  const std::string folder = environment.relocationRoot + "/" + name;
-  const std::string copy = folder + "/" + name;
+  const std::string folder = environment.relocationRoot + platform::kPathSeparator + name;
+  const std::string copy = folder + platform::kPathSeparator + name;
   // Already running from the copy (the data directory is read-only too): starting
   // it again would only start the next one, for ever.
   if (platform::fullPath(copy) == platform::fullPath(self)) return;
@@ -166,7 +158,9 @@ void replaceTarget(const StartupEnvironment& environment, const std::string& sel
   // failure anywhere (a full disk, an I/O error, a race) leaves the old one there.
   platform::FileReplacement replacement(target);
   replacement.file().write(ExeImage().data(), ExeImage().size());
-  // The target's own process holds its program file locked until it ends.
+  // While the target's process runs, its program file cannot be taken: Windows
+  // keeps a running program's file from being written or replaced, and on Linux
+  // the process holds a lock on it until its shut-down.
   retryOnFile(target, [&] { replacement.holdTarget(); }, false, environment.deleteWaitLimitMs);
   const std::optional<unsigned> mode = platform::fileMode(target);
   replacement.file().setMode(programMode(mode ? mode : platform::fileMode(self)));
@@ -179,6 +173,17 @@ void replaceTarget(const StartupEnvironment& environment, const std::string& sel
 
 }  // namespace
 
+void createDirectories(const std::string& directory) {
+  for (std::size_t i = 1; i <= directory.size(); ++i) {
+    if (i < directory.size() && !platform::isPathSeparator(directory[i])) continue;
+    const std::string prefix = directory.substr(0, i);
+    // A drive without its root ("C:" before "C:\x") is no folder to make.
+    const bool bareDrive = !platform::isAbsolutePath(prefix) &&
+                           platform::isAbsolutePath(prefix + platform::kPathSeparator);
+    if (!bareDrive && !platform::directoryExists(prefix)) platform::createDirectory(prefix);
+  }
+}
+
 void setQuitRequest(std::function<void()> request) { state().quitRequest = std::move(request); }
 
 void setDeleteWaitLimitMs(std::uint32_t ms) { state().deleteWaitLimitMs = ms; }
@@ -187,6 +192,7 @@ StartupEnvironment systemStartupEnvironment() {
   StartupEnvironment environment;
   environment.arguments = platform::commandLineArguments();
   environment.relocationRoot = RelocationRoot();
+  environment.relocationSwitch = ImageHeaderByte(3);
   environment.start = [](const std::string& program, const std::vector<std::string>& arguments) {
     platform::startDetached(program, arguments);  // the result is not looked at
   };
@@ -203,6 +209,9 @@ void runStartupSteps(const StartupEnvironment& environment) {
 
   const auto attributes = platform::fileAttributes(self);
   if (isReadOnly(attributes)) {
+    // Switched off: the program runs as it is, from its read-only file, and
+    // takes no part in a clean-up or a replacement.
+    if (environment.relocationSwitch == 0) return;
     platform::setFileAttributes(self, *attributes & ~platform::kAttributeReadOnly);
     // Still read-only: the medium cannot be written.
     if (isReadOnly(platform::fileAttributes(self))) relocate(environment, self);

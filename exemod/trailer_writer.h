@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "exemod/program_image.h"
+
 // Writing a program file's trailer: the banner block (start marker, scrambled
 // JPEG file, end marker) and the text record (quoted fields separated by '|',
 // CR LF, the record's length plus 4 as a 32-bit little-endian word), in that
@@ -19,20 +21,14 @@ struct TrailerContent {
   std::optional<std::string> banner;  // the bytes of a JPEG file
 };
 
-// Where the ELF image in image ends: the furthest of the ELF header, the
-// program and section header tables, every segment's file bytes and every
-// section that occupies file bytes. What follows is a trailer. Raises
-// platform::Error when image is not an ELF file or its headers point outside
-// it.
-std::uint64_t elfImageEnd(const std::string& image);
-
 // The text record for fields as the writer's rule writes it, length word
 // included: "f0"|"f1"|... CR LF, with each double quote doubled. Raises
 // platform::Error when it would be longer than the reader takes
 // (kMaxTrailerRecordBytes).
 std::string trailerRecord(const std::vector<std::string>& fields);
 
-// image with its trailer (everything after the ELF image) replaced by one that
+// image with its trailer (everything after the program, programImageEnd in
+// exemod/program_image.h: an ELF or PE file) replaced by one that
 // carries content: the banner block when a banner is given, then the record
 // when any text is given, its fields in order up to the last one given (an
 // earlier one missing is written with the window's built-in text). Refuses,
@@ -41,7 +37,8 @@ std::string trailerRecord(const std::vector<std::string>& fields);
 // longer than the reader takes; a banner longer than kMaxBannerBytes or that
 // does not decode whole as a JPEG picture within the decoder's limits; a banner
 // whose scrambled bytes hold the end marker; a program that holds a marker
-// before its trailer.
+// before its trailer; what programImageEnd refuses (no ELF or PE file, a
+// damaged one, a signed PE file).
 std::string brandedImage(const std::string& image, const TrailerContent& content);
 
 }  // namespace exemod

@@ -5,6 +5,9 @@
 //    first byte picks the piece size);
 //  - odd: the bytes between the banner's markers, unscrambled: they are put
 //    into a program file as the writer would, and read back the same way.
+// An even input's program part is also measured as a program file (ELF or PE,
+// headers read from untrusted bytes): it must end inside the file or be refused
+// cleanly.
 // Every banner must decode, fail cleanly with platform::Error, or be refused;
 // libFuzzer's -timeout and -rss_limit_mb bound the time and memory each takes
 // (fuzz/run.sh sets them). Besides crashes and sanitizer reports, it stops on a
@@ -21,6 +24,7 @@
 #include "exemod/branding.h"
 #include "exemod/exe_mod.h"
 #include "exemod/jpeg_picture.h"
+#include "exemod/program_image.h"
 #include "exemod/trailer.h"
 #include "exemod/trailer_writer.h"
 #include "platform/error.h"
@@ -103,6 +107,14 @@ void readBanner(const std::string& image, std::size_t pieceSize) {
   }
 }
 
+void measureProgram(const std::string& image) {
+  try {
+    check(exemod::programImageEnd(image) <= image.size());
+  } catch (const platform::Error&) {
+    // Not a program file, a damaged or a signed one: a clean refusal.
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -111,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string image;
   if (data[0] % 2 == 0) {
     image = rest;
+    measureProgram(image);
   } else {
     image = "\x7f" "ELF program" + exemod::startMarker(exemod::kBannerTag) + exemod::ScrambleBytes(rest) +
             exemod::endMarker(exemod::kBannerTag) + exemod::trailerRecord({"Title", "Caption", "http://x/"});

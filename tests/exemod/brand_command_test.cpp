@@ -129,7 +129,8 @@ TEST_F(BrandCommandTest, RefusalsWriteNothing) {
        "Cannot open file"},
       {"marker inside the program", {m_dir.file("marked"), "--title", "t", "-o", out},
        "already holds a banner marker"},
-      {"not a program", {m_dir.file("script"), "--title", "t", "-o", out}, "Not an ELF program file"},
+      {"not a program", {m_dir.file("script"), "--title", "t", "-o", out},
+       "Not a program file (neither ELF nor PE)"},
       {"missing program", {m_dir.file("none"), "--title", "t", "-o", out}, "Cannot open file"},
       {"read-only output", {prog(), "--title", "t", "-o", m_dir.file("locked-out")}, "Access denied"},
   };

@@ -192,6 +192,9 @@ TEST_F(BrandingTest, ASparseProgramOfTwoGibibytesCostsLittleMemory) {
   ASSERT_GT(fs::file_size(path), 0x7FFFFFF0u);
   exemod::setProgramFile(path);
 
+#ifdef _WIN32
+  GTEST_SKIP() << "the peak memory is read from Linux's /proc";
+#endif
   if (!resetPeakMemory()) GTEST_SKIP() << "/proc/self/clear_refs cannot reset the peak memory counter here";
   const long before = peakMemoryKiB();
   const auto start = std::chrono::steady_clock::now();
@@ -207,6 +210,8 @@ TEST_F(BrandingTest, ASparseProgramOfTwoGibibytesCostsLittleMemory) {
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 }
 
+#ifndef _WIN32
+// The opener is a shell script standing in for xdg-open.
 TEST(OpenLink, HandsTheAddressToTheOpenerAsOneArgument) {
   ProcessTree processes;
   TempDir dir;
@@ -240,6 +245,7 @@ TEST(OpenLink, HandsTheAddressToTheOpenerAsOneArgument) {
   EXPECT_TRUE(processes.waitAll(5000));
   setEnvironmentVariable("DEZEVIRA_URL_OPENER", saved);
 }
+#endif
 
 }  // namespace
 }  // namespace exemod_test

@@ -224,6 +224,22 @@ TEST_F(ExeModTest, WaitWithMessagesTakesAtLeastTheTimeOnTheRealTickCounter) {
 
 // --- System facts -------------------------------------------------------------
 
+#ifdef _WIN32
+TEST(SystemFacts, ImageHeaderByteReadsTheLoadedMzHeader) {
+  EXPECT_EQ(exemod::ImageHeaderByte(1), 'M');
+  EXPECT_EQ(exemod::ImageHeaderByte(2), 'Z');
+  EXPECT_EQ(exemod::ImageHeaderByte(0), 0);
+  EXPECT_EQ(exemod::ImageHeaderByte(-5), 0);
+  EXPECT_EQ(exemod::ImageHeaderByte(1 << 30), 0);
+}
+
+// The root of the drive that holds the Windows directory.
+TEST(SystemFacts, RelocationRootIsTheWindowsDrive) {
+  const char* windows = std::getenv("SystemRoot");
+  ASSERT_NE(windows, nullptr);
+  EXPECT_EQ(exemod::RelocationRoot(), std::string(windows).substr(0, 2));
+}
+#else
 TEST(SystemFacts, ImageHeaderByteReadsTheLoadedElfHeader) {
   EXPECT_EQ(exemod::ImageHeaderByte(1), 0x7F);
   EXPECT_EQ(exemod::ImageHeaderByte(2), 'E');
@@ -259,6 +275,7 @@ TEST(SystemFacts, RelocationRootFollowsTheDataDirectoryRules) {
   setEnvironmentVariable("XDG_DATA_HOME", keepData);
   setEnvironmentVariable("HOME", keepHome);
 }
+#endif
 
 }  // namespace
 }  // namespace exemod_test

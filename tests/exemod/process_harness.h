@@ -4,18 +4,20 @@
 #include <utility>
 #include <vector>
 
-// Real processes for the start-up tests. This file and its .cpp are the tests'
-// only direct use of POSIX: starting, waiting for and killing processes, and
+// Real processes for the start-up tests. This file and its two implementations
+// (process_harness_posix.cpp, process_harness_win.cpp) are the tests' only
+// direct use of the system: starting, waiting for and killing processes, and
 // mounting a small file system. The program under test itself goes through the
 // platform layer.
 namespace exemod_test {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-// While it exists, this process adopts every descendant whose parent ends (it is
-// the "child subreaper"), so that programs started detached by the programs a
-// test starts can still be waited for. Its destructor kills and reaps whatever
-// is left: no process outlives a test.
+// While it exists, every descendant of the processes it starts stays within its
+// reach, also when its parent ends: on Linux this process adopts them (it is the
+// "child subreaper"), on Windows they belong to one job object. So programs
+// started detached by the programs a test starts can still be waited for. Its
+// destructor kills (and reaps) whatever is left: no process outlives a test.
 class ProcessTree {
  public:
   ProcessTree();
@@ -40,17 +42,23 @@ class ProcessTree {
   void killAll();
 
  private:
+#ifdef _WIN32
+  void* m_job = nullptr;                        // the job object every process joins
+  std::vector<std::pair<int, void*>> m_started;  // pid and handle of each process started
+#else
   std::vector<std::pair<int, int>> m_ended;  // pid and status of reaped processes
+#endif
 };
 
-// Mounts a fresh tmpfs of sizeMiB at directory; on failure returns the reason.
+// Mounts a fresh tmpfs of sizeMiB at directory; on failure (and always on
+// Windows, which has none) returns the reason.
 std::string mountTmpfs(const std::string& directory, int sizeMiB);
 // Makes the mount at directory read-only; on failure returns the reason.
 std::string remountReadOnly(const std::string& directory);
 // Detaches the mount at directory.
 void unmount(const std::string& directory);
 
-// True when the tests run as root.
+// True when the tests run as root (never on Windows).
 bool runningAsRoot();
 
 // Sets or (with an empty value) removes a variable of our own environment.

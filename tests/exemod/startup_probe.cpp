@@ -4,6 +4,9 @@
 //   DEZEVIRA_PROBE_RECORD         file that gets one line per event (appended)
 //   DEZEVIRA_PROBE_LINGER_MS      stay alive this long after start-up
 //   DEZEVIRA_PROBE_WAIT_LIMIT_MS  how long a deletion is retried
+//   DEZEVIRA_PROBE_LINGER_AFTER_SHUTDOWN_MS
+//                                 stay alive this long after the module's
+//                                 shut-down (its own file no longer locked)
 // A record line is tab-separated key=value items: event (start or exit), self
 // (the program file), cwd, quit (0 or 1), status, error, then arg=... per argument.
 #include <chrono>
@@ -70,5 +73,9 @@ int main(int argc, char** argv) {
   }
   record("event=exit\tself=" + exemod::programFile());
   exemod::ExeModShutdown();
+  const std::string afterShutdown = variable("DEZEVIRA_PROBE_LINGER_AFTER_SHUTDOWN_MS");
+  if (!afterShutdown.empty()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::stoul(afterShutdown)));
+  }
   return status;
 }

@@ -15,6 +15,7 @@
 #include "exemod/trailer_writer.h"
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/path.h"
 #include "tests/exemod/process_harness.h"
 #include "tests/exemod/test_support.h"
 
@@ -31,6 +32,24 @@ constexpr auto kReadOnlyExecutable = fs::perms::owner_read | fs::perms::owner_ex
 
 bool ownerCanWrite(const std::string& path) {
   return (fs::status(path).permissions() & fs::perms::owner_write) != fs::perms::none;
+}
+
+// The name the program file gets in the tests between real processes: Windows
+// starts a program by the name it is given, extension included.
+#ifdef _WIN32
+constexpr const char* kProgramName = "prog.exe";
+#else
+constexpr const char* kProgramName = "prog";
+#endif
+
+// True when the file system that holds directory takes names without regard to
+// letter case (as Windows does): "temp0a0.exe" and "TEMP0A0.EXE" are then one file.
+bool namesIgnoreCase(const fs::path& directory) {
+  const fs::path probe = directory / "case-probe";
+  writeFile(probe.string(), "");
+  const bool ignored = fs::exists(directory / "CASE-PROBE");
+  fs::remove(probe);
+  return ignored;
 }
 
 // --- In this process --------------------------------------------------------
@@ -65,6 +84,7 @@ class StartupStepsTest : public ::testing::Test {
 // On writable media a read-only program only loses its read-only bit: nothing is
 // copied, and the steps after it run.
 TEST_F(StartupStepsTest, AReadOnlyProgramOnWritableMediaLosesItsReadOnlyBit) {
+  if (namesIgnoreCase(m_dir.path())) GTEST_SKIP() << "TEMP0A0.EXE and temp0a0.exe are one file here";
   const std::string self = m_dir.file("TEMP0A0.EXE");
   writeFile(self, "program");
   writeFile(m_dir.file("temp0a0.exe"), "left over");
@@ -83,6 +103,55 @@ TEST_F(StartupStepsTest, AReadOnlyProgramOnWritableMediaLosesItsReadOnlyBit) {
   EXPECT_FALSE(fs::exists(m_dir.file("data")));
 }
 
+// A relocation switch of 0 leaves a read-only program as it is and skips the
+// clean-up and the replacement; a writable program does not look at it.
+TEST_F(StartupStepsTest, ARelocationSwitchOfZeroKeepsAReadOnlyProgramAsItIs) {
+  static const struct {
+    const char* name;
+    bool readOnly;
+    bool cleanedUp;
+  } cases[] = {
+      {"read-only program", true, false},
+      {"writable program", false, true},
+  };
+  for (const auto& c : cases) {
+    const std::string self = m_dir.file("prog");
+    writeFile(self, "program");
+    fs::permissions(self, c.readOnly ? fs::perms::owner_read | fs::perms::owner_exec : kExecutable);
+    writeFile(m_dir.file("temp0a0.exe"), "left over");
+    exemod::setProgramFile(self);
+    FakeWorld world;
+    exemod::StartupEnvironment environment = world.environment({"deltemp"}, m_dir.file("data"));
+    environment.relocationSwitch = 0;
+    exemod::runStartupSteps(environment);
+    EXPECT_EQ(fs::current_path(), m_dir.path()) << c.name;
+    EXPECT_EQ(ownerCanWrite(self), !c.readOnly) << c.name;
+    EXPECT_EQ(fs::exists(m_dir.file("temp0a0.exe")), !c.cleanedUp) << c.name;
+    EXPECT_TRUE(world.started.empty()) << c.name;
+    EXPECT_EQ(world.quitRequests, 0) << c.name;
+    fs::permissions(self, kExecutable);
+    fs::remove(self);
+  }
+}
+
+// Parents are made as needed, with either separator the system takes, and a
+// drive's root ("C:" on Windows) is not made again.
+TEST_F(StartupStepsTest, CreateDirectoriesMakesEveryMissingParent) {
+  const std::string sep(1, platform::kPathSeparator);
+  const std::string deep = m_dir.file("a") + sep + "b" + sep + "c";
+  exemod::createDirectories(deep);
+  EXPECT_TRUE(fs::is_directory(deep));
+  // There already: nothing changes, nothing is raised.
+  writeFile(deep + sep + "kept", "x");
+  exemod::createDirectories(deep);
+  EXPECT_EQ(readFile(deep + sep + "kept"), "x");
+#ifdef _WIN32
+  const std::string mixed = m_dir.file("m") + "/n\\o";
+  exemod::createDirectories(mixed);
+  EXPECT_TRUE(fs::is_directory(m_dir.path() / "m" / "n" / "o"));
+#endif
+}
+
 TEST_F(StartupStepsTest, ReplacementCopyWritesTheTargetAndStartsIt) {
   const std::string self = m_dir.file("Temp0a0.Exe");
   writeFile(self, "new program\0\xff");
@@ -94,7 +163,10 @@ TEST_F(StartupStepsTest, ReplacementCopyWritesTheTargetAndStartsIt) {
   exemod::runStartupSteps(world.environment({"target"}, ""));
   EXPECT_EQ(readFile(m_dir.file("target")), readFile(self));
   EXPECT_TRUE(ownerCanWrite(m_dir.file("target")));
+#ifndef _WIN32
+  // Run bits are a thing of Linux only.
   EXPECT_NE(fs::status(m_dir.file("target")).permissions() & fs::perms::owner_exec, fs::perms::none);
+#endif
   ASSERT_EQ(world.started.size(), 1u);
   EXPECT_EQ(world.started[0].first, m_dir.file("target"));
   EXPECT_EQ(world.started[0].second, Args{"deltemp"});
@@ -190,10 +262,24 @@ class RealStartupTest : public ::testing::Test {
     fs::permissions(path, mode);
   }
 
+  // name in the program's folder.
+  std::string appFile(const std::string& name) const { return m_app + platform::kPathSeparator + name; }
+
+  // The root of the file system the tests run in, where the programs start: not
+  // their own folder, so that the step's change of directory shows.
+  std::string rootDirectory() const { return m_dir.path().root_path().string(); }
+
   Environment environment(const std::string& extraName = {}, const std::string& extraValue = {}) {
     Environment result{{"DEZEVIRA_PROBE_RECORD", m_record}, {"XDG_DATA_HOME", m_dir.file("data")}};
     if (!extraName.empty()) result.emplace_back(extraName, extraValue);
     return result;
+  }
+
+  // Waits (5 s at most) until the program self has recorded its start.
+  void awaitStart(const std::string& self) {
+    for (int i = 0; i < 1000 && find(readRecords(m_record), "start", self) < 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
 
   // Waits until the record file holds count lines of event "exit" and every
@@ -236,9 +322,9 @@ TEST_F(RealStartupTest, ANormalStartOnlyChangesTheCurrentDirectory) {
   };
   for (const auto& c : cases) {
     fs::remove(m_record);
-    const std::string prog = m_app + "/prog";
+    const std::string prog = appFile(kProgramName);
     install(prog, m_probe, c.mode);
-    const int pid = m_processes.start(prog, {}, environment(), "/");
+    const int pid = m_processes.start(prog, {}, environment(), rootDirectory());
     EXPECT_EQ(m_processes.wait(pid, 10000), 0) << c.name;
     const auto records = finish(1);
     ASSERT_EQ(records.size(), 2u) << c.name;
@@ -246,7 +332,7 @@ TEST_F(RealStartupTest, ANormalStartOnlyChangesTheCurrentDirectory) {
     EXPECT_EQ(records[0]["quit"], "0") << c.name;
     EXPECT_EQ(records[0]["error"], "") << c.name;
     EXPECT_TRUE(ownerCanWrite(prog)) << c.name;  // the read-only bit is gone
-    EXPECT_EQ(listing(m_app), Args{"prog"}) << c.name;
+    EXPECT_EQ(listing(m_app), Args{kProgramName}) << c.name;
     EXPECT_FALSE(fs::exists(m_dir.file("data"))) << c.name;
   }
 }
@@ -265,13 +351,13 @@ TEST_F(RealStartupTest, TheCleanUpDeletesTheTemporaryCopyOnlyForTheExactWord) {
       {"all capitals", "DELTEMP", true, fs::perms::owner_read | fs::perms::owner_write, false},
       {"nothing to delete", "deltemp", false, fs::perms::none, false},
   };
-  const std::string prog = m_app + "/prog";
+  const std::string prog = appFile(kProgramName);
   install(prog, m_probe);
   for (const auto& c : cases) {
     fs::remove(m_record);
-    const std::string temporary = m_app + "/temp0a0.exe";
+    const std::string temporary = appFile("temp0a0.exe");
     if (c.present) install(temporary, "temporary copy", c.mode);
-    const int pid = m_processes.start(prog, {c.argument}, environment(), "/");
+    const int pid = m_processes.start(prog, {c.argument}, environment(), rootDirectory());
     EXPECT_EQ(m_processes.wait(pid, 10000), 0) << c.name;
     const auto records = finish(1);
     ASSERT_FALSE(records.empty()) << c.name;
@@ -297,18 +383,16 @@ TEST_F(RealStartupTest, SelfReplacementEndToEnd) {
   };
   for (const auto& c : cases) {
     fs::remove(m_record);
-    const std::string target = m_app + "/prog";
-    const std::string copy = m_app + "/" + c.copyName;
+    const std::string target = appFile(kProgramName);
+    const std::string copy = appFile(c.copyName);
     install(target, m_probe, c.targetMode);
     install(copy, newProgram);
     const auto env = environment("DEZEVIRA_PROBE_LINGER_MS", "300");
 
     // The running target holds its lock until it ends.
-    const int targetPid = m_processes.start(target, {}, env, "/");
-    for (int i = 0; i < 1000 && find(readRecords(m_record), "start", target) < 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    const int copyPid = m_processes.start(copy, {target}, env, "/");
+    const int targetPid = m_processes.start(target, {}, env, rootDirectory());
+    awaitStart(target);
+    const int copyPid = m_processes.start(copy, {target}, env, rootDirectory());
     EXPECT_EQ(m_processes.wait(targetPid, 10000), 0) << c.name;
     EXPECT_EQ(m_processes.wait(copyPid, 10000), 0) << c.name;
     const auto records = finish(3);
@@ -329,32 +413,60 @@ TEST_F(RealStartupTest, SelfReplacementEndToEnd) {
     EXPECT_EQ(records[static_cast<std::size_t>(restart)]["error"], "") << c.name;
     EXPECT_EQ(readFile(target), newProgram) << c.name;
     EXPECT_TRUE(ownerCanWrite(target)) << c.name;
-    if (std::string(c.copyName) == "temp0a0.exe") {
+    // Where names ignore case, every spelling is the "temp0a0.exe" of the clean-up.
+    if (std::string(c.copyName) == "temp0a0.exe" || namesIgnoreCase(m_dir.path())) {
       // The restarted target deleted the copy, once the copy had ended.
       EXPECT_GT(restart, copyExit) << c.name;
-      EXPECT_EQ(listing(m_app), Args{"prog"}) << c.name;
+      EXPECT_EQ(listing(m_app), Args{kProgramName}) << c.name;
     } else {
       // Names are case-sensitive here: "temp0a0.exe" is another file, and the
       // clean-up finds none to delete.
-      EXPECT_EQ(listing(m_app), (Args{c.copyName, "prog"})) << c.name;
+      EXPECT_EQ(listing(m_app), (Args{c.copyName, kProgramName})) << c.name;
     }
     fs::remove(copy);
   }
 }
 
+// The target's process lets go of its lock on its file at shut-down, a moment
+// before it ends (and a program of another make takes none): while it runs, its
+// file may still be one that the system does not let anyone replace (Windows), so
+// the copy waits until the replacement can really be made.
+TEST_F(RealStartupTest, AReplacementWaitsForATargetThatLetGoOfItsFileButStillRuns) {
+  const std::string newProgram =
+      exemod::brandedImage(m_probe, {"New version", std::nullopt, std::nullopt, std::nullopt});
+  const std::string target = appFile(kProgramName);
+  const std::string copy = appFile("temp0a0.exe");
+  install(target, m_probe);
+  install(copy, newProgram);
+  const int targetPid =
+      m_processes.start(target, {}, environment("DEZEVIRA_PROBE_LINGER_AFTER_SHUTDOWN_MS", "1000"), rootDirectory());
+  awaitStart(target);
+  const int copyPid = m_processes.start(copy, {target}, environment(), rootDirectory());
+  EXPECT_EQ(m_processes.wait(targetPid, 10000), 0);
+  EXPECT_EQ(m_processes.wait(copyPid, 10000), 0);
+  const auto records = finish(3);
+
+  const int copyStart = find(records, "start", copy);
+  ASSERT_GE(copyStart, 0);
+  EXPECT_EQ(records[static_cast<std::size_t>(copyStart)]["error"], "");
+  const int restart = find(records, "start", target, find(records, "exit", target) + 1);
+  ASSERT_GE(restart, 0);
+  EXPECT_EQ(records[static_cast<std::size_t>(restart)].args, Args{"deltemp"});
+  EXPECT_EQ(readFile(target), newProgram);
+  EXPECT_EQ(listing(m_app), Args{kProgramName});
+}
+
 TEST_F(RealStartupTest, WaitsGiveUpWithAClearMessage) {
-  const std::string target = m_app + "/prog";
-  const std::string copy = m_app + "/temp0a0.exe";
+  const std::string target = appFile(kProgramName);
+  const std::string copy = appFile("temp0a0.exe");
   install(target, m_probe);
   install(copy, m_probe + "x");
 
   // A target whose process does not end in time.
-  const int targetPid = m_processes.start(target, {}, environment("DEZEVIRA_PROBE_LINGER_MS", "20000"), "/");
-  for (int i = 0; i < 1000 && find(readRecords(m_record), "start", target) < 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const int targetPid = m_processes.start(target, {}, environment("DEZEVIRA_PROBE_LINGER_MS", "20000"), rootDirectory());
+  awaitStart(target);
   const auto begin = std::chrono::steady_clock::now();
-  const int copyPid = m_processes.start(copy, {target}, environment("DEZEVIRA_PROBE_WAIT_LIMIT_MS", "300"), "/");
+  const int copyPid = m_processes.start(copy, {target}, environment("DEZEVIRA_PROBE_WAIT_LIMIT_MS", "300"), rootDirectory());
   EXPECT_EQ(m_processes.wait(copyPid, 10000), 1);
   EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(300));
   auto records = readRecords(m_record);
@@ -371,7 +483,7 @@ TEST_F(RealStartupTest, WaitsGiveUpWithAClearMessage) {
   fs::remove(m_record);
   const platform::File holder = platform::File::openRead(copy, platform::Share::Read);
   const int cleanUpPid =
-      m_processes.start(target, {"deltemp"}, environment("DEZEVIRA_PROBE_WAIT_LIMIT_MS", "300"), "/");
+      m_processes.start(target, {"deltemp"}, environment("DEZEVIRA_PROBE_WAIT_LIMIT_MS", "300"), rootDirectory());
   EXPECT_EQ(m_processes.wait(cleanUpPid, 10000), 1);
   records = readRecords(m_record);
   ASSERT_FALSE(records.empty());
@@ -385,6 +497,9 @@ class RelocationTest : public RealStartupTest {
  protected:
   void SetUp() override {
     RealStartupTest::SetUp();
+#ifdef _WIN32
+    GTEST_SKIP() << "no read-only medium can be made here";
+#endif
     if (!runningAsRoot()) GTEST_SKIP() << "mounting a read-only file system needs root";
     m_media = m_dir.file("media");
     fs::create_directory(m_media);
@@ -405,7 +520,7 @@ class RelocationTest : public RealStartupTest {
   // Starts the program on the read-only medium and waits for it and the copy.
   std::vector<Record> startFromMedia() {
     fs::remove(m_record);
-    const int pid = m_processes.start(m_media + "/prog", {}, environment(), "/");
+    const int pid = m_processes.start(m_media + "/prog", {}, environment(), rootDirectory());
     EXPECT_EQ(m_processes.wait(pid, 10000), 0);
     return finish(2);
   }
@@ -451,7 +566,7 @@ TEST_F(RelocationTest, ACopyThatCannotBeMadeWritableEitherRunsWhereItIs) {
   // relocation copy.
   const std::string self = m_media + "/share/app/app";
   const int pid = m_processes.start(self, {}, {{"DEZEVIRA_PROBE_RECORD", m_record},
-                                               {"XDG_DATA_HOME", m_media + "/share"}}, "/");
+                                               {"XDG_DATA_HOME", m_media + "/share"}}, rootDirectory());
   EXPECT_EQ(m_processes.wait(pid, 10000), 0);
   const auto records = finish(1, 3000);
   ASSERT_EQ(records.size(), 2u) << "the program started another copy";

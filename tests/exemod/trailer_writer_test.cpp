@@ -58,10 +58,17 @@ std::string tinyElf32(bool bigEndian) {
   return image;
 }
 
-TEST(ElfImageEnd, FindsTheEndOfTheProgramBeforeAnyTrailer) {
+// A real ELF program where the tests run on Linux (the probe), else the small one
+// above.
+std::string someElf() {
   const std::string probe = readFile(probeProgram());
-  EXPECT_EQ(exemod::elfImageEnd(probe), probe.size());
-  EXPECT_EQ(exemod::elfImageEnd(probe + "TRAILER\0\x01"s), probe.size());
+  return probe.rfind("\x7f" "ELF", 0) == 0 ? probe : tinyElf32(false);
+}
+
+TEST(ElfImageEnd, FindsTheEndOfTheProgramBeforeAnyTrailer) {
+  const std::string elf = someElf();
+  EXPECT_EQ(exemod::elfImageEnd(elf), elf.size());
+  EXPECT_EQ(exemod::elfImageEnd(elf + "TRAILER\0\x01"s), elf.size());
   for (const bool bigEndian : {false, true}) {
     const std::string tiny = tinyElf32(bigEndian);
     ASSERT_EQ(tiny.size(), 52u + 16u + 120u);
@@ -70,7 +77,7 @@ TEST(ElfImageEnd, FindsTheEndOfTheProgramBeforeAnyTrailer) {
 }
 
 TEST(ElfImageEnd, RefusesWhatIsNoWholeElfFile) {
-  const std::string probe = readFile(probeProgram());
+  const std::string elf = someElf();
   const struct {
     const char* name;
     std::string image;
@@ -78,8 +85,8 @@ TEST(ElfImageEnd, RefusesWhatIsNoWholeElfFile) {
   } cases[] = {
       {"not an ELF file", "MZ\x90\0 a DOS program"s, "Not an ELF program file"},
       {"empty", "", "Not an ELF program file"},
-      {"cut short", probe.substr(0, probe.size() / 2), "Damaged ELF program file"},
-      {"header only", probe.substr(0, 40), "Damaged ELF program file"},
+      {"cut short", elf.substr(0, elf.size() / 2), "Damaged ELF program file"},
+      {"header only", elf.substr(0, 40), "Damaged ELF program file"},
   };
   for (const auto& c : cases) {
     try {
@@ -214,7 +221,8 @@ TEST(TrailerWriter, RefusesWhatTheProgramCouldNotReadBack) {
        "The program already holds a banner marker at offset"},
       {"end marker in the program", endInProgram, {none, none, none, banner},
        "The program already holds a banner marker at offset"},
-      {"not a program", "#!/bin/sh\necho hi\n", {"t", none, none, none}, "Not an ELF program file"},
+      {"not a program", "#!/bin/sh\necho hi\n", {"t", none, none, none},
+       "Not a program file (neither ELF nor PE)"},
   };
   // What is just within the limits is written.
   EXPECT_NO_THROW(exemod::brandedImage(program, {std::string(65532, 't'), none, none, none}));
