@@ -351,8 +351,11 @@ void FileReplacement::holdTarget() {
   if (has(attributes, FILE_ATTRIBUTE_DIRECTORY)) fail("create", m_target, ERROR_ACCESS_DENIED, kIsDirectory);
   if (isReadOnlyFile(attributes)) fail("create", m_target, ERROR_ACCESS_DENIED, kAccessDenied);
   // The old file is never written, only kept from every other open until it goes:
-  // without sharing, nobody may read, write or delete it meanwhile.
-  win::Handle handle(::CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+  // without sharing, nobody may read, write or delete it meanwhile. Write access is
+  // asked for all the same: a running program's file refuses it (while it refuses
+  // no DELETE open), so a program that still runs is not taken as gone.
+  win::Handle handle(::CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_DATA, 0, nullptr,
+                                   OPEN_EXISTING,
                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!handle.valid()) {
     const DWORD code = ::GetLastError();
