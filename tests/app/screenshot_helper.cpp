@@ -127,9 +127,11 @@ int main(int argc, char** argv) {
         // The same window under a dark desktop theme.
         const QPalette light = QApplication::palette();
         QApplication::setPalette(darkPalette());
+        QCoreApplication::processEvents();  // the windows take the new palette
         ui::mainWindow->repaint();
         saved = ui::mainWindow->grab().save(out + QStringLiteral("/main-window-dark.png")) && saved;
         QApplication::setPalette(light);
+        QCoreApplication::processEvents();
       }
       save(ui::aboutWindow, "about-window.png");
       save(ui::segmentSizeDialog, "segment-size-dialog.png");
