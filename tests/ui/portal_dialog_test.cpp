@@ -30,10 +30,9 @@ namespace {
 constexpr const char* kPortalService = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 
-// The portal's file chooser, as far as Qt's portal dialog uses it: OpenFile gives
-// a request handle and, a moment later (Qt listens on the handle only once it has
-// it), the request's Response with `uri` as the chosen file. Each call is told on
-// standard output.
+// The portal's file chooser, as far as Qt's portal dialog uses it: its version, and
+// OpenFile, which gives a request handle and then the request's Response with `uri`
+// as the chosen file. Each OpenFile is told on standard output.
 class FileChooserStandIn : public QDBusVirtualObject {
  public:
   explicit FileChooserStandIn(QString uri) : m_uri(std::move(uri)) {}
@@ -56,18 +55,24 @@ class FileChooserStandIn : public QDBusVirtualObject {
     std::fflush(stdout);
     const QString handle = QStringLiteral("/org/freedesktop/portal/desktop/request/%1").arg(++m_requests);
     connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(handle))));
-    QTimer::singleShot(1000, [connection, handle, uri = m_uri] {
+    // Qt listens on the handle only once it has the reply, so the answer comes a
+    // moment later, and again every half second while the test runs, in case a
+    // busy machine kept Qt from listening in time.
+    auto* answer = new QTimer(&m_owner);
+    QObject::connect(answer, &QTimer::timeout, [connection, handle, uri = m_uri] {
       QDBusMessage response = QDBusMessage::createSignal(
           handle, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
       response << 0u << QVariantMap{{QStringLiteral("uris"), QStringList{uri}}};
       QDBusConnection(connection).send(response);
     });
+    answer->start(500);
     return true;
   }
 
  private:
   QString m_uri;
   int m_requests = 0;
+  QObject m_owner;  // of the answer timers
 };
 
 int runStandIn(int argc, char** argv) {
