@@ -16,6 +16,7 @@ packages=(
   scdoc groff-base bash-completion
   dpkg-dev file lintian desktop-file-utils appstream
   shared-mime-info xdg-utils libfile-mimeinfo-perl
+  qt6-xdgdesktopportal-platformtheme dbus-daemon
 )
 if [ "${1:-}" = --windows ]; then
   packages+=(

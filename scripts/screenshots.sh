@@ -11,5 +11,6 @@ cmake --build build-screenshots --target dezevira_screenshots
 mkdir -p docs
 QT_QPA_PLATFORM=xcb xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
   build-screenshots/bin/dezevira_screenshots "$PWD/docs"
-echo "Saved docs/main-window.png, docs/about-window.png, docs/segment-size-dialog.png," \
+echo "Saved docs/main-window.png, docs/main-window-dark.png, docs/about-window.png," \
+  "docs/segment-size-dialog.png," \
   "docs/damaged-join.png and docs/verify-set.png"

@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QSettings>
 #include <QWidget>
 
 namespace ui {
@@ -19,6 +20,12 @@ Application::Application(int& argc, char** argv) : m_app(argc, argv) {
   // The desktop entry names the icon the desktop shows for our windows.
   QGuiApplication::setDesktopFileName(QStringLiteral(DEZEVIRA_DESKTOP_ID));
   QApplication::setWindowIcon(programIcon());
+  // The program keeps no settings. Qt's file dialog reads and writes its own in the
+  // user's QtProject.conf, which every Qt program shares (last folder, history,
+  // view), whenever one is destroyed, and nothing turns that off; user-scope
+  // settings in the native format are therefore sent to a folder that cannot exist.
+  // Nothing of ours uses QSettings.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
   g_instance = this;
 }
 

@@ -92,9 +92,7 @@ FormWindow::FormWindow(Qt::WindowType kind, QSize clientSize)
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   initResources();
   setFont(formFont());
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, pal.color(QPalette::Button));
-  setPalette(pal);
+  useButtonFace();
   setAutoFillBackground(true);
   setFixedSize(clientSize);
 }
@@ -141,6 +139,23 @@ void FormWindow::closeEvent(QCloseEvent* event) {
     m_modalResult = ModalResult::Cancel;
   }
   event->accept();
+}
+
+void FormWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // A new application palette reaches a window as a change of its own palette.
+  if (event->type() == QEvent::PaletteChange) useButtonFace();
+}
+
+void FormWindow::useButtonFace() {
+  const QColor face = palette().color(QPalette::Button);
+  if (palette().isBrushSet(QPalette::Active, QPalette::Window) &&
+      palette().color(QPalette::Window) == face) {
+    return;  // as it is: setting it again would change the palette once more
+  }
+  QPalette pal;  // no role of its own but the background; the rest follows the application's
+  pal.setColor(QPalette::Window, face);
+  setPalette(pal);
 }
 
 void FormWindow::centreOnScreen() {

@@ -43,6 +43,7 @@ class FormWindow : public QWidget {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
   // Runs, inside the general error report, each time the window is about to
   // appear.
@@ -50,6 +51,9 @@ class FormWindow : public QWidget {
 
  private:
   void centreOnScreen();
+  // The background in the button face of the palette in use, taken again when the
+  // application's palette changes (a desktop switching to a dark theme).
+  void useButtonFace();
 
   ModalResult m_modalResult = ModalResult::None;
   QEventLoop* m_loop = nullptr;

@@ -186,6 +186,15 @@ std::string storedName(const QString& name) {
   return found;
 }
 
+// The bytes of a file the dialog gave. A desktop's dialog hands over the name in
+// a URL, percent-encoded, so that a name which is not UTF-8 arrives whole; Qt's
+// own dialog gives text, in which such a name has U+FFFD (storedName).
+std::string pickedName(const QUrl& url) {
+  const std::string bytes = localFileBytes(url);
+  if (toBytes(fromBytes(bytes)) != bytes) return bytes;  // not UTF-8: exact as it came
+  return storedName(fromBytes(bytes));
+}
+
 // An error's reason as a sentence of its own: "its first line is ..." reads "Its
 // first line is ...". "" stays "".
 std::string reasonSentence(std::string reason) {
@@ -255,14 +264,6 @@ void MainWindow::buildLayout() {
   goButton->setGeometry(8, 220, 113, 29);
   goButton->setAutoDefault(true);  // Enter presses the button that has the focus
 
-  openDialog = new QFileDialog(this);
-  // Qt's own dialog: it behaves the same on every desktop and honours the modes below.
-  openDialog->setOption(QFileDialog::DontUseNativeDialog);
-  openDialog->setOption(QFileDialog::HideNameFilterDetails);
-  openDialog->setFileMode(QFileDialog::AnyFile);
-  openDialog->setAcceptMode(QFileDialog::AcceptOpen);
-  openDialog->setSizeGripEnabled(true);
-
   progressBar = new QProgressBar(this);
   progressBar->setGeometry(8, 256, 241, 16);
   progressBar->setRange(0, 100);
@@ -324,13 +325,13 @@ void MainWindow::buildLayout() {
   bannerView = new ImageView(this);
   bannerView->setGeometry(8, 280, 241, 57);
   bannerView->setAccessibleName(QStringLiteral("Banner"));
+  widenForDropDown();
 
   setLayoutNames({{modeGroup, "RadioGroup1"},
                   {fileNameEdit, "Edit1"},
                   {fileNameLabel, "Label1"},
                   {browseButton, "SpeedButton1"},
                   {goButton, "Button1"},
-                  {openDialog, "OpenDialog1"},
                   {progressBar, "ProgressBar1"},
                   {closeButton, "Button2"},
                   {segmentSizeGroup, "GroupBox1"},
@@ -390,6 +391,27 @@ void MainWindow::buildLayout() {
   connect(m_helpShortcut, &QShortcut::activated, this, handlerSlot(this, &MainWindow::onAboutChosen));
 }
 
+void MainWindow::widenForDropDown() {
+  // The layout's 153 pixels show "2.8 MB - Common Email Size" whole only in a
+  // narrow font. Where the window's font needs more, the window grows to the right
+  // by as much, and so does every control that spans it; "..." and "Close" keep to
+  // the right edge, and the two buttons share the width. Nothing moves down.
+  const int extra =
+      std::max(0, predefinedSizeCombo->widthShowingEveryItem() - predefinedSizeCombo->width());
+  if (extra == 0) return;
+  setFixedSize(width() + extra, height());
+  for (QWidget* spanning : std::initializer_list<QWidget*>{
+           modeGroup, segmentSizeGroup, predefinedSizeCombo, fileNameEdit, progressBar,
+           bannerView, linkLabel}) {
+    spanning->resize(spanning->width() + extra, spanning->height());
+  }
+  browseButton->move(browseButton->x() + extra, browseButton->y());
+  const QRect close = closeButton->geometry();
+  goButton->resize(goButton->width() + extra / 2, goButton->height());
+  closeButton->setGeometry(close.right() + 1 + extra - (close.width() + extra / 2), close.y(),
+                           close.width() + extra / 2, close.height());
+}
+
 void MainWindow::onCreate(QObject* /*sender*/) {
   SegmentSizeKB = kStartSegmentSizeKB;
   applyBranding();
@@ -434,24 +456,60 @@ void MainWindow::onBrowseClicked(QObject* /*sender*/) {
   takeChosenFile(*chosen);
 }
 
-std::optional<std::string> MainWindow::pickFile(const QStringList& filters, int filterIndex) {
-  openDialog->setNameFilters(filters);
-  openDialog->selectNameFilter(filters.at(filterIndex));
+QFileDialog* MainWindow::fileDialog() {
+  // Made at its first use, not with the window: a file dialog settles at its
+  // creation whether it is the desktop's or Qt's own, and the portal's theme offers
+  // the desktop's only once the portal has answered, which it does after start-up.
+  if (openDialog == nullptr) {
+    openDialog = new QFileDialog(this);
+    openDialog->setObjectName(QStringLiteral("OpenDialog1"));
+    openDialog->setOption(QFileDialog::HideNameFilterDetails);
+    openDialog->setFileMode(QFileDialog::AnyFile);
+    openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    openDialog->setSizeGripEnabled(true);
+  }
+  return openDialog;
+}
+
+std::optional<std::string> MainWindow::pickFile(const QStringList& filters, int filterIndex,
+                                                 const QString& startFile) {
+  QFileDialog* dialog = fileDialog();
+  dialog->setNameFilters(filters);
+  dialog->selectNameFilter(filters.at(filterIndex));
   // The home folder at first, as a dialog without a folder of its own opens on the
   // desktop; the program's folder, the current one, is no place for the user's
   // files. Afterwards the folder of the last accepted file.
-  openDialog->setDirectory(m_lastFileName.isEmpty() ? QDir::homePath()
-                                                    : QFileInfo(m_lastFileName).absolutePath());
-  openDialog->selectFile(m_lastFileName);
-  if (openDialog->exec() != QDialog::Accepted) return std::nullopt;
-  const QStringList chosen = openDialog->selectedFiles();
-  if (chosen.isEmpty()) return std::nullopt;
-  m_lastFileName = chosen.first();
-  return storedName(m_lastFileName);
+  const QString selected = startFile.isEmpty() ? m_lastFileName : startFile;
+  dialog->setDirectory(selected.isEmpty() ? QDir::homePath()
+                                              : QFileInfo(selected).absolutePath());
+  dialog->selectFile(selected);
+  if (selected.isEmpty()) {
+    // selectFile passes over an empty name, and Qt's own dialog would show the name
+    // of its previous showing, even a cancelled one.
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+      name->clear();
+    }
+  }
+  if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+  const QList<QUrl> chosen = dialog->selectedUrls();
+  if (chosen.isEmpty() || !chosen.first().isLocalFile()) return std::nullopt;
+  m_lastFileName = chosen.first().toLocalFile();
+  return pickedName(chosen.first());
 }
 
 void MainWindow::onVerifyChosen(QObject* /*sender*/) {
-  const std::optional<std::string> mainFile = pickFile(qtFilters(kJoinFilters), 0);
+  // The set named in the field, if it is a main file that is there: the dialog
+  // starts in its folder with it selected.
+  QString inField;
+  const std::string typed = fileNameBytes();
+  if (!platform::isAllControlOrSpace(typed)) {
+    const std::string named = platform::pathFrom(m_nameFolder, typed);
+    const std::optional<platform::FileKind> kind = platform::fileKind(named);
+    if (splitset::looksLikeMainFileName(named) && kind && *kind != platform::FileKind::Directory) {
+      inField = fromBytes(platform::fullPath(named));
+    }
+  }
+  const std::optional<std::string> mainFile = pickFile(qtFilters(kJoinFilters), 0, inField);
   if (!mainFile) return;
   startVerify(*mainFile);
 }

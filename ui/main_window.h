@@ -52,7 +52,10 @@ class MainWindow : public FormWindow {
   QLabel* fileNameLabel;
   QToolButton* browseButton;
   QPushButton* goButton;
-  QFileDialog* openDialog;
+  // The desktop's own file dialog where the platform theme offers one (the
+  // portal's, GTK's, KDE's), Qt's own otherwise; made at the first use of "..." or
+  // "Verify Set..." and kept from then on. Null before.
+  QFileDialog* openDialog = nullptr;
   QProgressBar* progressBar;
   QPushButton* closeButton;
   QGroupBox* segmentSizeGroup;
@@ -83,8 +86,9 @@ class MainWindow : public FormWindow {
   void onCustomSizeToggled(QObject* sender);
   void onCloseClicked(QObject* sender);
   void onLinkClicked(QObject* sender);
-  // "Verify Set...": asks for a main file with the join filter in the window's own
-  // file dialog, checks its set with the progress bar and shows the result in one box.
+  // "Verify Set...": asks for a main file with the join filter in the window's file
+  // dialog, which starts at the main file named in the file-name field when there is
+  // one, checks its set with the progress bar and shows the result in one box.
   void onVerifyChosen(QObject* sender);
   // Checks the set of mainFile as "Verify Set..." does once a file is chosen.
   void startVerify(const std::string& mainFile);
@@ -124,6 +128,8 @@ class MainWindow : public FormWindow {
 
  private:
   void buildLayout();
+  // Gives the drop-down the room its longest entry needs in the window's font.
+  void widenForDropDown();
   // The right-click menu (About..., Segment Size..., Verify Set...) at globalPos;
   // none while an operation runs.
   void showWindowMenu(const QPoint& globalPos);
@@ -147,9 +153,12 @@ class MainWindow : public FormWindow {
   void showDone(const char* text);
   bool closing() const;
   // Runs the file dialog with these filters, starting with the filter at
-  // filterIndex, in the home folder at first, then in the folder of the last accepted
+  // filterIndex, in the folder of startFile with it selected when one is given,
+  // else in the home folder at first, then in the folder of the last accepted
   // file. The accepted file's name as bytes; nothing when cancelled.
-  std::optional<std::string> pickFile(const QStringList& filters, int filterIndex);
+  QFileDialog* fileDialog();
+  std::optional<std::string> pickFile(const QStringList& filters, int filterIndex,
+                                      const QString& startFile = {});
 
   // What the file dialog remembers from its last accepted use.
   QString m_lastFileName;

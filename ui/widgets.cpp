@@ -74,21 +74,31 @@ CompletingComboBox::CompletingComboBox(QWidget* parent) : QComboBox(parent) {
   });
 }
 
-void CompletingComboBox::fitPopupToItems() {
-  // The text shown now (the one the window starts with) fits the edit field; longer
-  // items scroll in the field as they always have, and show whole in the list.
+namespace {
+// The widest of a drop-down's items in its font.
+int widestItem(const QComboBox* combo) {
+  const QFontMetrics fm(combo->font());
+  int widest = 0;
+  for (int i = 0; i < combo->count(); ++i) {
+    widest = std::max(widest, fm.horizontalAdvance(combo->itemText(i)));
+  }
+  return widest;
+}
+}  // namespace
+
+int CompletingComboBox::widthShowingEveryItem() const {
   QStyleOptionComboBox option;
   initStyleOption(&option);
   option.rect = QRect(QPoint(0, 0), size());
   const QRect field =
       style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-  constexpr int kEditMargins = 4;  // the line edit's own margins around its text
-  setFont(fontFitting(this, currentText(), field.width() - kEditMargins));
-  const QFontMetrics fm(font());
-  int widest = 0;
-  for (int i = 0; i < count(); ++i) widest = std::max(widest, fm.horizontalAdvance(itemText(i)));
-  view()->setMinimumWidth(widest + 24);
+  // A line edit keeps 2 pixels on either side of its text, and the cursor after the
+  // last letter takes one more.
+  constexpr int kEditMargins = 2 + 2 + 1;
+  return widestItem(this) + kEditMargins + (width() - field.width());
 }
+
+void CompletingComboBox::fitPopupToItems() { view()->setMinimumWidth(widestItem(this) + 24); }
 
 bool CompletingComboBox::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lineEdit() && event->type() == QEvent::KeyPress) {

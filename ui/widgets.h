@@ -46,8 +46,10 @@ class CompletingComboBox : public QComboBox {
  public:
   explicit CompletingComboBox(QWidget* parent = nullptr);
 
-  // Makes the list wide enough to show every item whole, and gives the edit a font
-  // in which the text it shows now fits (letters closer, or smaller, where needed).
+  // The width at which the edit field shows every item whole in the drop-down's
+  // own font, with the cursor after the last letter.
+  int widthShowingEveryItem() const;
+  // Makes the list wide enough to show every item whole.
   void fitPopupToItems();
 
  protected:

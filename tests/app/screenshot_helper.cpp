@@ -1,7 +1,8 @@
 // Runs the program and saves a picture of each of its three windows, as they look
 // after start-up, and of the screen with the boxes a damaged set brings up, to the
 // directory given as the only argument:
-//   main-window.png, about-window.png, segment-size-dialog.png,
+//   main-window.png, main-window-dark.png (under a dark palette), about-window.png,
+//   segment-size-dialog.png,
 //   damaged-join.png (the join's error box), verify-set.png ("Verify Set..."'s box)
 // Used by scripts/screenshots.sh under Xvfb.
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRect>
@@ -57,6 +59,38 @@ void saveScreenWithBox(const QString& path, bool& saved) {
   poll->start();
 }
 
+// A dark palette such as a desktop's dark theme hands to Qt programs.
+QPalette darkPalette() {
+  QPalette dark;
+  const QColor window(0x35, 0x35, 0x35);
+  const QColor base(0x23, 0x23, 0x23);
+  const QColor text(0xe6, 0xe6, 0xe6);
+  const QColor disabledText(0x80, 0x80, 0x80);
+  dark.setColor(QPalette::Window, window);
+  dark.setColor(QPalette::WindowText, text);
+  dark.setColor(QPalette::Base, base);
+  dark.setColor(QPalette::AlternateBase, window);
+  dark.setColor(QPalette::ToolTipBase, base);
+  dark.setColor(QPalette::ToolTipText, text);
+  dark.setColor(QPalette::Text, text);
+  dark.setColor(QPalette::Button, window);
+  dark.setColor(QPalette::ButtonText, text);
+  dark.setColor(QPalette::BrightText, Qt::red);
+  dark.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4a));
+  dark.setColor(QPalette::Midlight, QColor(0x42, 0x42, 0x42));
+  dark.setColor(QPalette::Mid, QColor(0x28, 0x28, 0x28));
+  dark.setColor(QPalette::Dark, QColor(0x1e, 0x1e, 0x1e));
+  dark.setColor(QPalette::Shadow, QColor(0x14, 0x14, 0x14));
+  dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+  dark.setColor(QPalette::HighlightedText, Qt::white);
+  dark.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+  dark.setColor(QPalette::PlaceholderText, disabledText);
+  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    dark.setColor(QPalette::Disabled, role, disabledText);
+  }
+  return dark;
+}
+
 // Starts what goes (a click on "Go !", a check) and returns once its outcome has
 // been shown: operations run on the window's worker thread.
 void runToTheEnd(const std::function<void()>& go) {
@@ -89,6 +123,16 @@ int main(int argc, char** argv) {
         window->hide();
       };
       saved = ui::mainWindow->grab().save(out + QStringLiteral("/main-window.png")) && saved;
+      {
+        // The same window under a dark desktop theme.
+        const QPalette light = QApplication::palette();
+        QApplication::setPalette(darkPalette());
+        QCoreApplication::processEvents();  // the windows take the new palette
+        ui::mainWindow->repaint();
+        saved = ui::mainWindow->grab().save(out + QStringLiteral("/main-window-dark.png")) && saved;
+        QApplication::setPalette(light);
+        QCoreApplication::processEvents();
+      }
       save(ui::aboutWindow, "about-window.png");
       save(ui::segmentSizeDialog, "segment-size-dialog.png");
 

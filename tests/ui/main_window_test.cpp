@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,6 +37,18 @@ namespace {
 using guitest::click;
 using guitest::ModalAnswerer;
 
+// Whether the drop-down's field shows text whole: with the cursor after the last
+// letter, the first is still in view, and the cursor (1 pixel) is inside the field's
+// margin of 2 pixels.
+bool showsWhole(ui::CompletingComboBox* combo, const QString& text) {
+  QLineEdit* field = combo->lineEdit();
+  combo->setEditText(text);
+  field->end(false);
+  field->repaint();  // the field scrolls its text as it paints
+  return field->cursorPositionAt(QPoint(0, field->height() / 2)) == 0 &&
+         field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() <= field->width() - 3;
+}
+
 class MainWindowTest : public WindowsTest {
  protected:
   // Presses "Go !" with a blank file name: step 1 stores the size, then the click
@@ -66,7 +79,9 @@ TEST_F(MainWindowTest, StartsAsDescribed) {
   ui::MainWindow& f = *mainWindow;
   EXPECT_EQ(ui::mainWindow, &f);
   EXPECT_EQ(f.windowTitle(), QStringLiteral("Dado Dezevira"));
-  EXPECT_EQ(f.size(), QSize(258, 357));
+  // As wide as the layout, or wider where the drop-down's entries need it (below).
+  EXPECT_EQ(f.height(), 357);
+  EXPECT_GE(f.width(), 258);
   EXPECT_LE(guitest::distanceFromScreenCentre(&f), 2);
   EXPECT_EQ(f.minimumSize(), f.maximumSize()) << "the window must not be resizable";
   EXPECT_FALSE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -358,8 +373,26 @@ TEST_F(FileDialogTest, OpensAtHomeThenWhereTheLastFileWas) {
   EXPECT_EQ(mainWindow->fileNameEdit->text(), picked);
 }
 
+// A pick leaves nothing in the user's configuration folder (the test run's own):
+// Qt's file dialog would write the folder it was used in, its history and its
+// view to QtProject.conf there when it is destroyed.
+TEST_F(FileDialogTest, KeepsNoSettings) {
+  const QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
+  ASSERT_TRUE(config.exists()) << config.path().toStdString();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  EXPECT_TRUE(useDialog(dir.filePath(QStringLiteral("picked.bin"))).accepted);
+  mainWindow.reset();  // the dialog goes with its window
+  EXPECT_EQ(config.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+}
+
 TEST_F(FileDialogTest, FiltersFollowTheMode) {
   const DialogVisit split = useDialog(QString());
+  // One dialog, kept from its first use on, under its layout name.
+  QFileDialog* dialog = mainWindow->openDialog;
+  EXPECT_EQ(mainWindow->findChildren<QFileDialog*>(QStringLiteral("OpenDialog1")),
+            QList<QFileDialog*>{dialog});
   EXPECT_EQ(split.filters, (QStringList{QStringLiteral("All Files (*.*)"),
                                         QStringLiteral("Programs (*.exe)"),
                                         QStringLiteral("Zip Files (*.zip)")}));
@@ -367,6 +400,7 @@ TEST_F(FileDialogTest, FiltersFollowTheMode) {
   click(mainWindow->modeGroup->button(1));
   const DialogVisit join = useDialog(QString());
   EXPECT_EQ(join.filters, QStringList{QStringLiteral("File Split Main (*.fsm)")});
+  EXPECT_EQ(mainWindow->openDialog, dialog);
 }
 
 TEST_F(FileDialogTest, CancelLeavesTheName) {
@@ -561,7 +595,6 @@ TEST_F(MainWindowTest, ControlsAreFoundByTheirLayoutNames) {
       {mainWindow.get(), "Label1", mainWindow->fileNameLabel},
       {mainWindow.get(), "SpeedButton1", mainWindow->browseButton},
       {mainWindow.get(), "Button1", mainWindow->goButton},
-      {mainWindow.get(), "OpenDialog1", mainWindow->openDialog},
       {mainWindow.get(), "ProgressBar1", mainWindow->progressBar},
       {mainWindow.get(), "Button2", mainWindow->closeButton},
       {mainWindow.get(), "GroupBox1", mainWindow->segmentSizeGroup},
@@ -614,6 +647,10 @@ TEST_F(MainWindowTest, LinkHasThePalettesLinkColour) {
     const QColor link = c.palette.color(QPalette::Link);
     ui::ClickableLabel* label = mainWindow->linkLabel;
     EXPECT_EQ(label->palette().color(QPalette::WindowText), link) << c.name;
+    // The window's background follows too, in the palette's button face: at the
+    // left margin, between the two group boxes.
+    EXPECT_EQ(mainWindow->grab().toImage().pixelColor(3, 52), c.palette.color(QPalette::Button))
+        << c.name;
     const QImage image = label->grab().toImage();
     const QColor background = image.pixelColor(0, 0);
     const auto distance = [](const QColor& a, const QColor& b) {
@@ -679,10 +716,80 @@ TEST_F(MainWindowTest, EveryTextFitsItsControl) {
   EXPECT_LE(mainWindow->predefinedLabel->geometry().right(), mainWindow->predefinedSizeCombo->x());
   // The segment-size dialog's caption keeps a gap to its field.
   EXPECT_LE(sizeDialog->sizeLabel->geometry().right() + 5, sizeDialog->sizeSpin->x());
-  EXPECT_EQ(mainWindow->predefinedSizeCombo->currentText(), QStringLiteral("1.4 MB - Floppy Disk"));
-  EXPECT_LE(guitest::textWidth(mainWindow->predefinedSizeCombo,
-                               mainWindow->predefinedSizeCombo->currentText()),
-            mainWindow->predefinedSizeCombo->lineEdit()->width());
+  // Every entry of the drop-down shows whole in the window's font: in the field, its
+  // first letter is still in view with the cursor after its last one, and in the
+  // open list each entry is as wide as it asks to be.
+  ui::CompletingComboBox* combo = mainWindow->predefinedSizeCombo;
+  EXPECT_EQ(combo->lineEdit()->font(), mainWindow->font());
+  for (int i = 0; i < combo->count(); ++i) {
+    EXPECT_TRUE(showsWhole(combo, combo->itemText(i))) << combo->itemText(i).toStdString();
+  }
+  combo->showPopup();
+  ASSERT_TRUE(QTest::qWaitFor([combo] { return combo->view()->isVisible(); }, 5000));
+  for (int i = 0; i < combo->count(); ++i) {
+    const QModelIndex item = combo->model()->index(i, 0);
+    EXPECT_LE(combo->view()->sizeHintForIndex(item).width(), combo->view()->visualRect(item).width())
+        << combo->itemText(i).toStdString();
+  }
+  combo->hidePopup();
+}
+
+// The drop-down gets the room its entries need by the window growing to the right,
+// no more than they need; every control keeps its place in the layout, and those
+// that reach the right edge still end 9 pixels before it.
+TEST_F(MainWindowTest, TheDropDownsRoomKeepsTheLayout) {
+  ui::MainWindow& f = *mainWindow;
+  const struct {
+    const char* name;
+    QWidget* control;
+    QRect layout;
+    bool reachesRightEdge;
+  } cases[] = {
+      {"RadioGroup1", f.modeGroup, {8, 0, 241, 49}, true},
+      {"GroupBox1", f.segmentSizeGroup, {8, 56, 241, 105}, true},
+      {"Edit1", f.fileNameEdit, {8, 184, 213, 21}, false},
+      {"SpeedButton1", f.browseButton, {224, 184, 25, 21}, true},
+      {"Button1", f.goButton, {8, 220, 113, 29}, false},
+      {"Button2", f.closeButton, {136, 220, 113, 29}, true},
+      {"ProgressBar1", f.progressBar, {8, 256, 241, 16}, true},
+      {"imgSBIMG", f.bannerView, {8, 280, 241, 57}, true},
+      {"lblTextLink", f.linkLabel, {9, 340, 240, 13}, true},
+      {"ComboBox1", f.predefinedSizeCombo, {80, 24, 153, 21}, false},
+      {"CheckBox1", f.customSizeCheck, {8, 50, 129, 17}, false},
+      {"SpinEdit1", f.customSizeSpin, {124, 72, 77, 22}, false},
+  };
+  const int grown = f.width() - 258;
+  for (const auto& c : cases) {
+    const QRect at = c.control->geometry();
+    EXPECT_EQ(at.top(), c.layout.top()) << c.name;
+    EXPECT_EQ(at.height(), c.layout.height()) << c.name;
+    EXPECT_GE(at.width(), c.layout.width()) << c.name;
+    if (c.reachesRightEdge) {
+      EXPECT_EQ(at.right(), f.width() - 10) << c.name;
+    } else {
+      EXPECT_EQ(at.left(), c.layout.left()) << c.name;
+    }
+  }
+  EXPECT_EQ(f.predefinedSizeCombo->geometry().right(), f.segmentSizeGroup->width() - 9);
+  EXPECT_LT(f.fileNameEdit->geometry().right(), f.browseButton->x());
+  EXPECT_LT(f.goButton->geometry().right(), f.closeButton->x());
+
+  // No wider than the longest entry needs: the room is reckoned from the font's
+  // advance widths, which a line edit may lay out a few pixels narrower, but a
+  // little less and the field would scroll the entry.
+  constexpr int kRoomToSpare = 10;
+  if (grown > 0) {
+    ui::CompletingComboBox* combo = f.predefinedSizeCombo;
+    QLineEdit* field = combo->lineEdit();
+    QString longest;
+    for (int i = 0; i < combo->count(); ++i) {
+      if (guitest::textWidth(field, combo->itemText(i)) > guitest::textWidth(field, longest)) {
+        longest = combo->itemText(i);
+      }
+    }
+    combo->resize(combo->width() - kRoomToSpare, combo->height());
+    EXPECT_FALSE(showsWhole(combo, longest)) << longest.toStdString();
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -89,6 +91,58 @@ TEST_F(VerifySetTest, VerifySetShowsTheResultInOneBox) {
                            "Segment file \"%3\" is missing.\n\n"
                            "2 of 3 segment files are missing, unreadable or damaged.")
                 .arg(full("data.bin.2.fss"), full("data.bin.sha256sums"), full("data.bin.3.fss")));
+}
+
+// The dialog starts at the main file named in the file-name field, given in full or
+// relative to the start folder, with that file selected; any other name leaves it
+// where it opens anyway, in the home folder.
+TEST_F(VerifySetTest, TheDialogStartsAtTheMainFileInTheField) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QByteArray oldHome = qgetenv("HOME");
+  const auto restoreHome = qScopeGuard([&oldHome] { qputenv("HOME", oldHome); });
+  qputenv("HOME", QFile::encodeName(home.path()));
+  mainWindow->setStartFolder(QFile::encodeName(dir.path()).toStdString());
+  const struct {
+    const char* name;
+    QString field;
+    QString folder;
+    QString selected;  // the name in the dialog's field
+  } cases[] = {
+      {"its full name", file("data.bin.fsm"), dir.path(), QStringLiteral("data.bin.fsm")},
+      {"a relative name", QStringLiteral("data.bin.fsm"), dir.path(), QStringLiteral("data.bin.fsm")},
+      {"a file that is not a main file", file("data.bin"), home.path(), QString()},
+      {"a main file that is not there", file("other.fsm"), home.path(), QString()},
+      {"a folder named like one", file("folder.fsm"), home.path(), QString()},
+      {"nothing", QString(), home.path(), QString()},
+  };
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.fsm")));
+  for (const auto& c : cases) {
+    mainWindow->fileNameEdit->setText(c.field);
+    QString folder;
+    QString selected;
+    bool seen = false;
+    {
+      ModalAnswerer answerer;
+      answerer.onModal = [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog != nullptr) {
+          seen = true;
+          folder = dialog->directory().absolutePath();
+          if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            selected = name->text();
+          }
+        }
+        modal->close();
+      };
+      guitest::chooseFromContextMenu(mainWindow.get(), 2);
+    }
+    EXPECT_TRUE(seen) << c.name;
+    EXPECT_EQ(QDir(folder).canonicalPath(), QDir(c.folder).canonicalPath()) << c.name;
+    EXPECT_EQ(selected, c.selected) << c.name;
+    EXPECT_EQ(mainWindow->fileNameEdit->text(), c.field) << c.name;
+    EXPECT_FALSE(mainWindow->isBusy()) << c.name;
+  }
 }
 
 TEST_F(VerifySetTest, ASetWithoutAListIsReportedByTheGeneralReport) {
