@@ -55,6 +55,12 @@ class HashPoolTest : public TempDirTest {
         platform::File::openRead(path("data"), platform::Share::Read));
   }
 
+  // The file is closed before the directory goes: Windows removes no open file.
+  void TearDown() override {
+    m_file.reset();
+    TempDirTest::TearDown();
+  }
+
   // What a job over range must give: the digest of the bytes it covers.
   RangeDigest expected(Range range) const {
     const auto size = static_cast<std::int64_t>(m_bytes.size());
