@@ -185,7 +185,7 @@ TEST_F(HashPoolTest, TicketsTheCallerFinishedOrFailedKeepTheirPlace) {
 // holes, hashed at about 1.6 GB/s.
 std::shared_ptr<platform::File> hugeSparseFile(const std::string& path) {
   { std::ofstream(path, std::ios::binary); }
-  std::filesystem::resize_file(path, std::uintmax_t{1} << 40);
+  resizeFile(path, std::uint64_t{1} << 40);
   return std::make_shared<platform::File>(platform::File::openRead(path, platform::Share::Read));
 }
 

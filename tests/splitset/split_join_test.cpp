@@ -457,7 +457,7 @@ TEST_F(SplitSetTest, ReadOnlySegmentStopsTheSplitBeforeItRemovesAnything) {
 // before any name is looked at or written (a sparse file of 2 TiB and a byte).
 TEST_F(SplitSetTest, ASourceNeedingTooManySegmentsIsRefusedAtOnce) {
   writeFile("huge", "");
-  fs::resize_file(path("huge"), (std::uintmax_t{1} << 41) + 1);
+  splitset_test::resizeFile(path("huge"), (std::uint64_t{1} << 41) + 1);
   writeFile("huge.fsm", "an earlier main file");
   RecordingHost host;
   EXPECT_EQ(errorOf([&] { SplitFile(path("huge"), 1, host); }),
@@ -521,8 +521,8 @@ TEST_F(SplitSetTest, MainFileThatCannotBeReplacedStopsTheSplitBeforeAnySegment) 
   splitset_test::setReadOnly(path("ro.fsm"), true);
   writeFile("held.fsm", "old");
   fs::copy_file(path("f"), path("held"));
-  splitset_test::ForeignLock holder(path("held.fsm"));
-  ASSERT_TRUE(holder.holding());
+  std::optional<splitset_test::ForeignLock> holder(std::in_place, path("held.fsm"));
+  ASSERT_TRUE(holder->holding());
   fs::create_directory(path("dir.fsm"));
   fs::copy_file(path("f"), path("dir"));
 
@@ -541,6 +541,7 @@ TEST_F(SplitSetTest, MainFileThatCannotBeReplacedStopsTheSplitBeforeAnySegment) 
               "Cannot create file \"" + path(c.source + ".fsm") + "\". " + c.reason);
     EXPECT_FALSE(exists(c.source + ".1.fss"));
   }
+  holder.reset();  // on Windows it keeps this test's own reads out too
   EXPECT_EQ(readFile("ro.fsm"), "old");
   EXPECT_EQ(readFile("held.fsm"), "old");
 }
@@ -811,8 +812,8 @@ TEST_F(SplitSetTest, OutputThatCannotBeRecreatedIsLeftAlone) {
   splitset_test::setReadOnly(path("ro"), true);
   writeSet("held", {"new"});
   writeFile("held", "old");
-  splitset_test::ForeignLock holder(path("held"));
-  ASSERT_TRUE(holder.holding());
+  std::optional<splitset_test::ForeignLock> holder(std::in_place, path("held"));
+  ASSERT_TRUE(holder->holding());
   writeSet("adir", {"new"});
   fs::create_directory(path("adir"));
 
@@ -836,6 +837,7 @@ TEST_F(SplitSetTest, OutputThatCannotBeRecreatedIsLeftAlone) {
     EXPECT_TRUE(host.segments.empty());
     EXPECT_EQ(listing(), before);
   }
+  holder.reset();  // on Windows it keeps this test's own reads out too
   EXPECT_EQ(readFile("ro"), "old");
   EXPECT_EQ(readFile("held"), "old");
 }

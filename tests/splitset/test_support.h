@@ -105,6 +105,11 @@ std::filesystem::path fsPath(const std::string& path);
 // The name as the program would take it: its bytes (UTF-8 on Windows).
 std::string bytesOf(const std::filesystem::path& name);
 
+// Makes the file at path size bytes long, with a hole where it grows: a sparse file
+// as large as the file system allows (std::filesystem::resize_file of MinGW stops
+// short of a terabyte).
+void resizeFile(const std::string& path, std::uint64_t size);
+
 // Deterministic bytes that differ from segment to segment.
 std::string patternBytes(std::size_t size, std::uint32_t seed = 1);
 

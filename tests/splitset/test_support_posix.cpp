@@ -63,6 +63,8 @@ fs::path fsPath(const std::string& path) { return fs::path(path); }
 
 std::string bytesOf(const fs::path& name) { return name.string(); }
 
+void resizeFile(const std::string& path, std::uint64_t size) { fs::resize_file(path, size); }
+
 void setReadOnly(const std::string& path, bool readOnly) {
   const auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   if (readOnly) {

@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include <windows.h>
+#include <winioctl.h>
 
 #include <atomic>
 #include <optional>
@@ -62,6 +63,21 @@ fs::path fsPath(const std::string& path) {
 std::string bytesOf(const fs::path& name) {
   const std::u8string text = name.u8string();
   return std::string(text.begin(), text.end());
+}
+
+void resizeFile(const std::string& path, std::uint64_t size) {
+  const HANDLE file = ::CreateFileW(fsPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+  DWORD ignored = 0;
+  // Where the file system keeps no holes the size is still set, only slower.
+  ::DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  const BOOL resized = ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end);
+  ::CloseHandle(file);
+  if (resized == 0) throw std::runtime_error("cannot resize " + path);
 }
 
 void setReadOnly(const std::string& path, bool readOnly) {
