@@ -106,8 +106,8 @@ std::filesystem::path fsPath(const std::string& path);
 std::string bytesOf(const std::filesystem::path& name);
 
 // Makes the file at path size bytes long, with a hole where it grows: a sparse file
-// as large as the file system allows (std::filesystem::resize_file of MinGW stops
-// short of a terabyte).
+// as large as the file system allows (std::filesystem::resize_file of MinGW fails
+// with "File too large" under Wine, even for 64 GiB).
 void resizeFile(const std::string& path, std::uint64_t size);
 
 // Deterministic bytes that differ from segment to segment.
