@@ -58,7 +58,7 @@ class TempDirTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // The directory, a full path ending in the system's separator.
+  // The directory, ending in the system's separator ("/", on Windows "\\").
   const std::string& dir() const { return m_dir; }
   // name (which may use "/" between its parts) inside dir(), in the system's own
   // form: on Windows every "/" becomes "\\", as the system writes a full path, so
@@ -83,7 +83,7 @@ class TempDirTest : public ::testing::Test {
   bool remountReadOnly(const std::string& name);
 
  private:
-  // The system's part of SetUp and TearDown: a new, empty directory (its full path,
+  // The system's part of SetUp and TearDown: a new, empty directory (its path,
   // without the closing separator), and the removal of the mounts.
   static std::string makeTempDir();
   void unmountAll();
@@ -92,10 +92,9 @@ class TempDirTest : public ::testing::Test {
   std::vector<std::string> m_mounts;
 };
 
-// Where the tests that need what only one system has are left out, they say why with
-// this: true, with the reason in *why, when the system has no symbolic links that a
-// test can make (Windows gives them to privileged users only, and Wine's
-// CreateSymbolicLinkW says it made one without making it).
+// True, with the reason in *why, when a test cannot make symbolic links here:
+// Windows gives them to privileged users only, and Wine's CreateSymbolicLinkW says
+// it made one without making it.
 bool symbolicLinksUnavailable(std::string* why);
 
 // path, a byte string as the program takes it (UTF-8 on Windows), as a name for
@@ -107,7 +106,7 @@ std::string bytesOf(const std::filesystem::path& name);
 
 // Makes the file at path size bytes long, with a hole where it grows: a sparse file
 // as large as the file system allows (std::filesystem::resize_file of MinGW fails
-// with "File too large" under Wine, even for 64 GiB).
+// with "File too large" under Wine for the sizes these tests use).
 void resizeFile(const std::string& path, std::uint64_t size);
 
 // Deterministic bytes that differ from segment to segment.
