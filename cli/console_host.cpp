@@ -90,7 +90,8 @@ void ConsoleHost::eraseBar() {
 
 void ConsoleHost::errorMessage(const std::string& text) {
   eraseBar();
-  std::fprintf(m_err, "dezevira-cli: %s\n", platform::visibleText(text).c_str());
+  // A failure here has nowhere to be told.
+  (void)platform::writeText(m_err, "dezevira-cli: " + platform::visibleText(text) + "\n");
   std::fflush(m_err);
 }
 

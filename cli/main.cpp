@@ -17,6 +17,7 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/process.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
 #include "splitset/split_set.h"
@@ -255,5 +256,5 @@ int runCommand(std::vector<std::string> args) {
 int main(int argc, char** argv) {
   platform::guardStandardStreams();
   // A failed write to standard output is told only now, after the work it reports.
-  return cli::finishStandardOutput("dezevira-cli", runCommand(std::vector<std::string>(argv + 1, argv + argc)));
+  return cli::finishStandardOutput("dezevira-cli", runCommand(platform::programArguments(argc, argv)));
 }

@@ -4,11 +4,12 @@
 #include <cstring>
 
 #include "cli/usage.h"
+#include "platform/terminal.h"
 
 namespace cli {
 
 void OutputStream::write(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size()) failed(errno);
+  if (!platform::writeText(m_file, text)) failed(errno);
 }
 
 void OutputStream::flush() {

@@ -17,8 +17,9 @@ inline constexpr int kExitUsage = 2;
 // stderr; returns kExitUsage. The message may quote the user's words: their
 // control bytes are shown as escapes.
 inline int usageError(const char* who, const std::string& message, const char* helpCommand) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", who,
-               platform::visibleText(message).c_str(), helpCommand);
+  // A failure here has nowhere to be told.
+  (void)platform::writeText(stderr, std::string(who) + ": " + platform::visibleText(message) + "\nTry '" +
+                                        helpCommand + " --help' for more information.\n");
   return kExitUsage;
 }
 

@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "platform/path.h"
+#ifdef _WIN32
+#include "platform/text_win.h"
+#endif
 
 namespace platform {
 
@@ -38,7 +41,11 @@ Error::Error(const std::string& text) : std::runtime_error(text), m_detail(text)
 
 std::string Error::reason() const { return reasonOf(m_code, m_detail); }
 
+#ifdef _WIN32
+std::string systemErrorText(int code) { return win::errorText(static_cast<DWORD>(code)); }
+#else
 std::string systemErrorText(int code) { return std::strerror(code); }
+#endif
 
 std::string errorReportText(const std::string& message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {

@@ -15,7 +15,8 @@ class Error : public std::runtime_error {
  public:
   // A failure about the file at path (as the program used it, relative or not):
   // operation names what failed and the kind of file ("open file", "read checksum
-  // list"); code is the system's error number, 0 when it gave none; detail, when not
+  // list"); code is the system's error number (errno; on Windows the number
+  // GetLastError gives), 0 when it gave none; detail, when not
   // empty, is the reason told instead of the system's text for code.
   Error(std::string operation, std::string path, int code, std::string detail = {});
   // A failure about no one file (a value out of range, a limit, a resource of the
@@ -37,7 +38,8 @@ class Error : public std::runtime_error {
   std::string m_detail;
 };
 
-// The system's text for an error number, e.g. "No such file or directory".
+// The system's text for an error number, e.g. "No such file or directory" (on
+// Windows for a GetLastError number, without the closing full stop).
 std::string systemErrorText(int code);
 
 // The text of the general error report for an error message: the message with a

@@ -15,14 +15,23 @@
 // Whatever the layer creates or replaces, it never writes through a symbolic link at
 // that name: the link itself is replaced by a new regular file. Reading follows links.
 //
+// On Windows sharing is the system's own share mode, which binds every program,
+// and the read-only attribute is the real FILE_ATTRIBUTE_READONLY; the layer still
+// refuses a read-only file itself, as some emulations let an administrator write
+// one. Names are UTF-8 and reach the system as UTF-16; a name that is no valid
+// UTF-8 is refused ("The name is not valid UTF-8"). Permission bits there stand for
+// the attribute: a read-only file has 0444, any other 0666, and bits without any
+// write bit make a file read-only.
+//
 // Every failure raises platform::Error with a text for the user that names the
 // file's full path.
 namespace platform {
 
 enum class Share {
-  None,     // nobody else may open the file while we hold it (exclusive lock)
-  Read,     // others may read, nobody may write (shared lock)
-  Any,      // no lock at all
+  None,     // nobody else may open the file while we hold it (exclusive lock;
+            // on Windows no sharing: it fails while anyone else has it open)
+  Read,     // others may read, nobody may write (shared lock; FILE_SHARE_READ)
+  Any,      // no lock at all (others may read, write and delete it)
 };
 
 // What a file was when it was looked at: its size and its permission bits (07777).
@@ -112,6 +121,14 @@ class File {
 // than its target. Until commit() nothing is visible at target; if the object is
 // destroyed first the new data is discarded, and so it is when the process dies,
 // except that a hidden temporary file (no /proc) is then left behind.
+//
+// On Windows the data is written to a new file with the hidden attribute under a
+// hidden temporary name beside target, which is left behind when the process dies;
+// commit() clears the attribute and renames it over target with MoveFileExW
+// (MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH). A read-only target is
+// refused by commit() too ("Access denied"), as the system refuses it. The rename
+// fails while another open holds target without letting it be deleted; target is
+// then left whole.
 class FileReplacement {
  public:
   // The new file's permission bits are mode (0777 at most) less the umask. It is
@@ -133,7 +150,9 @@ class FileReplacement {
   // set-group-ID or sticky. A file system that keeps no owners or modes (FAT) keeps
   // the new file as it was made. Nothing at target, or a symbolic link there, is not
   // an error and holds nothing. Raises "Cannot create file "<target>". <reason>";
-  // may be called again after a failure.
+  // may be called again after a failure. On Windows the hold is an open without
+  // sharing, given up just before the rename, and nothing is carried over: the new
+  // file has the permissions its folder gives new files.
   void holdTarget();
 
   // When commit() will replace a regular file, flushes the data to the device now,

@@ -20,7 +20,8 @@ std::size_t readAt(File& file, std::int64_t offset, void* buffer, std::size_t co
 // offset: past a hole of a sparse file, which reads as zeros without being
 // stored. offset itself where the file system does not tell; the file's size
 // when only a hole follows. It moves the file's position (lseek), so it is for
-// files read with readAt, by offset.
+// files read with readAt, by offset. On Windows it gives offset itself: no hole is
+// looked for, and a sparse file reads its zeros.
 std::int64_t nextDataOffset(File& file, std::int64_t offset);
 
 // The whole content of the regular file path, opened with share. Raises
@@ -54,7 +55,8 @@ enum class FileKind {
 };
 
 // The kind of path itself (lstat(2)); nothing when there is nothing at path or it
-// cannot be looked at (an attempt to create or open it then says why).
+// cannot be looked at (an attempt to create or open it then says why). On Windows
+// every reparse point (a symbolic link, a junction) is a SymbolicLink.
 std::optional<FileKind> fileKind(const std::string& path);
 
 // The text of the symbolic link at path, as stored; nothing when path is no link

@@ -8,13 +8,13 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <utility>
 
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/native_file_posix.h"
 #include "platform/path.h"
+#include "platform/temp_name.h"
 
 namespace platform {
 
@@ -331,22 +331,6 @@ void File::close() {
 // --- FileReplacement -------------------------------------------------------
 
 namespace {
-
-std::string randomSuffix() {
-  static std::mt19937_64 generator{std::random_device{}()};
-  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string suffix;
-  for (int i = 0; i < 8; ++i) suffix += kDigits[generator() % 36];
-  return suffix;
-}
-
-std::string hiddenTempName(const std::string& target) {
-  // Only a prefix of the target's name: the whole name plus the additions could pass
-  // the file system's limit on a name (255 bytes) for a target that is just below it.
-  constexpr std::size_t kNamePrefix = 200;
-  return directoryPart(target) + "." + fileNamePart(target).substr(0, kNamePrefix) +
-         ".dezevira-" + randomSuffix();
-}
 
 // Whether the unnamed file fd can be given a name later: linkat reaches it only
 // through /proc/self/fd, which a chroot or a small container may lack.

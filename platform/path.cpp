@@ -1,72 +1,55 @@
 #include "platform/path.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
-bool isAbsolutePath(const std::string& path) { return !path.empty() && path.front() == '/'; }
+namespace {
 
-std::string directoryPart(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+// Where the directory part of path ends: after its last separator, and on Windows
+// also after a drive's ":" ("C:movie.avi" names movie.avi in C:'s current folder).
+std::size_t directoryPartLength(const std::string& path) {
+#ifdef _WIN32
+  const auto last = path.find_last_of("\\/:");
+#else
+  const auto last = path.rfind('/');
+#endif
+  return last == std::string::npos ? 0 : last + 1;
 }
 
-std::string fileNamePart(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+#ifdef _WIN32
+bool hasDrive(const std::string& path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
+#endif
+
+}  // namespace
+
+bool isAbsolutePath(const std::string& path) {
+#ifdef _WIN32
+  // "C:\x", "\\server\share\x" and "\x" (the root of the current drive). "C:x"
+  // depends on C:'s current folder, so it is not.
+  if (hasDrive(path)) return path.size() >= 3 && isPathSeparator(path[2]);
+  return !path.empty() && isPathSeparator(path.front());
+#else
+  return !path.empty() && path.front() == '/';
+#endif
+}
+
+std::string directoryPart(const std::string& path) { return path.substr(0, directoryPartLength(path)); }
+
+std::string fileNamePart(const std::string& path) { return path.substr(directoryPartLength(path)); }
 
 std::string pathFrom(const std::string& folder, const std::string& name) {
   if (folder.empty() || isAbsolutePath(name)) return name;
+#ifdef _WIN32
+  if (hasDrive(name)) return name;  // "C:x" lies on its own drive, not in folder
+#endif
   std::string_view rest = name;
-  while (rest.starts_with("./")) rest.remove_prefix(2);
-  return folder + (folder.ends_with('/') ? "" : "/") + std::string(rest);
-}
-
-std::string currentDirectory() {
-  std::vector<char> buffer(4096);
-  for (;;) {
-    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
-    if (errno != ERANGE || buffer.size() >= (1u << 20)) return {};
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-bool setCurrentDirectory(const std::string& path) {
-  return !path.empty() && ::chdir(path.c_str()) == 0;
-}
-
-std::string fullPath(const std::string& given) {
-  std::string path = given;
-  if (path.empty() || path.front() != '/') {
-    std::string base = currentDirectory();
-    if (base.empty()) base.push_back('/');  // not = "/": g++ 12 -O2 warns falsely
-    path = base + "/" + path;
-  }
-  const bool trailingSlash = path.size() > 1 && path.back() == '/';
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string part = path.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(std::move(part));
-    }
-    start = end + 1;
-  }
-  std::string result;
-  for (const auto& part : parts) result += "/" + part;
-  if (result.empty()) return "/";
-  if (trailingSlash) result += "/";
-  return result;
+  while (rest.size() >= 2 && rest[0] == '.' && isPathSeparator(rest[1])) rest.remove_prefix(2);
+  return folder + (isPathSeparator(folder.back()) ? "" : std::string(1, kPathSeparator)) + std::string(rest);
 }
 
 }  // namespace platform

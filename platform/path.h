@@ -3,7 +3,8 @@
 #include <string>
 
 // Path helpers. Paths are byte strings as the file system gives them; nothing here
-// re-encodes them.
+// re-encodes them. On Windows they are UTF-8, which the layer turns into the
+// system's UTF-16 names and back.
 namespace platform {
 
 // The separator the system writes between a folder and a name.
@@ -27,19 +28,24 @@ constexpr bool isPathSeparator(char c) {
 // (on Windows also "\\", or a drive letter followed by ":" and a separator).
 bool isAbsolutePath(const std::string& path);
 
-// Everything up to and including the last "/" of path; empty when it holds none.
+// Everything up to and including the last "/" of path (on Windows the last "/",
+// "\\" or ":", the drive's colon in "C:x"); empty when it holds none.
 std::string directoryPart(const std::string& path);
 
-// What follows the last "/" of path; all of it when it holds none.
+// What follows the last "/" of path (on Windows "/", "\\" or ":"); all of it when it
+// holds none.
 std::string fileNamePart(const std::string& path);
 
 // path taken against the current directory, with empty and "." components dropped
 // and ".." components resolved lexically (symbolic links are not followed, as the
 // user reads a path). A trailing "/" is kept. Used for the names in error texts.
+// On Windows the system resolves it (GetFullPathNameW): against the current
+// directory of the drive it names, with "\\" for every "/".
 std::string fullPath(const std::string& path);
 
-// name taken against folder: name itself when it begins with "/" or folder is
-// empty, else folder, one "/" and name without its leading "./" pieces. Nothing else
+// name taken against folder: name itself when it is absolute (on Windows also when
+// it names a drive, "C:x") or folder is empty, else folder, one separator and name
+// without its leading "./" pieces. Nothing else
 // of name is changed (no blank is trimmed, no ".." resolved): it still names what it
 // named from folder.
 std::string pathFrom(const std::string& folder, const std::string& name);

@@ -11,26 +11,40 @@
 // detached program starts.
 namespace platform {
 
-// The full path of the running program's file, as the kernel reports it; empty
+// The full path of the running program's file, as the system reports it; empty
 // when it cannot be read.
 std::string ownProgramPath();
 
 // Opens the file the running program was started from (the very file, even when
 // its name has since been replaced), for reading, letting others read but not
-// write. Keeping the returned File holds a shared lock on it, which the layer's
-// deleteFile honours. Raises "Cannot open file ..." when that fails (for
+// write. Keeping the returned File holds a shared lock on it (on Windows its share
+// mode, which lets nobody write or delete it), which the layer's deleteFile honours. Raises "Cannot open file ..." when that fails (for
 // instance while another open holds the file exclusively).
 File openOwnProgramFile();
 
 // The command-line arguments the process was started with, without the program
-// name (argv[1] onwards), byte for byte.
+// name (argv[1] onwards), byte for byte. On Windows, UTF-8 from the UTF-16 command
+// line, split as the C runtime splits it.
 std::vector<std::string> commandLineArguments();
+
+// The arguments after the program's name for a main() that got argc and argv:
+// argv's own bytes, except on Windows, where argv holds the arguments in the ANSI
+// code page and loses every character beyond it; there they are
+// commandLineArguments().
+std::vector<std::string> programArguments(int argc, char** argv);
 
 // Starts program with the given arguments, detached from this process: it runs in
 // a session of its own, is not our child (nothing is left to reap) and keeps our
 // environment. Each argument is one argv item; no shell takes part. A program
 // name without "/" is looked up on PATH. True when the program was executed,
 // false when it could not be found or started.
+// On Windows the program is named to CreateProcessW on its own, so that the
+// system searches nowhere for it; a name without "\\", "/" or ":" is looked up in
+// the absolute folders of PATH alone (as given, then with ".exe"), never in the
+// current directory. The arguments are quoted so that the C runtime's parser of
+// the new program gives them back exactly; it starts without a console of its
+// own (DETACHED_PROCESS) in a process group of its own, so that our Ctrl+C does
+// not reach it.
 bool startDetached(const std::string& program, const std::vector<std::string>& arguments);
 
 // A millisecond tick counter that never goes back (the monotonic clock),
@@ -39,7 +53,8 @@ std::uint32_t tickCountMs();
 
 // The user's data directory: $XDG_DATA_HOME when it is an absolute path, else
 // $HOME/.local/share when $HOME is absolute; empty when neither is usable. No
-// trailing "/".
+// trailing "/". On Windows %LOCALAPPDATA% when it is absolute, else the system's
+// local application data folder.
 std::string userDataDirectory();
 
 // Where a program started from read-only media puts its copy: the user's data
@@ -50,7 +65,10 @@ std::string relocationRoot();
 
 // The byte at 1-based position of the main program's ELF header as it lies loaded
 // in memory (positions 1 to 3 are 0x7F, 'E', 'L'). 0 for a position outside the
-// header.
+// header. On Windows the headers of the program's image at its base address:
+// positions 1 and 2 are 'M' and 'Z', and the header runs to the PE header's
+// SizeOfHeaders (the DOS and PE headers and the section table, which the loader
+// maps as they lie in the file).
 unsigned char loadedHeaderByte(std::int32_t position);
 
 }  // namespace platform

@@ -108,6 +108,11 @@ std::vector<std::string> commandLineArguments() {
   return arguments;
 }
 
+std::vector<std::string> programArguments(int argc, char** argv) {
+  if (argc < 1 || argv == nullptr) return {};
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 bool startDetached(const std::string& program, const std::vector<std::string>& arguments) {
   const std::string path = resolveProgram(program);
   if (path.empty()) return false;

@@ -8,6 +8,13 @@
 // they no longer end the process on the spot. The first one that arrives is
 // recorded; the program looks at it at its next safe point, and may also be told
 // of it as it comes.
+//
+// On Windows they are the console's control events, caught with
+// SetConsoleCtrlHandler: Ctrl+C and Ctrl+Break are Interrupt, the console window
+// closing is HangUp, logging off and shutting down are Terminate. For the last
+// three the system ends the process once the handler returns, or after a few
+// seconds: the handler does not return, so that the program has those seconds to
+// reach its next safe point and clean up.
 namespace platform {
 
 enum class StopSignal {
@@ -49,7 +56,9 @@ StopSignal stopSignal();
 
 // The exit status that tells a caller the process ended on that signal: 130 for
 // SIGINT, 143 for SIGTERM, 129 for SIGHUP (128 plus the signal's number), 0 for
-// None.
+// None. The same numbers on Windows, where a console program stopped by Ctrl+C
+// has no status of its own to keep (the system's STATUS_CONTROL_C_EXIT is what an
+// unhandled Ctrl+C gives, not a program's report).
 int exitStatusFor(StopSignal signal);
 
 // The signal's usual name ("SIGINT", "SIGTERM", "SIGHUP"), "" for None.

@@ -197,23 +197,4 @@ StopSignal stopSignal() {
   }
 }
 
-int exitStatusFor(StopSignal signal) {
-  const int number = numberOf(signal);
-  return number == 0 ? 0 : 128 + number;
-}
-
-const char* signalName(StopSignal signal) {
-  switch (signal) {
-    case StopSignal::Interrupt:
-      return "SIGINT";
-    case StopSignal::Terminate:
-      return "SIGTERM";
-    case StopSignal::HangUp:
-      return "SIGHUP";
-    case StopSignal::None:
-      break;
-  }
-  return "";
-}
-
 }  // namespace platform

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -12,8 +14,16 @@ bool standardErrorIsTerminal();
 // instead of ending the process (SIGPIPE is ignored), and descriptor 1 or 2, when
 // it was closed at start, is taken by /dev/null opened for reading only, so that
 // no file the program opens can take its place and a write there fails with
-// EBADF as on the closed one. What cannot be done is left as it was.
+// EBADF as on the closed one. What cannot be done is left as it was. On Windows
+// there is nothing to ready (see the implementation).
 void guardStandardStreams();
+
+// Writes the UTF-8 text to stream, all of it, as a reader of the stream sees
+// text: on Windows, when stream is a console, as UTF-16 (WriteConsoleW) after what
+// stream has buffered, since the console would read the bytes in its own code page
+// and garble every name beyond ASCII; everywhere else the bytes as they are. False
+// when the write fails, with errno set.
+bool writeText(std::FILE* stream, std::string_view text);
 
 // True for the control bytes: below 0x20, and 0x7F.
 constexpr bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }

@@ -1,0 +1,173 @@
+// Windows implementation of the extra file services.
+#include <windows.h>
+#include <winioctl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/error.h"
+#include "platform/file_access.h"
+#include "platform/native_file_win.h"
+#include "platform/path.h"
+#include "platform/text_win.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kMaxTransfer = 1u << 30;  // per ReadFile, whose count is 32-bit
+
+// FILETIME counts 100 ns from 1601; 1970 lies this many of them later.
+constexpr std::int64_t kUnixEpochIn100ns = 116444736000000000LL;
+
+// The reparse data of a symbolic link or a junction, as FSCTL_GET_REPARSE_POINT
+// gives it (the layout of the system's REPARSE_DATA_BUFFER, which the SDK keeps to
+// its driver headers). The names follow in PathBuffer, counted in bytes.
+struct ReparseHeader {
+  DWORD tag;
+  WORD dataLength;
+  WORD reserved;
+  WORD substituteNameOffset;
+  WORD substituteNameLength;
+  WORD printNameOffset;
+  WORD printNameLength;
+};
+constexpr std::size_t kSymbolicLinkFlagsSize = sizeof(ULONG);  // only symbolic links have them
+
+class FindHandle {  // FindClose on scope exit
+ public:
+  explicit FindHandle(HANDLE handle) : m_handle(handle) {}
+  FindHandle(const FindHandle&) = delete;
+  FindHandle& operator=(const FindHandle&) = delete;
+  ~FindHandle() {
+    if (m_handle != INVALID_HANDLE_VALUE) ::FindClose(m_handle);
+  }
+  HANDLE get() const { return m_handle; }
+
+ private:
+  HANDLE m_handle;
+};
+
+}  // namespace
+
+std::size_t readAt(File& file, std::int64_t offset, void* buffer, std::size_t count) {
+  const HANDLE handle = NativeFile::handle(file);
+  // A positioned read moves the position of a synchronous handle; the position is
+  // put back, as callers that read in turn rely on it staying.
+  LARGE_INTEGER position{};
+  if (::SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT) == 0) {
+    throw Error("read file", file.path(), static_cast<int>(::GetLastError()));
+  }
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  DWORD failure = 0;
+  while (done < count) {
+    const auto at = static_cast<std::uint64_t>(offset) + done;
+    OVERLAPPED overlapped{};
+    overlapped.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    overlapped.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const auto want = static_cast<DWORD>(std::min(count - done, kMaxTransfer));
+    DWORD got = 0;
+    if (::ReadFile(handle, bytes + done, want, &got, &overlapped) == 0) {
+      const DWORD code = ::GetLastError();
+      if (code != ERROR_HANDLE_EOF) failure = code;
+      break;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  ::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN);
+  if (failure != 0) throw Error("read file", file.path(), static_cast<int>(failure));
+  return done;
+}
+
+std::int64_t nextDataOffset(File&, std::int64_t offset) { return offset; }
+
+std::optional<unsigned> fileMode(const std::string& path) {
+  const std::optional<BY_HANDLE_FILE_INFORMATION> info = win::followedFileInformation(path);
+  if (!info) return std::nullopt;
+  return win::modeOfAttributes(info->dwFileAttributes);
+}
+
+std::optional<std::int64_t> fileSize(const std::string& path) {
+  const std::optional<BY_HANDLE_FILE_INFORMATION> info = win::followedFileInformation(path);
+  if (!info) return std::nullopt;
+  return win::sizeOf(*info);
+}
+
+std::optional<std::int64_t> fileModifiedNs(const std::string& path) {
+  const std::optional<BY_HANDLE_FILE_INFORMATION> info = win::followedFileInformation(path);
+  if (!info) return std::nullopt;
+  const auto ticks = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(info->ftLastWriteTime.dwHighDateTime) << 32) | info->ftLastWriteTime.dwLowDateTime);
+  return (ticks - kUnixEpochIn100ns) * 100;
+}
+
+std::optional<FileKind> fileKind(const std::string& path) {
+  const std::optional<std::wstring> name = win::wideFromUtf8(path);
+  if (!name || name->empty()) return std::nullopt;
+  const DWORD attributes = ::GetFileAttributesW(name->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  // A symbolic link, a junction or any other reparse point leads elsewhere.
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return FileKind::SymbolicLink;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::Directory;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return FileKind::CharacterDevice;
+  return FileKind::Regular;
+}
+
+std::optional<std::string> linkTarget(const std::string& path) {
+  const std::optional<std::wstring> name = win::wideFromUtf8(path);
+  if (!name || name->empty()) return std::nullopt;
+  const win::Handle handle(::CreateFileW(name->c_str(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.valid()) return std::nullopt;
+  const auto data = std::make_unique<unsigned char[]>(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+  DWORD got = 0;
+  if (::DeviceIoControl(handle.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, data.get(),
+                        MAXIMUM_REPARSE_DATA_BUFFER_SIZE, &got, nullptr) == 0 ||
+      got < sizeof(ReparseHeader)) {
+    return std::nullopt;
+  }
+  ReparseHeader header{};
+  std::memcpy(&header, data.get(), sizeof header);
+  std::size_t names = sizeof header;
+  if (header.tag == IO_REPARSE_TAG_SYMLINK) {
+    names += kSymbolicLinkFlagsSize;
+  } else if (header.tag != IO_REPARSE_TAG_MOUNT_POINT) {
+    return std::nullopt;
+  }
+  // The name the user gave ("print name"), else the one the system resolves.
+  const bool printed = header.printNameLength != 0;
+  const std::size_t offset = names + (printed ? header.printNameOffset : header.substituteNameOffset);
+  const std::size_t length = printed ? header.printNameLength : header.substituteNameLength;
+  if (offset + length > got || length % sizeof(wchar_t) != 0) return std::nullopt;
+  std::wstring target(length / sizeof(wchar_t), L'\0');
+  std::memcpy(target.data(), data.get() + offset, length);
+  return win::utf8FromWide(target);
+}
+
+bool forEachDirectoryEntry(const std::string& folder,
+                           const std::function<void(const std::string& name)>& visit) {
+  const std::optional<std::wstring> name = win::wideFromUtf8(folder);
+  if (!name || name->empty()) return false;
+  const bool separated = name->back() == L'\\' || name->back() == L'/' || name->back() == L':';
+  const std::wstring pattern = *name + (separated ? L"*" : L"\\*");
+  WIN32_FIND_DATAW entry{};
+  const FindHandle find(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
+                                           FIND_FIRST_EX_LARGE_FETCH));
+  if (find.get() == INVALID_HANDLE_VALUE) {
+    // A folder with no entry at all (a drive's empty root) has not even "." to list.
+    return ::GetLastError() == ERROR_FILE_NOT_FOUND && directoryExists(folder);
+  }
+  do {
+    const std::wstring_view entryName = entry.cFileName;
+    if (entryName == L"." || entryName == L"..") continue;
+    visit(win::utf8FromWide(entryName));
+  } while (::FindNextFileW(find.get(), &entry) != 0);
+  return ::GetLastError() == ERROR_NO_MORE_FILES;
+}
+
+}  // namespace platform

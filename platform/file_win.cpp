@@ -1,0 +1,513 @@
+// Windows implementation of the file layer: sharing is the system's own share
+// mode, the read-only attribute is the real one, and a replacement is renamed over
+// its target by the system.
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/native_file_win.h"
+#include "platform/path.h"
+#include "platform/temp_name.h"
+#include "platform/text_win.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kAccessDenied = "Access denied";
+constexpr const char* kNotRegular = "Not a regular file";
+constexpr const char* kIsDirectory = "Is a directory";
+constexpr const char* kIsLink = "Is a symbolic link";
+constexpr std::size_t kCopyBufferSize = 1u << 20;
+constexpr std::size_t kMaxTransfer = 1u << 30;  // per ReadFile or WriteFile, whose count is 32-bit
+constexpr int kCreateAttempts = 100;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// "Cannot <verb> file ...": reason says why where the system's text for code would
+// not (read-only, a directory, no regular file).
+[[noreturn]] void fail(const char* verb, const std::string& path, DWORD code, const char* reason = "") {
+  throw Error(std::string(verb) + " file", path, static_cast<int>(code), reason);
+}
+
+DWORD shareMode(Share share) {
+  switch (share) {
+    case Share::None:
+      return 0;
+    case Share::Read:
+      return FILE_SHARE_READ;
+    case Share::Any:
+      break;
+  }
+  return kShareAll;
+}
+
+bool isNotFound(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+bool has(DWORD attributes, DWORD which) { return (attributes & which) != 0; }
+
+// The read-only attribute of a regular file. A link's own attribute is not the
+// file's: the link is replaced, never written through.
+bool isReadOnlyFile(DWORD attributes) {
+  return has(attributes, FILE_ATTRIBUTE_READONLY) &&
+         !has(attributes, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Raises what an open that failed with code should say: a directory is told as one
+// (the system says only "access denied" for it).
+[[noreturn]] void failOpen(const char* verb, const std::string& path, const std::wstring& name, DWORD code) {
+  if (code == ERROR_ACCESS_DENIED) {
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && has(attributes, FILE_ATTRIBUTE_DIRECTORY)) {
+      fail(verb, path, code, kIsDirectory);
+    }
+  }
+  fail(verb, path, code);
+}
+
+// What the open handle is; raises "Cannot <verb> file ..." unless it is a file on
+// a disk that is no directory (a device, a pipe and a console are refused).
+BY_HANDLE_FILE_INFORMATION regularFileInformation(HANDLE handle, const char* verb, const std::string& path) {
+  if (::GetFileType(handle) != FILE_TYPE_DISK) fail(verb, path, ERROR_INVALID_FUNCTION, kNotRegular);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(handle, &info) == 0) fail(verb, path, ::GetLastError());
+  if (has(info.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY)) fail(verb, path, ERROR_ACCESS_DENIED, kIsDirectory);
+  return info;
+}
+
+// Sets and clears attributes of the open file; 0, or the error number.
+DWORD changeAttributes(HANDLE handle, DWORD set, DWORD clear) {
+  FILE_BASIC_INFO info{};
+  if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info) == 0) return ::GetLastError();
+  DWORD attributes = (info.FileAttributes | set) & ~clear;
+  if (attributes == info.FileAttributes) return 0;
+  if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+  FILE_BASIC_INFO change{};  // times of 0: left as they are
+  change.FileAttributes = attributes;
+  return ::SetFileInformationByHandle(handle, FileBasicInfo, &change, sizeof change) != 0 ? 0 : ::GetLastError();
+}
+
+bool isReadOnlyMode(unsigned mode) { return (mode & 0222) == 0; }
+
+enum class Removal {
+  Delete,        // deleteFile: a missing file is an error
+  ForNewFile,    // a new file takes the name: nothing there is fine
+  ForReplacing,  // removeForReplacement: nothing there is fine
+};
+
+void removeFile(const std::string& path, const char* verb, Removal removal);
+
+}  // namespace
+
+namespace win {
+
+unsigned modeOfAttributes(DWORD attributes) { return has(attributes, FILE_ATTRIBUTE_READONLY) ? 0444 : 0666; }
+
+std::optional<BY_HANDLE_FILE_INFORMATION> followedFileInformation(const std::string& path) {
+  const std::optional<std::wstring> name = wideFromUtf8(path);
+  if (!name || name->empty()) return std::nullopt;
+  // No data access asked: such an open passes every share mode, also of a file
+  // that another open holds alone.
+  const Handle handle(::CreateFileW(name->c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (handle.valid() && ::GetFileInformationByHandle(handle.get(), &info) != 0) return info;
+  // A file that cannot be opened at all (being deleted, a system file) is told by
+  // its directory entry.
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (::GetFileAttributesExW(name->c_str(), GetFileExInfoStandard, &data) == 0) return std::nullopt;
+  info = BY_HANDLE_FILE_INFORMATION{};
+  info.dwFileAttributes = data.dwFileAttributes;
+  info.ftCreationTime = data.ftCreationTime;
+  info.ftLastAccessTime = data.ftLastAccessTime;
+  info.ftLastWriteTime = data.ftLastWriteTime;
+  info.nFileSizeHigh = data.nFileSizeHigh;
+  info.nFileSizeLow = data.nFileSizeLow;
+  return info;
+}
+
+}  // namespace win
+
+File::File(File&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, -1)), m_path(std::move(other.m_path)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (isOpen()) ::CloseHandle(NativeFile::handle(*this));
+    m_handle = std::exchange(other.m_handle, -1);
+    m_path = std::move(other.m_path);
+  }
+  return *this;
+}
+
+File::~File() {
+  if (isOpen()) ::CloseHandle(NativeFile::handle(*this));
+}
+
+File File::openRead(const std::string& path, Share share, FileStatus* status) {
+  const std::wstring name = win::widePath(path, "open");
+  win::Handle handle(::CreateFileW(name.c_str(), GENERIC_READ, shareMode(share), nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle.valid()) failOpen("open", path, name, ::GetLastError());
+  const BY_HANDLE_FILE_INFORMATION info = regularFileInformation(handle.get(), "open", path);
+  if (status != nullptr) *status = FileStatus{win::sizeOf(info), win::modeOfAttributes(info.dwFileAttributes)};
+  return NativeFile::adopt(handle.release(), path);
+}
+
+FileStatus readableFileStatus(const std::string& path) {
+  const std::wstring name = win::widePath(path, "open");
+  const win::Handle handle(::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.valid()) failOpen("open", path, name, ::GetLastError());
+  const BY_HANDLE_FILE_INFORMATION info = regularFileInformation(handle.get(), "open", path);
+  return FileStatus{win::sizeOf(info), win::modeOfAttributes(info.dwFileAttributes)};
+}
+
+File File::create(const std::string& path, unsigned mode) {
+  const std::wstring name = win::widePath(path, "create");
+  // A new file every time, as on other systems: CREATE_NEW never follows a link at
+  // the name, and the file gets exactly the attributes asked for.
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    win::Handle handle(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (handle.valid()) {
+      // Made read-only through the open handle, which may still write: the
+      // attribute binds only later opens.
+      if (isReadOnlyMode(mode)) {
+        if (const DWORD code = changeAttributes(handle.get(), FILE_ATTRIBUTE_READONLY, 0); code != 0) {
+          handle.reset();
+          ::DeleteFileW(name.c_str());  // the empty file just made would be left behind
+          fail("create", path, code);
+        }
+      }
+      return NativeFile::adopt(handle.release(), path);
+    }
+    const DWORD code = ::GetLastError();
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) failOpen("create", path, name, code);
+    removeFile(path, "create", Removal::ForNewFile);
+  }
+  fail("create", path, ERROR_FILE_EXISTS);  // someone keeps putting a file there
+}
+
+File File::openWrite(const std::string& path) {
+  const std::wstring name = win::widePath(path, "open");
+  // Windows refuses to write a read-only file, except to an administrator under
+  // some emulations; the layer refuses it itself, before and after the open.
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && isReadOnlyFile(attributes)) {
+    fail("open", path, ERROR_ACCESS_DENIED, kAccessDenied);
+  }
+  win::Handle handle(::CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle.valid()) failOpen("open", path, name, ::GetLastError());
+  const BY_HANDLE_FILE_INFORMATION info = regularFileInformation(handle.get(), "open", path);
+  if (has(info.dwFileAttributes, FILE_ATTRIBUTE_REPARSE_POINT)) fail("open", path, ERROR_CANT_ACCESS_FILE, kIsLink);
+  if (has(info.dwFileAttributes, FILE_ATTRIBUTE_READONLY)) fail("open", path, ERROR_ACCESS_DENIED, kAccessDenied);
+  return NativeFile::adopt(handle.release(), path);
+}
+
+std::int64_t File::size() const {
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(NativeFile::handle(*this), &size) == 0) fail("read", m_path, ::GetLastError());
+  return static_cast<std::int64_t>(size.QuadPart);
+}
+
+unsigned File::mode() const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(NativeFile::handle(*this), &info) == 0) fail("read", m_path, ::GetLastError());
+  return win::modeOfAttributes(info.dwFileAttributes);
+}
+
+std::size_t File::read(void* buffer, std::size_t count) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const auto want = static_cast<DWORD>(std::min(count - done, kMaxTransfer));
+    DWORD got = 0;
+    if (::ReadFile(NativeFile::handle(*this), bytes + done, want, &got, nullptr) == 0) {
+      const DWORD code = ::GetLastError();
+      if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) break;
+      fail("read", m_path, code);
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+void File::write(const void* buffer, std::size_t count) {
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const auto want = static_cast<DWORD>(std::min(count - done, kMaxTransfer));
+    DWORD put = 0;
+    if (::WriteFile(NativeFile::handle(*this), bytes + done, want, &put, nullptr) == 0) {
+      fail("write", m_path, ::GetLastError());
+    }
+    // A write that takes nothing is a full device that did not say so.
+    if (put == 0) fail("write", m_path, ERROR_DISK_FULL);
+    done += put;
+  }
+}
+
+std::int64_t File::copyFrom(File& source, std::int64_t count) {
+  if (count <= 0) return 0;
+  // Sized for the copy when it is small: a join of many small segments copies each
+  // through a buffer of its own size.
+  const auto size = static_cast<std::size_t>(std::min<std::int64_t>(count, kCopyBufferSize));
+  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(size);
+  std::int64_t done = 0;
+  while (done < count) {
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(count - done, static_cast<std::int64_t>(size)));
+    const std::size_t got = source.read(buffer.get(), want);
+    if (got == 0) break;
+    write(buffer.get(), got);
+    done += static_cast<std::int64_t>(got);
+  }
+  return done;
+}
+
+void File::setMode(unsigned mode) {
+  const DWORD code = isReadOnlyMode(mode) ? changeAttributes(NativeFile::handle(*this), FILE_ATTRIBUTE_READONLY, 0)
+                                          : changeAttributes(NativeFile::handle(*this), 0, FILE_ATTRIBUTE_READONLY);
+  if (code != 0) fail("write", m_path, code);
+}
+
+void File::sync() {
+  if (::FlushFileBuffers(NativeFile::handle(*this)) == 0) fail("write", m_path, ::GetLastError());
+}
+
+void File::close() {
+  if (!isOpen()) return;
+  HANDLE handle = NativeFile::handle(*this);
+  m_handle = -1;
+  if (::CloseHandle(handle) == 0) fail("write", m_path, ::GetLastError());
+}
+
+// --- FileReplacement -------------------------------------------------------
+
+FileReplacement::FileReplacement(const std::string& target, unsigned mode) : m_target(target) {
+  win::widePath(target, "create");  // a name that is no UTF-8 is told as the target's
+  // A hidden file beside the target, so that the rename stays on its volume.
+  DWORD code = ERROR_FILE_EXISTS;
+  for (int attempt = 0; !m_file.isOpen() && attempt < kCreateAttempts; ++attempt) {
+    std::string name = hiddenTempName(target);
+    const std::wstring wide = win::widePath(name, "create");
+    // Readable too: a caller may read back what it wrote (to hash what landed).
+    win::Handle handle(::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_HIDDEN, nullptr));
+    if (handle.valid()) {
+      m_tempName = std::move(name);
+      m_file = NativeFile::adopt(handle.release(), target);
+    } else {
+      code = ::GetLastError();
+      if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
+    }
+  }
+  if (!m_file.isOpen()) fail("create", target, code);
+  if (isReadOnlyMode(mode)) {
+    if (const DWORD error = changeAttributes(NativeFile::handle(m_file), FILE_ATTRIBUTE_READONLY, 0); error != 0) {
+      discard();
+      fail("create", target, error);
+    }
+  }
+}
+
+FileReplacement::~FileReplacement() { discard(); }
+
+void FileReplacement::discard() noexcept {
+  m_file = File();
+  m_held = File();
+  if (!m_tempName.empty()) {
+    if (const std::optional<std::wstring> name = win::wideFromUtf8(m_tempName)) {
+      ::SetFileAttributesW(name->c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only file is not deleted
+      ::DeleteFileW(name->c_str());
+    }
+    m_tempName.clear();
+  }
+}
+
+void FileReplacement::holdTarget() {
+  m_held = File();
+  const std::wstring name = win::widePath(m_target, "create");
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = ::GetLastError();
+    if (isNotFound(code)) return;
+    fail("create", m_target, code);
+  }
+  // A link at target is replaced, so what it leads to is no concern.
+  if (has(attributes, FILE_ATTRIBUTE_REPARSE_POINT) && !has(attributes, FILE_ATTRIBUTE_DIRECTORY)) return;
+  if (has(attributes, FILE_ATTRIBUTE_DIRECTORY)) fail("create", m_target, ERROR_ACCESS_DENIED, kIsDirectory);
+  if (isReadOnlyFile(attributes)) fail("create", m_target, ERROR_ACCESS_DENIED, kAccessDenied);
+  // The old file is never written, only kept from every other open until it goes:
+  // without sharing, nobody may read, write or delete it meanwhile.
+  win::Handle handle(::CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle.valid()) {
+    const DWORD code = ::GetLastError();
+    if (isNotFound(code)) return;
+    failOpen("create", m_target, name, code);
+  }
+  const BY_HANDLE_FILE_INFORMATION info = regularFileInformation(handle.get(), "create", m_target);
+  if (isReadOnlyFile(info.dwFileAttributes)) fail("create", m_target, ERROR_ACCESS_DENIED, kAccessDenied);
+  // The new file keeps the permissions its folder gives it: a read-only old file
+  // was refused above, and no other attribute is carried over.
+  m_held = NativeFile::adopt(handle.release(), m_target);
+}
+
+bool FileReplacement::replacesAFile() const {
+  if (m_held.isOpen()) return true;
+  const std::optional<std::wstring> name = win::wideFromUtf8(m_target);
+  if (!name) return false;
+  const DWORD attributes = ::GetFileAttributesW(name->c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         !has(attributes, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+void FileReplacement::flush() {
+  if (m_flushed) return;
+  // The new data must be on the device before its name replaces the old file: a
+  // power cut soon after could leave an empty or partial file otherwise. A new name
+  // replaces nothing and needs no flush.
+  if (replacesAFile() && ::FlushFileBuffers(NativeFile::handle(m_file)) == 0) {
+    const DWORD code = ::GetLastError();
+    discard();
+    fail("write", m_target, code);
+  }
+  m_flushed = true;
+}
+
+void FileReplacement::commit() {
+  try {
+    flush();
+    const std::wstring target = win::widePath(m_target, "create");
+    const std::wstring temporary = win::widePath(m_tempName, "create");
+    // A read-only file is not replaced; the system would refuse it too, except to
+    // an administrator under some emulations. Held, it was checked then.
+    if (!m_held.isOpen()) {
+      const DWORD attributes = ::GetFileAttributesW(target.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && isReadOnlyFile(attributes)) {
+        fail("create", m_target, ERROR_ACCESS_DENIED, kAccessDenied);
+      }
+    }
+    // The name it takes is no temporary: it is shown like any other file.
+    if (const DWORD code = changeAttributes(NativeFile::handle(m_file), 0, FILE_ATTRIBUTE_HIDDEN); code != 0) {
+      fail("create", m_target, code);
+    }
+    m_file.close();
+    // The hold ends only now; an open that slips in before the rename makes the
+    // rename fail, and the old file stays whole.
+    m_held = File();
+    if (::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+      const DWORD code = ::GetLastError();
+      if (code == ERROR_ACCESS_DENIED) failOpen("create", m_target, target, code);
+      fail("create", m_target, code);
+    }
+  } catch (...) {
+    discard();
+    throw;
+  }
+  m_tempName.clear();
+}
+
+// --- attributes and directory entries --------------------------------------
+
+std::optional<std::uint32_t> fileAttributes(const std::string& path) {
+  const std::optional<BY_HANDLE_FILE_INFORMATION> info = win::followedFileInformation(path);
+  if (!info) return std::nullopt;
+  return info->dwFileAttributes & (kAttributeReadOnly | kAttributeDirectory);
+}
+
+bool setFileAttributes(const std::string& path, std::uint32_t attributes) {
+  const std::optional<std::wstring> name = win::wideFromUtf8(path);
+  if (!name) return false;
+  const DWORD current = ::GetFileAttributesW(name->c_str());
+  if (current == INVALID_FILE_ATTRIBUTES) return false;
+  DWORD wanted = (attributes & kAttributeReadOnly) != 0 ? current | FILE_ATTRIBUTE_READONLY
+                                                        : current & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
+  return ::SetFileAttributesW(name->c_str(), wanted) != 0;
+}
+
+bool fileExists(const std::string& path) {
+  const std::optional<BY_HANDLE_FILE_INFORMATION> info = win::followedFileInformation(path);
+  return info && !has(info->dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool directoryExists(const std::string& path) {
+  const std::optional<BY_HANDLE_FILE_INFORMATION> info = win::followedFileInformation(path);
+  return info && has(info->dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+}
+
+namespace {
+
+// Raises what removing a file with these attributes is refused with.
+void checkRemovable(DWORD attributes, const char* verb, const std::string& path) {
+  if (has(attributes, FILE_ATTRIBUTE_DIRECTORY)) fail(verb, path, ERROR_ACCESS_DENIED, kIsDirectory);
+  if (isReadOnlyFile(attributes)) fail(verb, path, ERROR_ACCESS_DENIED, kAccessDenied);
+}
+
+// Opens what is at path to remove it, the name itself (a link, not what it leads
+// to), after refusing what the removal refuses; raises "Cannot <verb> file ...".
+// The open shares everything but asks for the right to delete, so it fails exactly
+// when another open does not let the file be deleted (Share::None and Share::Read
+// opens): such a file is in use and stays. An invalid handle when nothing is there
+// and the removal allows that.
+HANDLE openForRemoval(const std::string& path, const std::wstring& name, const char* verb, Removal removal) {
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = ::GetLastError();
+    // A name too long for the file system cannot hold a file either.
+    const bool nothingThere = isNotFound(code) || code == ERROR_FILENAME_EXCED_RANGE;
+    if (nothingThere && removal != Removal::Delete) return INVALID_HANDLE_VALUE;
+    fail(verb, path, code);
+  }
+  checkRemovable(attributes, verb, path);
+  win::Handle handle(::CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle.valid()) {
+    const DWORD code = ::GetLastError();
+    if (isNotFound(code) && removal != Removal::Delete) return INVALID_HANDLE_VALUE;
+    fail(verb, path, code);
+  }
+  // Checked again on the open file: the name may have been switched meanwhile.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(handle.get(), &info) == 0) fail(verb, path, ::GetLastError());
+  checkRemovable(info.dwFileAttributes, verb, path);
+  return handle.release();
+}
+
+void removeFile(const std::string& path, const char* verb, Removal removal) {
+  const std::wstring name = win::widePath(path, verb);
+  const win::Handle handle(openForRemoval(path, name, verb, removal));
+  if (!handle.valid()) return;
+  // Deleted through the very open that was checked, when it closes.
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  if (::SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition, sizeof disposition) == 0) {
+    fail(verb, path, ::GetLastError());
+  }
+}
+
+}  // namespace
+
+void deleteFile(const std::string& path) { removeFile(path, "delete", Removal::Delete); }
+
+void removeForReplacement(const std::string& path) { removeFile(path, "create", Removal::ForReplacing); }
+
+void checkReplaceable(const std::string& path, Replacing replacing) {
+  const Removal removal = replacing == Replacing::ByNewFile ? Removal::ForNewFile : Removal::ForReplacing;
+  const std::wstring name = win::widePath(path, "create");
+  const win::Handle held(openForRemoval(path, name, "create", removal));
+}
+
+bool createDirectory(const std::string& path) {
+  const std::optional<std::wstring> name = win::wideFromUtf8(path);
+  return name && !name->empty() && ::CreateDirectoryW(name->c_str(), nullptr) != 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/file.h"
+
+// Inside the Windows implementation only: a File's handle is a HANDLE.
+namespace platform {
+
+struct NativeFile {
+  static HANDLE handle(const File& file) { return reinterpret_cast<HANDLE>(file.m_handle); }
+  static File adopt(HANDLE handle, std::string path) {
+    return File(reinterpret_cast<std::intptr_t>(handle), std::move(path));
+  }
+};
+
+namespace win {
+
+// What the file at path is, links followed; nothing when it cannot be looked at.
+std::optional<BY_HANDLE_FILE_INFORMATION> followedFileInformation(const std::string& path);
+
+// The permission bits the program's other systems would show for attributes: a
+// read-only file 0444, any other 0666.
+unsigned modeOfAttributes(DWORD attributes);
+
+inline std::int64_t sizeOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+}
+
+}  // namespace win
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+// Windows implementation of the terminal services.
+#include <windows.h>
+#include <io.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "platform/terminal.h"
+#include "platform/text_win.h"
+
+namespace platform {
+
+namespace {
+
+// The console behind stream, or nothing when it goes elsewhere (a file, a pipe).
+HANDLE consoleOf(std::FILE* stream) {
+  const int fd = ::_fileno(stream);
+  if (fd < 0) return nullptr;
+  const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  DWORD mode = 0;
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr || ::GetConsoleMode(handle, &mode) == 0) return nullptr;
+  return handle;
+}
+
+// Text written to a console at a time, in UTF-16 units: old consoles refuse
+// large writes.
+constexpr DWORD kConsoleChunk = 8192;
+
+}  // namespace
+
+bool standardErrorIsTerminal() {
+  DWORD mode = 0;
+  const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
+}
+
+// Nothing to do here. Writing to a pipe whose reader has gone fails with an error
+// (there is no SIGPIPE to ignore). And a standard handle that was closed at start
+// stays closed: the system never hands out a standard handle again for a file
+// that the program opens, the way a POSIX system gives the lowest free descriptor
+// number, so a write to standard output cannot land in one of our files; it fails
+// as on any closed handle.
+void guardStandardStreams() {}
+
+bool writeText(std::FILE* stream, std::string_view text) {
+  const HANDLE console = consoleOf(stream);
+  if (console == nullptr) return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  if (text.empty()) return true;
+  // What the stream holds goes first, so that the order of the texts stays.
+  if (std::fflush(stream) != 0) return false;
+  // A byte that is no UTF-8 (a name from another system) is shown as U+FFFD.
+  const std::wstring converted = win::wideFromText(text);
+  if (converted.empty()) {
+    errno = EINVAL;  // too long to convert at once
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < converted.size()) {
+    const auto want = static_cast<DWORD>(std::min<std::size_t>(converted.size() - done, kConsoleChunk));
+    DWORD put = 0;
+    if (::WriteConsoleW(console, converted.data() + done, want, &put, nullptr) == 0 || put == 0) {
+      errno = EIO;
+      return false;
+    }
+    done += put;
+  }
+  return true;
+}
+
+}  // namespace platform
