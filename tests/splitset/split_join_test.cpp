@@ -118,6 +118,9 @@ const RoundTrip kRoundTrips[] = {
     {"large S, S", 200, kBig},
     {"large S, S+1", 200, kBig + 1},
     {"large S, 2S+1", 200, 2 * kBig + 1},
+    // Segments of many hashing pieces: each is read back while the next is appended.
+    {"the worked example's 1400 KB segments", 1400, 3'000'000},
+    {"eight segments of 1 MB and a byte", 1024, 8 * 1024 * 1024 + 1},
 };
 
 TEST_F(SplitSetTest, RoundTripsAtTheBoundaries) {
