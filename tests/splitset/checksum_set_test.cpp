@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <functional>
 #include <set>
 #include <string>
@@ -376,7 +375,7 @@ TEST_F(ChecksumSetTest, AListThatCannotBeReadStopsTheJoin) {
     SCOPED_TRACE(c.name);
     std::string why;
     if (std::string(c.name) == "a dangling link" && splitset_test::symbolicLinksUnavailable(&why)) {
-      std::cout << "[ SKIPPED  ] " << c.name << ": " << why << "\n";
+      splitset_test::caseLeftOut(c.name, why);
       continue;
     }
     makeSet("f", 3000);

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -278,7 +277,7 @@ TEST_F(CreatedFilesTest, SegmentsThatAreLinksToOneFileJoinAndVerify) {
     SCOPED_TRACE(hard ? "hard links" : "symbolic links");
     std::string why;
     if (!hard && splitset_test::symbolicLinksUnavailable(&why)) {
-      std::cout << "[ SKIPPED  ] symbolic links: " << why << "\n";
+      splitset_test::caseLeftOut("symbolic links", why);
       continue;
     }
     for (const auto& name : listing()) fs::remove(path(name));

@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <limits>
 #include <optional>
 #include <set>
@@ -725,7 +724,7 @@ TEST_F(SplitSetTest, Line4MustNotLeadOutOfTheDirectory) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line4);
     if (std::string(c.line4) == "a/../x" && !noLinks.empty()) {
-      std::cout << "[ SKIPPED  ] " << c.line4 << ": " << noLinks << "\n";
+      splitset_test::caseLeftOut(c.line4, noLinks);
       continue;
     }
     writeFile("sub/m.fsm", "Dado Dezevira\r\nV\r\nW\r\n" + std::string(c.line4) + "\r\n1\r\n");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <stdexcept>
 
@@ -117,6 +118,10 @@ std::set<std::string> TempDirTest::listing(const std::string& directory) {
     names.insert(bytesOf(entry.path().filename()));
   }
   return names;
+}
+
+void caseLeftOut(const std::string& name, const std::string& why) {
+  std::cout << "[   NOTE   ] case \"" << name << "\" left out: " << why << std::endl;
 }
 
 std::string patternBytes(std::size_t size, std::uint32_t seed) {

@@ -97,6 +97,9 @@ class TempDirTest : public ::testing::Test {
 // it made one without making it.
 bool symbolicLinksUnavailable(std::string* why);
 
+// Says in the test's output that the case name of a table is left out here, and why.
+void caseLeftOut(const std::string& name, const std::string& why);
+
 // path, a byte string as the program takes it (UTF-8 on Windows), as a name for
 // std::filesystem and the streams; on Windows a long one is given the form that
 // lifts the system's limit of 260 characters.
