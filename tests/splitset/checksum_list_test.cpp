@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../error_of.h"
+#include "platform/path.h"
 #include "splitset/checksum_list.h"
 #include "splitset/sha256.h"
 
@@ -19,6 +20,10 @@ using splitset::ChecksumListReader;
 using testing_support::errorOf;
 
 const std::string kHex = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+
+// How an error about the list "/L" of readerOf begins: with the name made full, as
+// every file's is ("Z:\\L" under Wine).
+std::string cannotReadL() { return "Cannot read checksum list \"" + platform::fullPath("/L") + "\": "; }
 
 // A reader of text, fed in pieces of at most pieceSize bytes.
 ChecksumListReader readerOf(const std::string& text, std::size_t pieceSize) {
@@ -160,7 +165,7 @@ TEST(ChecksumLine, EveryDigitCounts) {
 TEST(ChecksumListReader, LinesAndErrorsInAnyPieces) {
   const std::string line = kHex + "  f.1.fss\n";
   const std::string tooLong = kHex + "  " + std::string(splitset::kMaxChecksumLineLength, 'x') + "\n";
-  const std::string cannot = "Cannot read checksum list \"/L\": ";
+  const std::string cannot = cannotReadL();
   const struct {
     const char* name;
     std::string text;
@@ -209,9 +214,9 @@ TEST(ChecksumListReader, AHugeLineIsRefusedWithoutReadingItWhole) {
     char fill;
     std::string error;
   } cases[] = {
-      {"letters", "", 'x', "Cannot read checksum list \"/L\": line 1 is too long"},
-      {"hex digits after an entry", good, 'a', "Cannot read checksum list \"/L\": line 2 is too long"},
-      {"CRs after a comment", "# x\n", '\r', "Cannot read checksum list \"/L\": line 2 is too long"},
+      {"letters", "", 'x', cannotReadL() + "line 1 is too long"},
+      {"hex digits after an entry", good, 'a', cannotReadL() + "line 2 is too long"},
+      {"CRs after a comment", "# x\n", '\r', cannotReadL() + "line 2 is too long"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

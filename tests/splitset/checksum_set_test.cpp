@@ -24,11 +24,13 @@ namespace fs = std::filesystem;
 using splitset::JoinFile;
 using splitset::SplitFile;
 using splitset::VerifySet;
+using splitset_test::fsPath;
 using splitset_test::patternBytes;
 using splitset_test::RecordingHost;
 using splitset_test::segmentsTold;
 using testing_support::errorOf;
 
+#ifndef _WIN32
 // What a shell command prints on its standard output.
 std::string outputOf(const std::string& command) {
   std::string text;
@@ -40,6 +42,7 @@ std::string outputOf(const std::string& command) {
   ::pclose(pipe);
   return text;
 }
+#endif
 
 class ChecksumSetTest : public splitset_test::TempDirTest {
  protected:
@@ -50,7 +53,7 @@ class ChecksumSetTest : public splitset_test::TempDirTest {
     const splitset::SplitResult result = SplitFile(path(name), 1, host, options);
     ASSERT_EQ(result.segmentCount, static_cast<std::int32_t>((size + 1023) / 1024));
     ASSERT_EQ(result.checksumList, options.checksums);
-    fs::rename(path(name), path(name + ".orig"));
+    fs::rename(fsPath(path(name)), fsPath(path(name + ".orig")));
   }
 
   void flipByte(const std::string& name, std::size_t offset) {
@@ -60,11 +63,46 @@ class ChecksumSetTest : public splitset_test::TempDirTest {
   }
 };
 
+#ifdef _WIN32
+// What sha256sum printed on Linux for the segments of makeSet("s<size>", size): the
+// list written on Windows must be the same bytes (LF line ends, bare names).
+std::string sha256sumOutput(std::size_t size) {
+  const std::string blockOf7 = "8df319a1eb080a85a083cc11f6e30eb224c6580e3ed41cabb7253a97f2673f44";
+  switch (size) {
+    case 0:
+      return "";
+    case 1:
+      return "2e7d2c03a9507ae265ecf5b5356885a53393a2029d241394997265a1a25aefc6  s1.1.fss\n";
+    case 1024:
+      return blockOf7 + "  s1024.1.fss\n";
+    case 11 * 1024 + 5:
+      return blockOf7 + "  s11269.1.fss\n"
+             "06c9d98fa0929e421408f3831fbc2a377a4e868f8616c03a31afb3b5dca2a300  s11269.2.fss\n"
+             "42828dcb7b7b7956c26cf604a32fe1c4e8414b37812237280f54ebcb15bf285e  s11269.3.fss\n"
+             "5b2382e8fe850040c55574afa5f717519d376cd4d6ff6a2c6e247b44b3872f41  s11269.4.fss\n"
+             "8addd9154baf7bdc0c76f15bc059c1d2a4331e13def97e86e89d1f4416a80d16  s11269.5.fss\n"
+             "5fc0f0e44d2c4ba97fd23d262ca8545789ea7fe2802227cdb2d7dcbd857e9a70  s11269.6.fss\n"
+             "2b38347d4b7a54ad5ce38a9235f2a77ca0a5a13b58543183756d7e034c0a8768  s11269.7.fss\n"
+             "ae86cedd09ee0bed541a42f14c1f90efbf41c4037fdf20a71df53dfe23fbed9d  s11269.8.fss\n"
+             "a747cffb17e72f6c7723bfccb3a1b4808a1e028d2a87a554943be6326f4e23bb  s11269.9.fss\n"
+             "800be34d559ffeb6b15b0f3646fe09a7e37ea3f9341a2569231befca6cf6cf27  s11269.10.fss\n"
+             "147a38b8a5a08f54eee6898fe729ec9fedefd5cde7d27564ea8572b666450399  s11269.11.fss\n"
+             "1bc4e9e66400d760e4d153b5a50cfdafcb3c898fe7f8896da0ec32d1bf2486b0  s11269.12.fss\n";
+    default:
+      ADD_FAILURE() << "no recorded list for " << size << " bytes";
+      return "";
+  }
+}
+#endif
+
 TEST_F(ChecksumSetTest, TheListIsWhatSha256sumPrints) {
   for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1024}, std::size_t{11 * 1024 + 5}}) {
     SCOPED_TRACE(size);
     const std::string name = "s" + std::to_string(size);
     makeSet(name, size);
+#ifdef _WIN32
+    EXPECT_EQ(readFile(name + ".sha256sums"), sha256sumOutput(size));
+#else
     std::string names;
     for (std::size_t n = 1; n <= (size + 1023) / 1024; ++n) {
       names += " " + splitset::SegmentFileName(name, static_cast<std::int32_t>(n));
@@ -75,6 +113,7 @@ TEST_F(ChecksumSetTest, TheListIsWhatSha256sumPrints) {
       EXPECT_EQ(outputOf("cd '" + dir() + "' && sha256sum -c --quiet " + name + ".sha256sums && echo ok"), "ok\n")
           << "sha256sum -c accepts the set";
     }
+#endif
   }
 }
 
@@ -99,7 +138,13 @@ TEST_F(ChecksumSetTest, ANameTooLongForAListSplitsOnlyWithoutOne) {
   writeFile(name, patternBytes(3000, 7));
   RecordingHost host;
   const std::string error = errorOf([&] { SplitFile(path(name), 1, host); });
+#ifdef _WIN32
+  // The reason is the system's own: Windows finds the name invalid, Wine says that
+  // no such file is there.
+  EXPECT_EQ(error.rfind("Cannot create file \"" + path(name + ".sha256sums") + "\". ", 0), 0u) << error;
+#else
   EXPECT_EQ(error, "Cannot create file \"" + path(name + ".sha256sums") + "\". File name too long");
+#endif
 }
 
 TEST_F(ChecksumSetTest, AStaleListIsRemovedBeforeTheFirstSegment) {
@@ -263,9 +308,11 @@ TEST_F(ChecksumSetTest, ListsInOtherFormsCheckTheSet) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     rewrite(c, 0);
+#ifndef _WIN32  // sha256sum is a Linux program: the forms are checked by the Linux run
     EXPECT_EQ(outputOf("cd '" + dir() + "' && sha256sum -c --strict --quiet '" + name + ".sha256sums' && echo ok"),
               "ok\n")
         << "sha256sum takes the form";
+#endif
     RecordingHost verify;
     EXPECT_EQ(VerifySet(path(name + ".fsm"), verify).problems, std::vector<std::string>{});
     RecordingHost join;
@@ -326,6 +373,11 @@ TEST_F(ChecksumSetTest, AListThatCannotBeReadStopsTheJoin) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    std::string why;
+    if (std::string(c.name) == "a dangling link" && splitset_test::symbolicLinksUnavailable(&why)) {
+      splitset_test::caseLeftOut(c.name, why);
+      continue;
+    }
     makeSet("f", 3000);
     fs::remove(path("f.sha256sums"));
     c.spoil();

@@ -1,14 +1,19 @@
 // What the files that splitting and joining create may be: never reached through a
-// link at their name, never wider than the source, never set-ID.
+// link at their name, never wider than the source, never set-ID; on Windows never
+// read-only.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "splitset/main_file.h"
 #include "splitset/split_set.h"
 #include "splitset/verify_set.h"
@@ -24,6 +29,9 @@ using splitset_test::RecordingHost;
 using splitset_test::runJoin;
 using splitset_test::runSplit;
 
+class CreatedFilesTest : public splitset_test::TempDirTest {};
+
+#ifndef _WIN32
 unsigned modeOf(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
@@ -41,10 +49,11 @@ class Umask {
  private:
   mode_t m_previous;
 };
-
-class CreatedFilesTest : public splitset_test::TempDirTest {};
+#endif
 
 TEST_F(CreatedFilesTest, ALinkAtACreatedNameIsReplacedNotWrittenThrough) {
+  std::string why;
+  if (splitset_test::symbolicLinksUnavailable(&why)) GTEST_SKIP() << why;
   // big.bin is 2.5 KB: segments 1 to 3 of 1 KB.
   const std::string source = patternBytes(2560);
   const struct {
@@ -97,6 +106,8 @@ TEST_F(CreatedFilesTest, ALinkAtACreatedNameIsReplacedNotWrittenThrough) {
 }
 
 TEST_F(CreatedFilesTest, SegmentsReachedThroughLinksStillJoin) {
+  std::string why;
+  if (splitset_test::symbolicLinksUnavailable(&why)) GTEST_SKIP() << why;
   // A set assembled from links elsewhere is legitimate, as cat would read it.
   fs::create_directory(path("store"));
   writeFile("store/one", "abc");
@@ -111,6 +122,40 @@ TEST_F(CreatedFilesTest, SegmentsReachedThroughLinksStillJoin) {
   EXPECT_EQ(readFile("store/one"), "abc");
 }
 
+#ifdef _WIN32
+// Windows has no permission bits to carry over, only the read-only attribute, and
+// that is never passed on: the next split or join must be able to replace the files.
+TEST_F(CreatedFilesTest, WhatASplitOrJoinCreatesIsNeverReadOnly) {
+  const auto readOnly = [this](const std::string& name) {
+    const std::optional<std::uint32_t> attributes = platform::fileAttributes(path(name));
+    EXPECT_TRUE(attributes.has_value()) << name;
+    return attributes && (*attributes & platform::kAttributeReadOnly) != 0;
+  };
+  writeFile("key.pem", patternBytes(2500));
+  splitset_test::setReadOnly(path("key.pem"), true);
+  ASSERT_TRUE(readOnly("key.pem"));
+  for (const char* round : {"first split", "second split, replacing the set"}) {
+    SCOPED_TRACE(round);
+    RecordingHost host;
+    runSplit(path("key.pem"), 1, host);
+    EXPECT_EQ(host.infos, std::vector<std::string>{"Done!!"});
+    for (const char* name : {"key.pem.1.fss", "key.pem.2.fss", "key.pem.3.fss", "key.pem.fsm", "key.pem.sha256sums"}) {
+      EXPECT_FALSE(readOnly(name)) << name;
+    }
+  }
+  // Read-only segments join into a file that is not.
+  for (const char* name : {"key.pem.1.fss", "key.pem.2.fss", "key.pem.3.fss"}) {
+    splitset_test::setReadOnly(path(name), true);
+  }
+  splitset_test::setReadOnly(path("key.pem"), false);
+  fs::remove(path("key.pem"));
+  RecordingHost join;
+  runJoin(path("key.pem.fsm"), join);
+  EXPECT_EQ(join.infos, std::vector<std::string>{"Complete!"});
+  EXPECT_EQ(readFile("key.pem"), patternBytes(2500));
+  EXPECT_FALSE(readOnly("key.pem"));
+}
+#else
 TEST_F(CreatedFilesTest, SplitFilesAreNoWiderThanTheSource) {
   const struct {
     unsigned sourceMode;
@@ -222,6 +267,7 @@ TEST_F(CreatedFilesTest, AJoinToANewNameIsNoWiderThanItsSegments) {
     EXPECT_EQ(modeOf(path("s")), c.expected) << std::oct << "0" << modeOf(path("s"));
   }
 }
+#endif  // permission bits, owners and the umask are POSIX's
 
 TEST_F(CreatedFilesTest, SegmentsThatAreLinksToOneFileJoinAndVerify) {
   // hardlink or rdfind leave equal segments (the zeros of a disk image) as links to
@@ -229,6 +275,11 @@ TEST_F(CreatedFilesTest, SegmentsThatAreLinksToOneFileJoinAndVerify) {
   const std::string block = patternBytes(1024);
   for (const bool hard : {true, false}) {
     SCOPED_TRACE(hard ? "hard links" : "symbolic links");
+    std::string why;
+    if (!hard && splitset_test::symbolicLinksUnavailable(&why)) {
+      splitset_test::caseLeftOut("symbolic links", why);
+      continue;
+    }
     for (const auto& name : listing()) fs::remove(path(name));
     writeFile("disk.img", block + block + block + "end");
     RecordingHost split;

@@ -55,6 +55,12 @@ class HashPoolTest : public TempDirTest {
         platform::File::openRead(path("data"), platform::Share::Read));
   }
 
+  // The file is closed before the directory goes: Windows removes no open file.
+  void TearDown() override {
+    m_file.reset();
+    TempDirTest::TearDown();
+  }
+
   // What a job over range must give: the digest of the bytes it covers.
   RangeDigest expected(Range range) const {
     const auto size = static_cast<std::int64_t>(m_bytes.size());
@@ -179,7 +185,7 @@ TEST_F(HashPoolTest, TicketsTheCallerFinishedOrFailedKeepTheirPlace) {
 // holes, hashed at about 1.6 GB/s.
 std::shared_ptr<platform::File> hugeSparseFile(const std::string& path) {
   { std::ofstream(path, std::ios::binary); }
-  std::filesystem::resize_file(path, std::uintmax_t{1} << 40);
+  resizeFile(path, std::uint64_t{1} << 40);
   return std::make_shared<platform::File>(platform::File::openRead(path, platform::Share::Read));
 }
 

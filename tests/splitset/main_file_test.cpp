@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -169,7 +168,7 @@ TEST_F(MainFileOnDisk, ReadsOnlyTheFirstLinesOfAHugeFile) {
   // Five valid lines and then 64 GiB (sparse): reading it all would take minutes
   // and reading it into memory would fail.
   writeFile("big.fsm", splitset::mainFileText("big", 9));
-  std::filesystem::resize_file(path("big.fsm"), 64ULL << 30);
+  splitset_test::resizeFile(path("big.fsm"), std::uint64_t{64} << 30);
   EXPECT_EQ(splitset::readMainFile(path("big.fsm")), (MainFileInfo{"big", 9}));
 }
 

@@ -1,5 +1,9 @@
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -9,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -112,6 +117,9 @@ const RoundTrip kRoundTrips[] = {
     {"large S, S", 200, kBig},
     {"large S, S+1", 200, kBig + 1},
     {"large S, 2S+1", 200, 2 * kBig + 1},
+    // Segments of many hashing pieces: each is read back while the next is appended.
+    {"the worked example's 1400 KB segments", 1400, 3'000'000},
+    {"eight segments of 1 MB and a byte", 1024, 8 * 1024 * 1024 + 1},
 };
 
 TEST_F(SplitSetTest, RoundTripsAtTheBoundaries) {
@@ -451,7 +459,7 @@ TEST_F(SplitSetTest, ReadOnlySegmentStopsTheSplitBeforeItRemovesAnything) {
 // before any name is looked at or written (a sparse file of 2 TiB and a byte).
 TEST_F(SplitSetTest, ASourceNeedingTooManySegmentsIsRefusedAtOnce) {
   writeFile("huge", "");
-  fs::resize_file(path("huge"), (std::uintmax_t{1} << 41) + 1);
+  splitset_test::resizeFile(path("huge"), (std::uint64_t{1} << 41) + 1);
   writeFile("huge.fsm", "an earlier main file");
   RecordingHost host;
   EXPECT_EQ(errorOf([&] { SplitFile(path("huge"), 1, host); }),
@@ -515,8 +523,8 @@ TEST_F(SplitSetTest, MainFileThatCannotBeReplacedStopsTheSplitBeforeAnySegment) 
   splitset_test::setReadOnly(path("ro.fsm"), true);
   writeFile("held.fsm", "old");
   fs::copy_file(path("f"), path("held"));
-  splitset_test::ForeignLock holder(path("held.fsm"));
-  ASSERT_TRUE(holder.holding());
+  std::optional<splitset_test::ForeignLock> holder(std::in_place, path("held.fsm"));
+  ASSERT_TRUE(holder->holding());
   fs::create_directory(path("dir.fsm"));
   fs::copy_file(path("f"), path("dir"));
 
@@ -535,6 +543,7 @@ TEST_F(SplitSetTest, MainFileThatCannotBeReplacedStopsTheSplitBeforeAnySegment) 
               "Cannot create file \"" + path(c.source + ".fsm") + "\". " + c.reason);
     EXPECT_FALSE(exists(c.source + ".1.fss"));
   }
+  holder.reset();  // on Windows it keeps this test's own reads out too
   EXPECT_EQ(readFile("ro.fsm"), "old");
   EXPECT_EQ(readFile("held.fsm"), "old");
 }
@@ -546,12 +555,16 @@ TEST_F(SplitSetTest, NameThatAJoinCouldNotFindIsRefusedBeforeWritingAnything) {
     std::string name;
     std::string why;
   } cases[] = {
+  // Windows names hold no control character and no "\\" (a separator there), and
+  // lose their trailing blanks: a leading blank is what such a name can have.
+#ifndef _WIN32
       {"a\nb", "holding a line break"},
       {"a\rb", "holding a line break"},
       {"a\\b", "holding a backslash"},
-      {" lead", "that begins or ends with a blank or a control character"},
       {"trail ", "that begins or ends with a blank or a control character"},
       {"tab\t", "that begins or ends with a blank or a control character"},
+#endif
+      {" lead", "that begins or ends with a blank or a control character"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -581,8 +594,10 @@ TEST_F(SplitSetTest, JoinReplacesAnExistingFileAndKeepsItsPermissions) {
   EXPECT_EQ(result.bytes, 6);
   EXPECT_FALSE(result.verified) << "there is no checksum list";
   EXPECT_EQ(readFile("out"), "abcdef");
+#ifndef _WIN32  // Windows files have no permission bits to keep
   EXPECT_EQ(fs::status(path("out")).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
   EXPECT_EQ(listing(), (std::set<std::string>{"out", "out.fsm", "out.1.fss", "out.2.fss", "out.3.fss"}));
 }
 
@@ -683,7 +698,10 @@ TEST_F(SplitSetTest, Line4MustNotLeadOutOfTheDirectory) {
   writeFile("x.1.fss", "segment");
   // "sub/a/.." is "sub" by the names alone, but "other" on disk.
   fs::create_directories(path("other/deeper"));
-  fs::create_directory_symlink("../other/deeper", path("sub/a"));
+  std::string noLinks;
+  if (!splitset_test::symbolicLinksUnavailable(&noLinks)) {
+    fs::create_directory_symlink("../other/deeper", path("sub/a"));
+  }
   writeFile("other/x.1.fss", "segment");
   const struct {
     const char* line4;
@@ -701,10 +719,14 @@ TEST_F(SplitSetTest, Line4MustNotLeadOutOfTheDirectory) {
       {".", false},
       {"../sub/x", false},  // climbs out and back in
       {"./x", false},
-      {"a/../x", false},  // through the link: other/x
+      {"a/../x", false},  // through the link: other/x (where there is a link)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line4);
+    if (std::string(c.line4) == "a/../x" && !noLinks.empty()) {
+      splitset_test::caseLeftOut(c.line4, noLinks);
+      continue;
+    }
     writeFile("sub/m.fsm", "Dado Dezevira\r\nV\r\nW\r\n" + std::string(c.line4) + "\r\n1\r\n");
     const auto before = listing(path("sub"));
     const auto beforeTop = listing();
@@ -726,6 +748,7 @@ TEST_F(SplitSetTest, Line4MustNotLeadOutOfTheDirectory) {
   }
 }
 
+#ifndef _WIN32  // on Windows "\\" is a separator: "sub\\m.fsm" is in "sub"
 TEST_F(SplitSetTest, BackslashInTheMainFileNameDoesNotOpenASubdirectory) {
   // "sub\\m.fsm" is a file beside the directory "sub", not in it; and a recorded name
   // with a "\\" is refused even when the main file's own name has the same prefix.
@@ -742,6 +765,7 @@ TEST_F(SplitSetTest, BackslashInTheMainFileNameDoesNotOpenASubdirectory) {
     EXPECT_FALSE(exists("sub\\x"));
   }
 }
+#endif
 
 TEST_F(SplitSetTest, BlankLine4) {
   const std::string main = "Dado Dezevira\r\nV\r\nW\r\n   \r\n1\r\n";
@@ -790,8 +814,8 @@ TEST_F(SplitSetTest, OutputThatCannotBeRecreatedIsLeftAlone) {
   splitset_test::setReadOnly(path("ro"), true);
   writeSet("held", {"new"});
   writeFile("held", "old");
-  splitset_test::ForeignLock holder(path("held"));
-  ASSERT_TRUE(holder.holding());
+  std::optional<splitset_test::ForeignLock> holder(std::in_place, path("held"));
+  ASSERT_TRUE(holder->holding());
   writeSet("adir", {"new"});
   fs::create_directory(path("adir"));
 
@@ -815,11 +839,15 @@ TEST_F(SplitSetTest, OutputThatCannotBeRecreatedIsLeftAlone) {
     EXPECT_TRUE(host.segments.empty());
     EXPECT_EQ(listing(), before);
   }
+  holder.reset();  // on Windows it keeps this test's own reads out too
   EXPECT_EQ(readFile("ro"), "old");
   EXPECT_EQ(readFile("held"), "old");
 }
 
 TEST_F(SplitSetTest, DirectoryThatCannotBeWritten) {
+#ifdef _WIN32
+  GTEST_SKIP() << "only an access-control list makes a folder refuse new files on Windows, and Wine keeps none";
+#endif
   // Root writes into any directory whatever its mode; a read-only mount stops it.
   std::string why;
   if (splitset_test::runningAsRoot()) {
@@ -895,13 +923,71 @@ TEST_F(SplitSetTest, FullDiskDuringAJoinKeepsThePreviousOutput) {
 // A host that kills its own process once the first segment has been appended.
 class KillingHost : public RecordingHost {
  public:
-  void segmentDone(std::int32_t, std::int64_t, std::int64_t, std::int64_t) override { ::raise(SIGKILL); }
+  void segmentDone(std::int32_t, std::int64_t, std::int64_t, std::int64_t) override {
+#ifdef _WIN32
+    ::TerminateProcess(::GetCurrentProcess(), kKilled);
+#else
+    ::raise(SIGKILL);
+#endif
+  }
+
+#ifdef _WIN32
+  static constexpr UINT kKilled = 137;
+#endif
 };
 
+#ifdef _WIN32
+// Windows has no fork(): the join to kill runs in this test started again in a new
+// process, which the environment tells where the set is.
+constexpr const wchar_t* kKilledJoinDirectory = L"DEZEVIRA_TEST_KILLED_JOIN_DIRECTORY";
+
+// Starts this test program again for the test running now, to join the set in
+// directory; its exit code, or nothing when it could not be started or did not end.
+std::optional<DWORD> rerunToBeKilled(const std::string& directory) {
+  std::wstring program(32768, L'\0');
+  program.resize(::GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size())));
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::wstring commandLine = L"\"" + program + L"\" --gtest_filter=" +
+                             splitset_test::fsPath(std::string(test->test_suite_name()) + "." + test->name()).wstring();
+  ::SetEnvironmentVariableW(kKilledJoinDirectory, splitset_test::fsPath(directory).c_str());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  const BOOL started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                        nullptr, &startup, &process);
+  ::SetEnvironmentVariableW(kKilledJoinDirectory, nullptr);
+  if (started == 0) return std::nullopt;
+  ::CloseHandle(process.hThread);
+  DWORD code = 0;
+  const bool ended = ::WaitForSingleObject(process.hProcess, 120'000) == WAIT_OBJECT_0 &&
+                     ::GetExitCodeProcess(process.hProcess, &code) != 0;
+  ::CloseHandle(process.hProcess);
+  if (!ended) return std::nullopt;
+  return code;
+}
+#endif
+
 TEST_F(SplitSetTest, KilledJoinLeavesThePreviousOutputAndNoTemporaryFile) {
+#ifdef _WIN32
+  if (const wchar_t* directory = ::_wgetenv(kKilledJoinDirectory)) {
+    // The process to kill: its own directory stays unused.
+    fs::remove(splitset_test::fsPath(dir()));
+    KillingHost host;
+    try {
+      JoinFile(splitset_test::bytesOf(fs::path(directory)) + "f.fsm", host);
+    } catch (...) {
+    }
+    std::_Exit(3);  // not reached when the kill works
+  }
+#endif
   writeSet("f", {patternBytes(100'000, 1), patternBytes(100'000, 2), patternBytes(100'000, 3)});
   writeFile("f", "previous");
   const auto before = listing();
+#ifdef _WIN32
+  const std::optional<DWORD> code = rerunToBeKilled(dir());
+  ASSERT_TRUE(code.has_value()) << "the test program could not be run again";
+  ASSERT_EQ(*code, KillingHost::kKilled) << "the join did not reach its first segment";
+#else
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -916,6 +1002,7 @@ TEST_F(SplitSetTest, KilledJoinLeavesThePreviousOutputAndNoTemporaryFile) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the join did not reach its first segment";
   EXPECT_EQ(WTERMSIG(status), SIGKILL);
+#endif
   EXPECT_EQ(readFile("f"), "previous");
   EXPECT_EQ(listing(), before);
 }

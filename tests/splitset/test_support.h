@@ -1,8 +1,11 @@
 #pragma once
 
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
 #include <cstdint>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,9 +58,12 @@ class TempDirTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // The directory, ending in "/".
+  // The directory, ending in the system's separator ("/", on Windows "\\").
   const std::string& dir() const { return m_dir; }
-  std::string path(const std::string& name) const { return m_dir + name; }
+  // name (which may use "/" between its parts) inside dir(), in the system's own
+  // form: on Windows every "/" becomes "\\", as the system writes a full path, so
+  // that it compares equal to the paths in error texts.
+  std::string path(const std::string& name) const;
 
   // Files relative to dir().
   void writeFile(const std::string& name, const std::string& bytes) const;
@@ -69,26 +75,56 @@ class TempDirTest : public ::testing::Test {
 
   // Mounts a tmpfs of the given size on dir()/name (created), with more mount
   // options when given ("nr_inodes=6"). Returns false, with the reason in *why,
-  // when it cannot (not root, no permission). The mount is removed in TearDown.
+  // when it cannot (not root, no permission, a system without tmpfs). The mount is
+  // removed in TearDown.
   bool mountTmpfs(const std::string& name, const std::string& size, std::string* why,
                   const std::string& moreOptions = "");
   // Makes a tmpfs mounted by mountTmpfs read-only.
   bool remountReadOnly(const std::string& name);
 
  private:
+  // The system's part of SetUp and TearDown: a new, empty directory (its path,
+  // without the closing separator), and the removal of the mounts.
+  static std::string makeTempDir();
+  void unmountAll();
+
   std::string m_dir;
   std::vector<std::string> m_mounts;
 };
 
+// True, with the reason in *why, when a test cannot make symbolic links here:
+// Windows gives them to privileged users only, and Wine's CreateSymbolicLinkW says
+// it made one without making it.
+bool symbolicLinksUnavailable(std::string* why);
+
+// Says in the test's output that the case name of a table is left out here, and why.
+void caseLeftOut(const std::string& name, const std::string& why);
+
+// path, a byte string as the program takes it (UTF-8 on Windows), as a name for
+// std::filesystem and the streams; on Windows a long one is given the form that
+// lifts the system's limit of 260 characters.
+std::filesystem::path fsPath(const std::string& path);
+// The name as the program would take it: its bytes (UTF-8 on Windows).
+std::string bytesOf(const std::filesystem::path& name);
+
+// Makes the file at path size bytes long, with a hole where it grows: a sparse file
+// as large as the file system allows (std::filesystem::resize_file of MinGW fails
+// with "File too large" under Wine for the sizes these tests use).
+void resizeFile(const std::string& path, std::uint64_t size);
+
 // Deterministic bytes that differ from segment to segment.
 std::string patternBytes(std::size_t size, std::uint32_t seed = 1);
 
-// Sets or clears the file's read-only state (all write bits off / owner write on).
+// Sets or clears the file's read-only state: all write bits off / owner write on,
+// on Windows the read-only attribute.
 void setReadOnly(const std::string& path, bool readOnly);
 
+// False on Windows, whose administrators still meet read-only files and sharing.
 bool runningAsRoot();
 
-// Another process that holds a file open with an exclusive flock until destroyed.
+// Holds a file the way another program that will not share it does, until destroyed:
+// a child process with an exclusive flock on it; on Windows an open without sharing,
+// which binds every other open, also one of this process.
 class ForeignLock {
  public:
   explicit ForeignLock(const std::string& path);
@@ -99,8 +135,12 @@ class ForeignLock {
   bool holding() const { return m_holding; }
 
  private:
+#ifdef _WIN32
+  void* m_handle = nullptr;  // the open file, a HANDLE
+#else
   pid_t m_child = -1;
   int m_release = -1;  // closing it lets the child end
+#endif
   bool m_holding = false;
 };
 
