@@ -59,8 +59,14 @@ constexpr const char* kUsage =
     "A failure on one PATH is reported and the others are still handled.\n"
     "Exit status: 0 success; 1 error on any PATH (for verify: any segment missing or\n"
     "damaged) or standard output not written; 2 usage error; 129, 130 and 143\n"
+#ifdef _WIN32
+    "stopped by closing the console, by Ctrl+C or Ctrl+Break, and by logging off\n"
+    "or shutting down (a split removes its segments, a join writes nothing; the\n"
+    "PATHs after it are not handled).\n";
+#else
     "stopped by SIGHUP, SIGINT and SIGTERM (a split removes its segments, a join\n"
     "writes nothing; the PATHs after it are not handled).\n";
+#endif
 
 int usageError(const std::string& message) {
   return cli::usageError("dezevira-cli", message, "dezevira-cli");
@@ -196,7 +202,7 @@ int runPathCommand(const PathCommand& command, const std::vector<std::string>& a
   const PathOperation operation = command.prepare(options, problem);
   if (!operation) return usageError(problem);
 
-  // SIGINT, SIGTERM and SIGHUP stop the operation at its next safe point, where it
+  // SIGINT, SIGTERM and SIGHUP (on Windows the console's events) stop the operation at its next safe point, where it
   // undoes its work; the PATHs after it are left alone, and the exit status tells
   // the signal.
   const platform::StopSignals stopSignals{platform::StopSignal::Interrupt,
