@@ -126,16 +126,24 @@ class File {
 // lacks unnamed files or they cannot be named later (no /proc), and commit() gives
 // it the name `target` with rename(2), which replaces a symbolic link there rather
 // than its target. Until commit() nothing is visible at target; if the object is
-// destroyed first the new data is discarded, and so it is when the process dies,
-// except that a hidden temporary file (no /proc) is then left behind.
+// destroyed first the new data is discarded, and so it is when the process dies:
+// an unnamed file goes with it, while a hidden temporary file (no /proc) is then
+// left behind.
 //
 // On Windows the data is written to a new file with the hidden attribute under a
-// hidden temporary name beside target, which is left behind when the process dies;
-// commit() clears the attribute and renames it over target with MoveFileExW
-// (MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH). A read-only target is
-// refused by commit() too ("Access denied"), as the system refuses it. The rename
-// fails while another open holds target without letting it be deleted; target is
-// then left whole.
+// hidden temporary name beside target, marked as soon as it is made to be deleted
+// when its handle closes, so that the system removes it also when the process is
+// killed or crashes. commit() clears the attribute and the mark and renames the
+// file over target through its open handle (FileRenameInfo, replacing what is
+// there). Only a kill in the instant between making the file and marking it, or
+// between clearing the mark and the rename, leaves the temporary file behind. A
+// read-only target is refused by commit() too ("Access denied"), as the system
+// refuses it. The rename fails while another open holds target without letting it
+// be deleted; target is then left whole and the temporary file is removed.
+//
+// On both systems the new data is on the device before it replaces a file (see
+// flush()); the rename itself is not waited for: after a power cut target is either
+// the whole old file or the whole new one.
 class FileReplacement {
  public:
   // The new file's permission bits are mode (0777 at most) less the umask. It is

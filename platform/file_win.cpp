@@ -4,7 +4,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "platform/error.h"
@@ -25,6 +28,7 @@ constexpr const char* kIsLink = "Is a symbolic link";
 constexpr std::size_t kCopyBufferSize = 1u << 20;
 constexpr std::size_t kMaxTransfer = 1u << 30;  // per ReadFile or WriteFile, whose count is 32-bit
 constexpr int kCreateAttempts = 100;
+constexpr DWORD kLongestName = 32767;  // characters in a path the system takes
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // "Cannot <verb> file ...": reason says why where the system's text for code would
@@ -91,6 +95,48 @@ DWORD changeAttributes(HANDLE handle, DWORD set, DWORD clear) {
 }
 
 bool isReadOnlyMode(unsigned mode) { return (mode & 0222) == 0; }
+
+// Marks the open file to be deleted when its last handle closes, also when the
+// process dies, or takes the mark away; 0, or the error number. The handle needs
+// DELETE access, and the system refuses the mark on a read-only file.
+DWORD markForDeletion(HANDLE handle, bool deleteIt) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = deleteIt ? TRUE : FALSE;
+  return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0
+             ? 0
+             : ::GetLastError();
+}
+
+// Gives the open file the name `to`, replacing a file there (a link, not what it
+// leads to); 0, or the error number. The rename goes through the handle, which
+// needs DELETE access: our own open lets nobody else delete the file, so a second
+// open by name would be refused.
+DWORD renameOpenFile(HANDLE handle, const std::wstring& to) {
+  const DWORD needed = ::GetFullPathNameW(to.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return ::GetLastError();
+  std::wstring full(needed, L'\0');
+  const DWORD length = ::GetFullPathNameW(to.c_str(), needed, full.data(), nullptr);
+  if (length == 0) return ::GetLastError();
+  if (length >= needed) return ERROR_FILENAME_EXCED_RANGE;  // the directory changed meanwhile
+  // The system counts a name's bytes in 16 bits.
+  if (length > kLongestName) return ERROR_FILENAME_EXCED_RANGE;
+  full.resize(length);
+  // The name follows the structure, which declares room for one character only.
+  const std::size_t nameBytes = full.size() * sizeof(wchar_t);
+  const std::size_t size = std::max(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t),
+                                    sizeof(FILE_RENAME_INFO));
+  struct Release {
+    void operator()(FILE_RENAME_INFO* info) const { ::operator delete(info); }
+  };
+  const std::unique_ptr<FILE_RENAME_INFO, Release> info(new (::operator new(size)) FILE_RENAME_INFO{});
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::memcpy(info->FileName, full.c_str(), nameBytes + sizeof(wchar_t));
+  return ::SetFileInformationByHandle(handle, FileRenameInfo, info.get(), static_cast<DWORD>(size)) != 0
+             ? 0
+             : ::GetLastError();
+}
 
 enum class Removal {
   Delete,        // deleteFile: a missing file is an error
@@ -304,7 +350,8 @@ FileReplacement::FileReplacement(const std::string& target, unsigned mode) : m_t
     std::string name = hiddenTempName(target);
     const std::wstring wide = win::widePath(name, "create");
     // Readable too: a caller may read back what it wrote (to hash what landed).
-    win::Handle handle(::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // DELETE lets the open mark the file for deletion and rename it.
+    win::Handle handle(::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_HIDDEN, nullptr));
     if (handle.valid()) {
       m_tempName = std::move(name);
@@ -315,6 +362,13 @@ FileReplacement::FileReplacement(const std::string& target, unsigned mode) : m_t
     }
   }
   if (!m_file.isOpen()) fail("create", target, code);
+  // Deleted by the system when the handle closes, also when the process is killed
+  // or crashes: nothing is left behind unless commit() takes the mark away. Marked
+  // before it may become read-only, which the mark is refused on.
+  if (const DWORD error = markForDeletion(NativeFile::handle(m_file), true); error != 0) {
+    discard();
+    fail("create", target, error);
+  }
   if (isReadOnlyMode(mode)) {
     if (const DWORD error = changeAttributes(NativeFile::handle(m_file), FILE_ATTRIBUTE_READONLY, 0); error != 0) {
       discard();
@@ -326,6 +380,13 @@ FileReplacement::FileReplacement(const std::string& target, unsigned mode) : m_t
 FileReplacement::~FileReplacement() { discard(); }
 
 void FileReplacement::discard() noexcept {
+  if (m_file.isOpen() && !m_tempName.empty()) {
+    // Marked again (commit() may have taken the mark away), and so removed as the
+    // handle closes; a read-only file is not marked.
+    const HANDLE handle = NativeFile::handle(m_file);
+    changeAttributes(handle, 0, FILE_ATTRIBUTE_READONLY);
+    if (markForDeletion(handle, true) == 0) m_tempName.clear();
+  }
   m_file = File();
   m_held = File();
   if (!m_tempName.empty()) {
@@ -395,7 +456,6 @@ void FileReplacement::commit() {
   try {
     flush();
     const std::wstring target = win::widePath(m_target, "create");
-    const std::wstring temporary = win::widePath(m_tempName, "create");
     // A read-only file is not replaced; the system would refuse it too, except to
     // an administrator under some emulations. Held, it was checked then.
     if (!m_held.isOpen()) {
@@ -405,15 +465,18 @@ void FileReplacement::commit() {
       }
     }
     // The name it takes is no temporary: it is shown like any other file.
-    if (const DWORD code = changeAttributes(NativeFile::handle(m_file), 0, FILE_ATTRIBUTE_HIDDEN); code != 0) {
+    const HANDLE handle = NativeFile::handle(m_file);
+    if (const DWORD code = changeAttributes(handle, 0, FILE_ATTRIBUTE_HIDDEN); code != 0) {
       fail("create", m_target, code);
     }
-    m_file.close();
+    // The file is to stay now. Only a kill between this and the rename leaves it
+    // behind under its temporary name; a failure is caught by discard(), which
+    // marks it again.
+    if (const DWORD code = markForDeletion(handle, false); code != 0) fail("create", m_target, code);
     // The hold ends only now; an open that slips in before the rename makes the
     // rename fail, and the old file stays whole.
     m_held = File();
-    if (::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-      const DWORD code = ::GetLastError();
+    if (const DWORD code = renameOpenFile(handle, target); code != 0) {
       if (code == ERROR_ACCESS_DENIED) failOpen("create", m_target, target, code);
       fail("create", m_target, code);
     }
@@ -421,7 +484,10 @@ void FileReplacement::commit() {
     discard();
     throw;
   }
+  // The file has its name: nothing is to be deleted any more, and closing cannot
+  // undo what is done, so a failure to close is not reported as one to replace.
   m_tempName.clear();
+  m_file = File();
 }
 
 // --- attributes and directory entries --------------------------------------

@@ -50,6 +50,12 @@ constexpr DWORD kNotReported = 4;     // the callback was not called, or called 
 constexpr DWORD kDisagrees = 5;       // stopSignal() says otherwise than the callback
 constexpr DWORD kReported = 10;       // + the StopSignal reported
 
+// The argument that makes this program start a FileReplacement of the file it
+// names, with the mode and the hold that follow, write it, flush it and then kill
+// itself before the commit, with exit code kKilledWhileReplacing.
+constexpr const char* kReplaceAndDie = "--replace-and-die";
+constexpr UINT kKilledWhileReplacing = 137;
+
 constexpr const char* kInUse = "The file is in use by another program";
 constexpr const char* kAccessDenied = "Access denied";
 
@@ -96,6 +102,28 @@ RawHandle rawOpen(const std::string& path, DWORD access, DWORD share, DWORD* err
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Runs this test program again with arguments (a command line's tail) and waits
+// for it; its exit status, or nothing when it could not be started or did not end
+// within 30 seconds.
+std::optional<DWORD> runSelf(const std::wstring& arguments) {
+  const std::wstring self = wide(platform::ownProgramPath());
+  std::wstring commandLine = L"\"" + self + L"\" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (::CreateProcessW(self.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                       &startup, &process) == 0) {
+    return std::nullopt;
+  }
+  ::CloseHandle(process.hThread);
+  const RawHandle child(process.hProcess);
+  DWORD status = 0;
+  if (::WaitForSingleObject(child.get(), 30000) != WAIT_OBJECT_0 || ::GetExitCodeProcess(child.get(), &status) == 0) {
+    return std::nullopt;
+  }
+  return status;
+}
 
 class WindowsLayer : public ::testing::Test {
  protected:
@@ -306,18 +334,23 @@ TEST_F(WindowsLayer, ModesMapToTheReadOnlyAttribute) {
 }
 
 // A replacement that cannot take the target's name leaves the old file whole and
-// removes its own temporary file; once the name is free, it takes it.
+// removes its own temporary file, also a read-only one; once the name is free, it
+// takes it.
 TEST_F(WindowsLayer, ReplacementKeepsTheOldFileWhenTheRenameFails) {
   writeRaw("t.bin", "old");
   {
     const RawHandle other = rawOpen(path("t.bin"), GENERIC_READ, FILE_SHARE_READ);  // no delete sharing
     ASSERT_TRUE(other.valid());
-    platform::FileReplacement replacement(path("t.bin"));
-    replacement.file().write("new data", 8);
-    EXPECT_EQ(rawEntries().size(), 2u) << "the temporary file lies beside the target";
-    EXPECT_NE(errorOf([&] { replacement.commit(); }), "");
-    EXPECT_EQ(readRaw("t.bin"), "old");
-    EXPECT_EQ(rawEntries(), std::vector<std::wstring>{L"t.bin"}) << "the temporary file is gone";
+    for (const unsigned mode : {0666u, 0444u}) {
+      platform::FileReplacement replacement(path("t.bin"), mode);
+      replacement.file().write("new data", 8);
+      EXPECT_EQ(rawEntries().size(), 2u) << "the temporary file lies beside the target";
+      EXPECT_EQ(errorOf([&] { replacement.commit(); }),
+                "Cannot create file \"" + platform::fullPath(path("t.bin")) + "\". " + kAccessDenied)
+          << mode;
+      EXPECT_EQ(readRaw("t.bin"), "old") << mode;
+      EXPECT_EQ(rawEntries(), std::vector<std::wstring>{L"t.bin"}) << mode << ": the temporary file is gone";
+    }
 
     platform::FileReplacement held(path("t.bin"));
     EXPECT_EQ(errorOf([&] { held.holdTarget(); }),
@@ -339,6 +372,37 @@ TEST_F(WindowsLayer, ReplacementKeepsTheOldFileWhenTheRenameFails) {
   }
   EXPECT_EQ(readRaw("t.bin"), "new data");
   EXPECT_EQ(rawEntries(), std::vector<std::wstring>{L"t.bin"}) << "a dropped replacement leaves nothing";
+}
+
+// A process killed before its commit leaves no temporary file behind, whatever
+// the new file was made (read-only too) and whether it held an old file, which
+// stays whole and free for others.
+TEST_F(WindowsLayer, KilledReplacementLeavesNoTemporaryFile) {
+  const struct {
+    const char* name;
+    const char* old;  // nullptr: no file at target
+    const char* mode;
+    const char* hold;
+  } cases[] = {
+      {"a new name", nullptr, "666", "free"},
+      {"an old file held", "old", "666", "hold"},
+      {"a read-only new file over an old one", "old", "444", "hold"},
+  };
+  for (const auto& c : cases) {
+    if (c.old != nullptr) writeRaw("t.bin", c.old);
+    const std::optional<DWORD> status = runSelf(wide(kReplaceAndDie) + L" \"" + wide(path("t.bin")) + L"\" " +
+                                                wide(c.mode) + L" " + wide(c.hold));
+    ASSERT_TRUE(status.has_value()) << c.name << ": the helper did not run";
+    ASSERT_EQ(*status, kKilledWhileReplacing) << c.name << ": the helper did not reach the kill";
+    if (c.old == nullptr) {
+      EXPECT_EQ(rawEntries(), std::vector<std::wstring>{}) << c.name;
+    } else {
+      EXPECT_EQ(readRaw("t.bin"), c.old) << c.name;
+      EXPECT_EQ(rawEntries(), std::vector<std::wstring>{L"t.bin"}) << c.name;
+      EXPECT_TRUE(rawOpen(path("t.bin"), GENERIC_WRITE, 0).valid()) << c.name << ": the hold ended with the process";
+    }
+    ::DeleteFileW(wide(path("t.bin")).c_str());
+  }
 }
 
 // Names beyond ASCII reach the system as the UTF-16 they stand for, and come back
@@ -646,22 +710,12 @@ TEST(WindowsStopSignals, ConsoleEventsAreRecordedAndReported) {
       {"Ctrl+Break", {CTRL_BREAK_EVENT}, platform::StopSignal::Interrupt},
       {"Ctrl+Break, then Ctrl+C: one report", {CTRL_BREAK_EVENT, CTRL_C_EVENT}, platform::StopSignal::Interrupt},
   };
-  const std::wstring self = wide(platform::ownProgramPath());
   for (const auto& c : cases) {
-    std::wstring commandLine = L"\"" + self + L"\" " + wide(kStopSignalCheck);
-    for (const DWORD event : c.events) commandLine += L" " + std::to_wstring(event);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_NE(::CreateProcessW(self.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                               nullptr, &startup, &process),
-              0)
-        << c.name;
-    ::CloseHandle(process.hThread);
-    const RawHandle child(process.hProcess);
-    ASSERT_EQ(::WaitForSingleObject(child.get(), 30000), WAIT_OBJECT_0) << c.name;
-    DWORD status = 0;
-    ASSERT_NE(::GetExitCodeProcess(child.get(), &status), 0) << c.name;
+    std::wstring arguments = wide(kStopSignalCheck);
+    for (const DWORD event : c.events) arguments += L" " + std::to_wstring(event);
+    const std::optional<DWORD> ended = runSelf(arguments);
+    ASSERT_TRUE(ended.has_value()) << c.name << ": the check did not run or did not end";
+    const DWORD status = *ended;
     // Wine 8 refuses to send the events in a process started from this test
     // (ERROR_INVALID_HANDLE), though it sends them in one started by a smaller
     // program; EventsReachTheWatchThroughTheHandler covers the handler there.
@@ -797,6 +851,18 @@ int main(int argc, char** argv) {
       return 1;
     }
     return 0;
+  }
+  if (arguments.size() == 4 && arguments[0] == kReplaceAndDie) {
+    try {
+      platform::FileReplacement replacement(arguments[1], static_cast<unsigned>(std::stoul(arguments[2], nullptr, 8)));
+      replacement.file().write("new data", 8);
+      if (arguments[3] == "hold") replacement.holdTarget();
+      replacement.flush();
+      ::TerminateProcess(::GetCurrentProcess(), kKilledWhileReplacing);
+    } catch (const platform::Error& error) {
+      std::fprintf(stderr, "%s\n", error.what());
+    }
+    return 1;
   }
   if (!arguments.empty() && arguments[0] == kStopSignalCheck) {
     return static_cast<int>(checkStopSignals(std::vector<std::string>(arguments.begin() + 1, arguments.end())));
