@@ -97,9 +97,10 @@ echo "== 32-bit Windows build (built, not run) =="
 configure i686 build-win32 -DDEZEVIRA_TESTS=OFF
 cmake --build build-win32 -j "$jobs" --target dezevira-cli
 
+# The programs handed out carry no debugging data (the builds' own keep it).
 mkdir -p dist/windows/x86_64 dist/windows/i686
-cp build-win64/bin/dezevira-cli.exe dist/windows/x86_64/
-cp build-win32/bin/dezevira-cli.exe dist/windows/i686/
+x86_64-w64-mingw32-strip -o dist/windows/x86_64/dezevira-cli.exe build-win64/bin/dezevira-cli.exe
+i686-w64-mingw32-strip -o dist/windows/i686/dezevira-cli.exe build-win32/bin/dezevira-cli.exe
 echo "Built dist/windows/x86_64/dezevira-cli.exe and dist/windows/i686/dezevira-cli.exe"
 
 ((run_tests)) || exit 0
@@ -124,3 +125,13 @@ fi
 wineserver --persistent=600 >/dev/null 2>&1 </dev/null &
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true   # warm: the first start is slow
 ctest --test-dir build-win64 --output-on-failure -j "$jobs"
+
+# The 64-bit program as handed out (stripped) runs on its own and splits and joins.
+check=$(mktemp -d)
+head -c 300000 /dev/urandom >"$check/d.bin"
+cp dist/windows/x86_64/dezevira-cli.exe "$check/"
+(cd "$check" && wine dezevira-cli.exe split --quiet --size-kb 100 d.bin && mv d.bin d.orig &&
+   wine dezevira-cli.exe join --quiet d.bin.fsm && cmp d.bin d.orig) >/dev/null ||
+  { echo "dist/windows/x86_64/dezevira-cli.exe failed its round trip" >&2; rm -rf "$check"; exit 1; }
+rm -rf "$check"
+echo "dist/windows/x86_64/dezevira-cli.exe: a split and join round trip is byte-exact"
