@@ -34,10 +34,15 @@ enum class Share {
   Any,      // no lock at all (others may read, write and delete it)
 };
 
-// What a file was when it was looked at: its size and its permission bits (07777).
+// What a file was when it was looked at: its size and its permission bits (07777),
+// and, from File::openRead only, the pseudo file system it lies on ("proc",
+// "sysfs", "debugfs", ...), or "" for a file system that stores files. A file of a
+// pseudo file system is made up by the kernel as it is read: its size says nothing
+// of what it holds (0 for a file that reads gigabytes).
 struct FileStatus {
   std::int64_t size = 0;
   unsigned mode = 0;
+  std::string pseudoFileSystem;
 };
 
 class File {
@@ -80,6 +85,11 @@ class File {
   // Reads until count bytes have arrived or the file ends; returns the number read,
   // which is less than count only at the end of the file. Raises on a read error.
   std::size_t read(void* buffer, std::size_t count);
+
+  // Reads once: what one read of up to count bytes delivers, 0 only at the end of
+  // the file (or for a count of 0). Fewer than count from a regular file means that
+  // it ended there when it was read. Raises on a read error.
+  std::size_t readSome(void* buffer, std::size_t count);
 
   // Writes all count bytes. Raises "Cannot write file ..." on an error or a short
   // write (a full disk).
@@ -193,7 +203,8 @@ class FileReplacement {
   bool m_flushed = false;
 };
 
-// What the regular file at path is now (following links), without opening it. Raises
+// What the regular file at path is now (following links), without opening it; its
+// pseudoFileSystem is not looked at and stays "". Raises
 // what File::openRead raises for a file that is not there, a directory, a device or
 // a pipe: "Cannot open file "<path>". <reason>". A file that exists may still be
 // unopenable (in use, no permission).

@@ -1,11 +1,15 @@
 // POSIX implementation of the file layer.
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -161,7 +165,37 @@ namespace {
 FileStatus readableStatus(const struct stat& info, const std::string& path) {
   if (S_ISDIR(info.st_mode)) failErrno("open", path, EISDIR);
   if (!S_ISREG(info.st_mode)) fail("open", path, EINVAL, kNotRegular);
-  return FileStatus{static_cast<std::int64_t>(info.st_size), static_cast<unsigned>(info.st_mode & 07777)};
+  return FileStatus{static_cast<std::int64_t>(info.st_size), static_cast<unsigned>(info.st_mode & 07777), {}};
+}
+
+// The pseudo file systems whose files the kernel makes up as they are read, so that
+// their sizes say nothing of their content: procfs files say 0 and read on (a
+// process's page map reads hundreds of gigabytes), sysfs files say 4096.
+struct PseudoFileSystem {
+  std::uint32_t magic;  // every f_type is a 32-bit number
+  const char* name;
+};
+constexpr PseudoFileSystem kPseudoFileSystems[] = {
+    {PROC_SUPER_MAGIC, "proc"},         {SYSFS_MAGIC, "sysfs"},
+    {DEBUGFS_MAGIC, "debugfs"},         {TRACEFS_MAGIC, "tracefs"},
+    {SECURITYFS_MAGIC, "securityfs"},   {SELINUX_MAGIC, "selinuxfs"},
+    {CGROUP_SUPER_MAGIC, "cgroup"},     {CGROUP2_SUPER_MAGIC, "cgroup2"},
+    {BPF_FS_MAGIC, "bpf"},              {BINFMTFS_MAGIC, "binfmt_misc"},
+    {0x62656570, "configfs"},  // CONFIGFS_MAGIC, which <linux/magic.h> lacks
+};
+
+// The name of the pseudo file system the open file fd (described by info) lies on,
+// or "". Pseudo file systems have no device: they get an anonymous device number,
+// of major 0, as tmpfs, NFS and Btrfs do too. Only such a file costs the fstatfs
+// call, which a set of small segments on a disk would otherwise pay for each one.
+std::string pseudoFileSystemOf(int fd, const struct stat& info, const std::string& path) {
+  if (major(info.st_dev) != 0) return {};
+  struct statfs fileSystem {};
+  if (::fstatfs(fd, &fileSystem) != 0) failErrno("open", path, errno);
+  for (const PseudoFileSystem& pseudo : kPseudoFileSystems) {
+    if (static_cast<std::uint32_t>(fileSystem.f_type) == pseudo.magic) return pseudo.name;
+  }
+  return {};
 }
 
 }  // namespace
@@ -172,11 +206,12 @@ File File::openRead(const std::string& path, Share share, FileStatus* status) {
   if (fd.get() < 0) failErrno("open", path, errno);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) failErrno("open", path, errno);
-  const FileStatus seen = readableStatus(info, path);
+  FileStatus seen = readableStatus(info, path);
+  if (status != nullptr) seen.pseudoFileSystem = pseudoFileSystemOf(fd.get(), info, path);
   // O_NONBLOCK stays: it has no effect on a regular file, and one call less counts
   // when a set has a hundred thousand small segments.
   lockOrFail(fd.get(), share, "open", path);
-  if (status != nullptr) *status = seen;
+  if (status != nullptr) *status = std::move(seen);
   return NativeFile::adopt(fd.release(), path);
 }
 
@@ -255,6 +290,14 @@ std::size_t File::read(void* buffer, std::size_t count) {
     done += static_cast<std::size_t>(got);
   }
   return done;
+}
+
+std::size_t File::readSome(void* buffer, std::size_t count) {
+  for (;;) {
+    const ssize_t got = ::read(NativeFile::descriptor(*this), buffer, count);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) failErrno("read", m_path, errno);
+  }
 }
 
 void File::write(const void* buffer, std::size_t count) {

@@ -202,7 +202,7 @@ File File::openRead(const std::string& path, Share share, FileStatus* status) {
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle.valid()) failOpen("open", path, name, ::GetLastError());
   const BY_HANDLE_FILE_INFORMATION info = regularFileInformation(handle.get(), "open", path);
-  if (status != nullptr) *status = FileStatus{win::sizeOf(info), win::modeOfAttributes(info.dwFileAttributes)};
+  if (status != nullptr) *status = FileStatus{win::sizeOf(info), win::modeOfAttributes(info.dwFileAttributes), {}};
   return NativeFile::adopt(handle.release(), path);
 }
 
@@ -212,7 +212,7 @@ FileStatus readableFileStatus(const std::string& path) {
                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle.valid()) failOpen("open", path, name, ::GetLastError());
   const BY_HANDLE_FILE_INFORMATION info = regularFileInformation(handle.get(), "open", path);
-  return FileStatus{win::sizeOf(info), win::modeOfAttributes(info.dwFileAttributes)};
+  return FileStatus{win::sizeOf(info), win::modeOfAttributes(info.dwFileAttributes), {}};
 }
 
 File File::create(const std::string& path, unsigned mode) {
@@ -287,6 +287,19 @@ std::size_t File::read(void* buffer, std::size_t count) {
     m_position += got;
   }
   return done;
+}
+
+std::size_t File::readSome(void* buffer, std::size_t count) {
+  const auto want = static_cast<DWORD>(std::min(count, kMaxTransfer));
+  DWORD got = 0;
+  OVERLAPPED at = win::offsetOf(m_position);
+  if (::ReadFile(NativeFile::handle(*this), buffer, want, &got, &at) == 0) {
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return 0;
+    fail("read", m_path, code);
+  }
+  m_position += got;
+  return got;
 }
 
 void File::write(const void* buffer, std::size_t count) {

@@ -177,6 +177,23 @@ std::string damagedSegmentText(const std::string& segmentPath, const std::string
          listPath + "\"";
 }
 
+std::string changedSegmentText(const std::string& segmentPath, std::int64_t openedSize,
+                               std::int64_t found) {
+  const std::string had = std::to_string(openedSize) + " bytes it had when it was opened";
+  return "Segment file \"" + segmentPath + "\" changed while it was read: it has " +
+         (found > openedSize ? "more than the " + had : std::to_string(found) + " of the " + had);
+}
+
+platform::File openSegment(const std::string& path, platform::FileStatus* status) {
+  platform::File segment = platform::File::openRead(path, platform::Share::Read, status);
+  if (!status->pseudoFileSystem.empty()) {
+    throw platform::Error("open file", path, 0,
+                          "It is on the pseudo file system \"" + status->pseudoFileSystem +
+                              "\", which holds no segment files");
+  }
+  return segment;
+}
+
 SplitResult SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& host,
                       SplitOptions options) {
   if (segmentSizeKB < 1 || segmentSizeKB > kMaxSegmentSizeKB) {
@@ -382,21 +399,38 @@ JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions opt
   };
   counter.setTotal(total);
   std::int64_t offset = 0;
-  std::unique_ptr<char[]> small;  // a small segment's bytes, read once
+  std::unique_ptr<char[]> small;  // a small segment's bytes, read once, and one more
   for (std::int32_t n = 1; n <= segmentCount; ++n) {
     counter.stopPoint();
+    const std::string segmentPath = SegmentFileName(outputPath, n);
     platform::FileStatus status;
-    platform::File segment =
-        platform::File::openRead(SegmentFileName(outputPath, n), platform::Share::Read, &status);
-    // The segment as it was when it was opened, under a lock that keeps writers
-    // out: no call is spent on finding its end. A size of 0 may hide data (some
-    // file systems say 0 for files that have some), so that is read to the end.
+    platform::File segment = openSegment(segmentPath, &status);
+    // The segment is read as it was when it was opened, under a lock that keeps
+    // writers out: its size then, no more. A byte past that size at the end of the
+    // read, or fewer bytes than it, means that it changed meanwhile (a writer that
+    // ignores locks, a file system whose sizes are wrong), and the join would not be
+    // the file the set describes: that stops the join. A segment whose size says 0
+    // is no exception: appending nothing for data that is there would lose it
+    // without a word, and reading on to its end could mean reading without end.
+    const auto changed = [&](std::int64_t found) {
+      return platform::Error(changedSegmentText(platform::fullPath(segmentPath), status.size, found));
+    };
     std::int64_t appended = 0;
-    if (hashes && status.size > 0 && HashPool::hashHere(status.size)) {
+    if (hashes && HashPool::hashHere(status.size)) {
       // A small segment is read once, and the bytes read are both written and
-      // hashed: cheaper than a copy and a read back, and as sure.
-      if (!small) small = std::make_unique_for_overwrite<char[]>(HashPool::kHashHereSize);
-      const std::size_t got = segment.read(small.get(), static_cast<std::size_t>(status.size));
+      // hashed: cheaper than a copy and a read back, and as sure. The read asks for
+      // one byte more than the size, so that one call both reads the segment and
+      // shows where it ends.
+      if (!small) small = std::make_unique_for_overwrite<char[]>(HashPool::kHashHereSize + 1);
+      const auto size = static_cast<std::size_t>(status.size);
+      std::size_t got = 0;
+      while (got <= size) {
+        const std::size_t more = segment.readSome(small.get() + got, size + 1 - got);
+        got += more;
+        // A read that delivers less than it was asked for met the end.
+        if (more == 0 || got == size) break;
+      }
+      if (got != size) throw changed(static_cast<std::int64_t>(got));
       output->file().write(small.get(), got);
       counter.add(static_cast<std::int64_t>(got));
       appended = static_cast<std::int64_t>(got);
@@ -404,8 +438,7 @@ JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions opt
       if (hashes->pending() == 0) {
         // Nothing before it is still being hashed: checked at once.
         if (digest != list->nextDigest()) {
-          throw DamagedSegmentError(platform::fullPath(SegmentFileName(outputPath, n)),
-                                    list->displayName());
+          throw DamagedSegmentError(platform::fullPath(segmentPath), list->displayName());
         }
       } else {
         HashPool::Ticket done = HashPool::Ticket::of(n, appended);
@@ -413,8 +446,10 @@ JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions opt
         hashes->submitDone(std::move(done));
       }
     } else {
-      appended = copyInSteps(output->file(), segment,
-                             status.size > 0 ? status.size : kToTheEnd, counter);
+      appended = copyInSteps(output->file(), segment, status.size, counter);
+      char past = 0;
+      if (appended < status.size) throw changed(appended);
+      if (platform::readAt(segment, status.size, &past, 1) != 0) throw changed(status.size + 1);
       if (hashes) {
         hashes->submit(HashPool::Ticket::of(n, appended), written, offset, appended,
                        HashPool::hashHere(appended));

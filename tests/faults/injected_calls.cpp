@@ -69,6 +69,7 @@ using fault_injection::faults;
 extern "C" {
 
 int __real_flock(int fd, int operation);
+int __real_close(int fd);
 ssize_t __real_copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset,
                                size_t length, unsigned flags);
 ssize_t __real_read(int fd, void* buffer, size_t count);
@@ -90,7 +91,20 @@ int __wrap_flock(int fd, int operation) {
       return fault_injection::fail(EBADF);
     }
   }
-  return __real_flock(fd, operation);
+  const int result = __real_flock(fd, operation);
+  if (result == 0 && (operation & LOCK_UN) == 0 && faults().afterFlock) faults().afterFlock(fd);
+  return result;
+}
+
+int __wrap_close(int fd) {
+  if (faults().closeError != 0) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
+      __real_close(fd);
+      return fault_injection::fail(faults().closeError);
+    }
+  }
+  return __real_close(fd);
 }
 
 ssize_t __wrap_copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset,

@@ -32,6 +32,9 @@ struct Faults {
   std::string writeErrorName;
   int writeError = 0;
   int syncError = 0;         // fdatasync and fsync fail with this errno
+  // Closes of descriptors open for writing fail with this errno, a late write error
+  // as NFS reports it; the descriptor is released all the same, as Linux does.
+  int closeError = 0;
   int renameError = 0;       // rename fails with this errno
   int modeError = 0;         // fchmod and fchown fail with this errno
   // When above zero, read, pread, write and copy_file_range are each asked for at
@@ -44,6 +47,9 @@ struct Faults {
   // how many it copied: a test may change either file there, as another program
   // could between the copy and a later read.
   std::function<void(int in, int out, ssize_t copied)> afterCopy;
+  // Called after each flock that took a lock, with its descriptor: a test may change
+  // the file there, as a program that ignores locks could right after an open.
+  std::function<void(int fd)> afterFlock;
   // Called after each fdatasync and fsync that succeeded.
   std::function<void()> afterSync;
   // While true, the calls that make a file durable or give it its name are
