@@ -15,6 +15,13 @@
 
 namespace splitset {
 
+namespace {
+
+// Segment sizes looked at between two safe points (a few milliseconds).
+constexpr std::int32_t kNamesBetweenStopPoints = 4096;
+
+}  // namespace
+
 std::string VerifyReport::summary() const {
   const std::string count = std::to_string(segmentCount);
   if (!intact()) {
@@ -49,7 +56,9 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
   // a set of 100,000); what cannot be opened is reported below.
   std::int64_t total = 0;
   for (std::int32_t n = 1; host.showsProgress() && n <= report.segmentCount; ++n) {
-    total += platform::fileSize(SegmentFileName(set->outputPath, n)).value_or(0);
+    if (n % kNamesBetweenStopPoints == 0) counter.stopPoint();
+    total += std::min(platform::fileSize(SegmentFileName(set->outputPath, n)).value_or(0),
+                      kToTheEnd - total);
   }
 
   // Several segments are hashed at once, on the pool's workers and on this thread;
