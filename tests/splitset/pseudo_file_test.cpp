@@ -1,8 +1,12 @@
 // Segments that are files of a pseudo file system (procfs, sysfs): their sizes say
 // nothing of what they hold (a process's page map says 0 and reads hundreds of
 // gigabytes), so a join or a verify refuses them at once instead of reading them.
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +24,30 @@ namespace {
 namespace fs = std::filesystem;
 using splitset_test::RecordingHost;
 using testing_support::errorOf;
+
+// Keeps the files this process writes below a few megabytes while it lives: a join
+// that read on to a page map's end would otherwise fill the disk before the test's
+// time ran out. A write past the limit fails (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  FileSizeLimit() {
+    m_saved = ::getrlimit(RLIMIT_FSIZE, &m_limit) == 0;
+    const rlimit small{std::min<rlim_t>(rlim_t{16} << 20, m_limit.rlim_max), m_limit.rlim_max};
+    if (m_saved) ::setrlimit(RLIMIT_FSIZE, &small);
+    m_handler = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    if (m_saved) ::setrlimit(RLIMIT_FSIZE, &m_limit);
+    std::signal(SIGXFSZ, m_handler);
+  }
+
+ private:
+  rlimit m_limit{};
+  bool m_saved = false;
+  void (*m_handler)(int) = nullptr;
+};
 
 class PseudoFileTest : public splitset_test::TempDirTest {};
 
@@ -57,6 +85,7 @@ TEST_F(PseudoFileTest, ASegmentOnAPseudoFileSystemIsRefused) {
                                   "\". It is on the pseudo file system \"" + target.pseudo +
                                   "\", which holds no segment files";
       RecordingHost host;
+      const FileSizeLimit limit;
       if (run == Run::Verify) {
         const splitset::VerifyReport report = splitset::VerifySet(path("f.fsm"), host);
         EXPECT_EQ(report.problems, std::vector<std::string>{refusal + "."});
