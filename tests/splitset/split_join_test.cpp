@@ -16,6 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <chrono>
 #include <limits>
 #include <optional>
 #include <set>
@@ -275,46 +279,61 @@ TEST_F(SplitSetTest, AStoppedSplitRemovesItsSegmentsAndWritesNoMainFile) {
     std::size_t size;
     std::int32_t sizeKB;
     int askedBefore;
-    int firstKept;  // the first segment of the earlier set that this run never wrote
     std::vector<std::string> segments;  // those told complete before the stop
   } cases[] = {
-      {"before the first segment", 5 * 1024, 1, 0, 1, {}},
-      {"after three of five segments", 5 * 1024, 1, 3, 4,
+      {"before the first segment", 5 * 1024, 1, 0, {}},
+      {"after three of five segments", 5 * 1024, 1, 3,
        {"segment 1: 1024 bytes, 1024 of 5120", "segment 2: 1024 bytes, 2048 of 5120",
         "segment 3: 1024 bytes, 3072 of 5120"}},
       // A 20 MiB segment is copied in steps; the stop comes inside it.
-      {"inside a large segment", 20 << 20, 30 * 1024, 2, 2, {}},
+      {"inside a large segment", 20 << 20, 30 * 1024, 2, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // An earlier set of the same name: its segments beyond this run stay, its main
-    // file does not (it would count a mix of old and new segments).
+    // An earlier set of the same name goes whole, the segments this run never
+    // reached too: without its main file nothing could join them.
     writeFile("f", patternBytes(7 * 1024, 9));
     RecordingHost earlier;
     SplitFile(path("f"), 1, earlier);
     writeFile("f", patternBytes(c.size));
     StoppingHost host(c.askedBefore);
     EXPECT_THROW(SplitFile(path("f"), c.sizeKB, host), splitset::Interrupted);
-    std::set<std::string> expected{"f"};
-    for (int n = c.firstKept; n <= 7; ++n) expected.insert("f." + std::to_string(n) + ".fss");
-    EXPECT_EQ(listing(), expected);
+    EXPECT_EQ(listing(), std::set<std::string>{"f"});
     EXPECT_EQ(host.segments, c.segments);
     for (const std::string& name : listing()) fs::remove(path(name));
   }
 }
 
 TEST_F(SplitSetTest, AStoppedSplitSaysWhatStopped) {
-  writeFile("f", patternBytes(3 * 1024));
-  StoppingHost host(1);
-  try {
-    SplitFile(path("f"), 1, host);
-    ADD_FAILURE() << "not interrupted";
-  } catch (const splitset::Interrupted& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Split of \"" + path("f") + "\" interrupted: the segments it wrote are removed");
+  const struct {
+    const char* name;
+    bool earlierSet;
+    std::string ending;
+  } cases[] = {
+      {"no earlier set", false, ""},
+      {"over an earlier set", true, ", and the earlier set of that name was removed too"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : listing()) fs::remove(path(name));
+    if (c.earlierSet) {
+      writeFile("f", patternBytes(5 * 1024, 7));
+      RecordingHost earlier;
+      SplitFile(path("f"), 1, earlier);
+    }
+    writeFile("f", patternBytes(3 * 1024));
+    StoppingHost host(1);
+    try {
+      SplitFile(path("f"), 1, host);
+      ADD_FAILURE() << "not interrupted";
+    } catch (const splitset::Interrupted& e) {
+      EXPECT_EQ(std::string(e.what()), "Split of \"" + path("f") +
+                                           "\" interrupted: the segments it wrote are removed" + c.ending);
+    }
+    EXPECT_EQ(host.lastDone, 1024);
+    EXPECT_EQ(host.lastTotal, 3 * 1024);
+    EXPECT_EQ(listing(), std::set<std::string>{"f"});
   }
-  EXPECT_EQ(host.lastDone, 1024);
-  EXPECT_EQ(host.lastTotal, 3 * 1024);
 }
 
 TEST_F(SplitSetTest, AStoppedJoinLeavesTheEarlierFileAndNoTemporary) {
@@ -366,23 +385,127 @@ TEST_F(SplitSetTest, AStoppedJoinLeavesTheEarlierFileAndNoTemporary) {
 
 // --- splitting: what it replaces, refuses and keeps ------------------------------
 
-TEST_F(SplitSetTest, ReplacesAnEarlierSetAndLeavesHigherSegmentsAlone) {
-  writeFile("f", patternBytes(5 * 1024, 1));
-  RecordingHost first;
-  SplitFile(path("f"), 1, first);
-  writeFile("f", patternBytes(2 * 1024 + 10, 2));
-  RecordingHost second;
-  SplitFile(path("f"), 2, second);
-
-  EXPECT_EQ(readFile("f.fsm"), splitset::mainFileText("f", 2));
-  EXPECT_EQ(readFile("f.2.fss"), patternBytes(2 * 1024 + 10, 2).substr(2048));
-  for (int n = 3; n <= 5; ++n) {  // from the first split, untouched
-    EXPECT_EQ(readFile(SegmentFileName("f", n)), patternBytes(5 * 1024, 1).substr(static_cast<std::size_t>(n - 1) * 1024, 1024));
+TEST_F(SplitSetTest, ReplacesAnEarlierSetWhole) {
+  // The earlier set is made by hand: its main file's text, then which segment
+  // numbers are there. The new split of 2 KB and 10 bytes writes segments 1 to 2.
+  const struct {
+    const char* name;
+    std::string mainFile;  // "" for none
+    std::vector<int> segments;
+    std::vector<int> kept;  // numbers left after the new split
+  } cases[] = {
+      {"a larger set", splitset::mainFileText("f", 5), {1, 2, 3, 4, 5}, {}},
+      {"the counted ones even past a gap", splitset::mainFileText("f", 6), {1, 2, 3, 5, 6}, {}},
+      {"the consecutive ones past the count", splitset::mainFileText("f", 3), {1, 2, 3, 4, 5, 7}, {7}},
+      {"no main file: the consecutive ones", "", {1, 2, 3, 4, 6}, {6}},
+      {"a main file of another name counts nothing", splitset::mainFileText("g", 5), {1, 2, 3, 5}, {5}},
+      {"a corrupted main file counts nothing", "not a main file", {1, 2, 3, 4, 6}, {6}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : listing()) fs::remove(path(name));
+    if (!c.mainFile.empty()) writeFile("f.fsm", c.mainFile);
+    for (const int n : c.segments) writeFile(SegmentFileName("f", n), "old segment");
+    writeFile("f", patternBytes(2 * 1024 + 10, 2));
+    RecordingHost second;
+    EXPECT_EQ(SplitFile(path("f"), 2, second).segmentCount, 2);
+    std::set<std::string> expected{"f", "f.fsm", "f.sha256sums", "f.1.fss", "f.2.fss"};
+    for (const int n : c.kept) expected.insert(SegmentFileName("f", n));
+    EXPECT_EQ(listing(), expected);
+    EXPECT_EQ(readFile("f.fsm"), splitset::mainFileText("f", 2));
+    EXPECT_EQ(readFile("f.2.fss"), patternBytes(2 * 1024 + 10, 2).substr(2048));
   }
-  fs::remove(path("f"));
-  RecordingHost join;
-  JoinFile(path("f.fsm"), join);
-  EXPECT_EQ(readFile("f"), patternBytes(2 * 1024 + 10, 2)) << "segments above the count are ignored";
+}
+
+// What a split would replace is told before it starts (the window asks about it).
+TEST_F(SplitSetTest, FindsTheEarlierSet) {
+  const struct {
+    const char* name;
+    std::string mainFile;
+    std::vector<int> segments;
+    bool present;
+    std::int32_t count;
+  } cases[] = {
+      {"nothing", "", {}, false, 0},
+      {"a whole set", splitset::mainFileText("f", 3), {1, 2, 3}, true, 3},
+      {"a main file counting missing segments", splitset::mainFileText("f", 4), {1}, true, 4},
+      {"segments without a main file", "", {1, 2, 4}, true, 2},
+      {"a main file alone, counting none", splitset::mainFileText("f", 0), {}, true, 0},
+      {"only a segment 2", "", {2}, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : listing()) fs::remove(path(name));
+    if (!c.mainFile.empty()) writeFile("f.fsm", c.mainFile);
+    for (const int n : c.segments) writeFile(SegmentFileName("f", n), "old");
+    const splitset::EarlierSet earlier = splitset::findEarlierSet(path("f"));
+    EXPECT_EQ(earlier.present(), c.present);
+    EXPECT_EQ(earlier.segmentCount, c.count);
+  }
+}
+
+// A host that rewrites the source once the first segment is written, as another
+// program writing to it meanwhile would.
+class SourceWritingHost : public RecordingHost {
+ public:
+  explicit SourceWritingHost(std::function<void()> write) : m_write(std::move(write)) {}
+  void segmentDone(std::int32_t number, std::int64_t size, std::int64_t done, std::int64_t total) override {
+    RecordingHost::segmentDone(number, size, done, total);
+    if (number == 1) m_write();
+  }
+
+ private:
+  std::function<void()> m_write;
+};
+
+TEST_F(SplitSetTest, ASourceThatChangesWhileItIsSplitFailsTheSplit) {
+  const std::string original = patternBytes(4 * 1024, 5);
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+    bool earlierSet;
+  } cases[] = {
+      {"it grows (a log)",
+       [](const std::string& p) {
+         std::ofstream(splitset_test::fsPath(p), std::ios::binary | std::ios::app) << "one more line\n";
+       },
+       false},
+      {"it is rewritten in place, same size",
+       [](const std::string& p) {
+         // Written again until the change time shows it, where the clock is coarse.
+         const auto changed = fs::last_write_time(splitset_test::fsPath(p));
+         do {
+           std::fstream file(splitset_test::fsPath(p), std::ios::binary | std::ios::in | std::ios::out);
+           file.seekp(3000);
+           file << "XYZ";
+           file.close();
+           if (fs::last_write_time(splitset_test::fsPath(p)) == changed) {
+             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+           }
+         } while (fs::last_write_time(splitset_test::fsPath(p)) == changed);
+       },
+       false},
+      {"it shrinks, over an earlier set",
+       [](const std::string& p) { fs::resize_file(splitset_test::fsPath(p), 1500); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : listing()) fs::remove(path(name));
+    if (c.earlierSet) {
+      writeFile("f", patternBytes(6 * 1024, 3));
+      RecordingHost earlier;
+      SplitFile(path("f"), 1, earlier);
+    }
+    writeFile("f", original);
+    SourceWritingHost host([&] { c.change(path("f")); });
+    EXPECT_EQ(errorOf([&] { SplitFile(path("f"), 1, host); }),
+              "\"" + path("f") +
+                  "\" changed while it was split: its segments are removed (to split a file that is "
+                  "still being written, such as a log, split a copy of it)" +
+                  (c.earlierSet ? ", and the earlier set of that name was removed too" : ""));
+    EXPECT_EQ(listing(), std::set<std::string>{"f"}) << "no set, no part of either set";
+    EXPECT_TRUE(host.infos.empty());
+  }
 }
 
 TEST_F(SplitSetTest, SourceThatCannotBeOpenedIsRefusedAndNothingChanges) {
