@@ -594,16 +594,29 @@ TEST_F(SplitSetTest, ASourceNeedingTooManySegmentsIsRefusedAtOnce) {
 // Whatever stops a new split at a name of the earlier set is found before anything of
 // that set is removed: the earlier set stays whole and still joins.
 TEST_F(SplitSetTest, AnObstacleAnywhereLeavesTheEarlierSetWhole) {
+  enum class Obstacle { ReadOnly, Held, Immutable, AppendOnly };
+  using splitset_test::InodeFlag;
   const struct {
     const char* name;
     const char* obstacle;  // the file of the earlier set that stands in the way
-    bool held;             // held by another program; else read-only
+    Obstacle kind;
     const char* reason;
+    std::size_t newSize = 4 * 1024 + 10;  // the earlier source has 5 segments of 1 KB
+    bool checksums = true;
   } cases[] = {
-      {"a read-only list", "f.sha256sums", false, "Access denied"},
-      {"a list a verify holds", "f.sha256sums", true, "The file is in use by another program"},
-      {"a held segment", "f.3.fss", true, "The file is in use by another program"},
-      {"a read-only last segment", "f.5.fss", false, "Access denied"},
+      {"a read-only list", "f.sha256sums", Obstacle::ReadOnly, "Access denied"},
+      {"a read-only list, no list written", "f.sha256sums", Obstacle::ReadOnly, "Access denied",
+       4 * 1024 + 10, false},
+      {"a list a verify holds", "f.sha256sums", Obstacle::Held, "The file is in use by another program"},
+      {"a held segment", "f.3.fss", Obstacle::Held, "The file is in use by another program"},
+      {"a read-only last segment", "f.5.fss", Obstacle::ReadOnly, "Access denied"},
+      {"a read-only segment past the new count", "f.4.fss", Obstacle::ReadOnly, "Access denied", 1500},
+      {"an immutable segment", "f.2.fss", Obstacle::Immutable, "It is immutable (chattr +i)"},
+      {"an append-only segment", "f.3.fss", Obstacle::AppendOnly, "It is append-only (chattr +a)"},
+      {"an immutable list", "f.sha256sums", Obstacle::Immutable, "It is immutable (chattr +i)"},
+      {"an immutable main file", "f.fsm", Obstacle::Immutable, "It is immutable (chattr +i)"},
+      {"an immutable segment past the new count", "f.5.fss", Obstacle::Immutable,
+       "It is immutable (chattr +i)", 10},
   };
   const std::string earlier = patternBytes(4 * 1024 + 10, 3);
   for (const auto& c : cases) {
@@ -614,17 +627,33 @@ TEST_F(SplitSetTest, AnObstacleAnywhereLeavesTheEarlierSetWhole) {
     SplitFile(path("f"), 1, first);
     const std::string mainFile = readFile("f.fsm");
     const std::string list = readFile("f.sha256sums");
-    writeFile("f", patternBytes(4 * 1024 + 10, 4));
+    writeFile("f", patternBytes(c.newSize, 4));
     {
+      splitset_test::InodeFlagsCleared cleared;
       std::optional<splitset_test::ForeignLock> holder;
-      if (c.held) {
-        holder.emplace(path(c.obstacle));
-        ASSERT_TRUE(holder->holding());
-      } else {
-        splitset_test::setReadOnly(path(c.obstacle), true);
+      std::string why;
+      switch (c.kind) {
+        case Obstacle::Held:
+          holder.emplace(path(c.obstacle));
+          ASSERT_TRUE(holder->holding());
+          break;
+        case Obstacle::ReadOnly:
+          splitset_test::setReadOnly(path(c.obstacle), true);
+          break;
+        case Obstacle::Immutable:
+        case Obstacle::AppendOnly:
+          cleared.add(path(c.obstacle));
+          if (!splitset_test::setInodeFlag(path(c.obstacle),
+                                           c.kind == Obstacle::Immutable ? InodeFlag::Immutable
+                                                                         : InodeFlag::AppendOnly,
+                                           true, &why)) {
+            splitset_test::caseLeftOut(c.name, why);
+            continue;
+          }
+          break;
       }
       RecordingHost host;
-      EXPECT_EQ(errorOf([&] { SplitFile(path("f"), 1, host); }),
+      EXPECT_EQ(errorOf([&] { SplitFile(path("f"), 1, host, {.checksums = c.checksums}); }),
                 "Cannot create file \"" + path(c.obstacle) + "\". " + c.reason);
     }
     splitset_test::setReadOnly(path(c.obstacle), false);
@@ -636,6 +665,23 @@ TEST_F(SplitSetTest, AnObstacleAnywhereLeavesTheEarlierSetWhole) {
     EXPECT_EQ(joined.segmentCount, 5);
     EXPECT_TRUE(joined.verified) << "the earlier list no longer fits its set";
     EXPECT_TRUE(readFile("f") == earlier) << "the earlier set no longer joins to its file";
+  }
+}
+
+// A name of the new set that is another name of the source (a hard link) would
+// remove or empty the source itself: refused as that, with nothing changed.
+TEST_F(SplitSetTest, ANameOfTheSetThatIsTheSourceItselfIsRefused) {
+  for (const char* name : {"f.fsm", "f.2.fss", "f.sha256sums"}) {
+    SCOPED_TRACE(name);
+    for (const auto& entry : listing()) fs::remove(path(entry));
+    writeFile("f", patternBytes(3000));
+    fs::create_hard_link(splitset_test::fsPath(path("f")), splitset_test::fsPath(path(name)));
+    RecordingHost host;
+    EXPECT_EQ(errorOf([&] { SplitFile(path("f"), 1, host); }),
+              "Cannot create file \"" + path(name) +
+                  "\". It is the source itself under another name (a hard link to it)");
+    EXPECT_EQ(listing(), (std::set<std::string>{"f", name}));
+    EXPECT_TRUE(readFile("f") == patternBytes(3000));
   }
 }
 
