@@ -1,6 +1,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -667,6 +668,60 @@ TEST_F(SplitSetTest, AnObstacleAnywhereLeavesTheEarlierSetWhole) {
     EXPECT_TRUE(readFile("f") == earlier) << "the earlier set no longer joins to its file";
   }
 }
+
+#ifndef _WIN32
+// In a sticky folder (/tmp) only a file's owner, the folder's owner or root may
+// remove it: another user's segment there would stop the split part-way, after the
+// earlier main file had gone. The split runs as another user in a child process.
+TEST_F(SplitSetTest, AnotherUsersSegmentInAStickyFolderLeavesTheEarlierSetWhole) {
+  if (!splitset_test::runningAsRoot()) GTEST_SKIP() << "only root can give files to another user";
+  constexpr uid_t kUser = 65534;  // nobody
+  ASSERT_EQ(::chmod(dir().c_str(), 0755), 0);
+  fs::create_directory(path("sticky"));
+  ASSERT_EQ(::chmod(path("sticky").c_str(), 01777), 0);
+  const std::string earlier = patternBytes(3 * 1024, 6);
+  writeFile("sticky/f", earlier);
+  RecordingHost first;
+  SplitFile(path("sticky/f"), 1, first);
+  for (const std::string& name : listing(path("sticky"))) {
+    if (name != "f.2.fss") {
+      ASSERT_EQ(::chown(path("sticky/" + name).c_str(), kUser, kUser), 0) << name;
+    }
+  }
+  writeFile("sticky/f", patternBytes(3 * 1024, 7));
+  ASSERT_EQ(::chown(path("sticky/f").c_str(), kUser, kUser), 0);
+
+  int result[2];
+  ASSERT_EQ(::pipe(result), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(result[0]);
+    std::string told = "cannot become another user";
+    if (::setgid(kUser) == 0 && ::setuid(kUser) == 0) {
+      RecordingHost host;
+      told = errorOf([&] { SplitFile(path("sticky/f"), 1, host); });
+    }
+    const ssize_t written = ::write(result[1], told.data(), told.size());
+    ::_exit(written == static_cast<ssize_t>(told.size()) ? 0 : 1);
+  }
+  ::close(result[1]);
+  std::string told;
+  char piece[512];
+  for (ssize_t got; (got = ::read(result[0], piece, sizeof piece)) > 0;) told.append(piece, static_cast<std::size_t>(got));
+  ::close(result[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(told, "Cannot create file \"" + path("sticky/f.2.fss") +
+                      "\". Its folder is sticky and the file belongs to another user");
+  EXPECT_EQ(listing(path("sticky")),
+            (std::set<std::string>{"f", "f.fsm", "f.sha256sums", "f.1.fss", "f.2.fss", "f.3.fss"}));
+  fs::rename(path("sticky/f"), path("sticky/new"));
+  RecordingHost join;
+  EXPECT_TRUE(JoinFile(path("sticky/f.fsm"), join).verified);
+  EXPECT_TRUE(readFile("sticky/f") == earlier) << "the earlier set no longer joins to its file";
+}
+#endif
 
 // A name of the new set that is another name of the source (a hard link) would
 // remove or empty the source itself: refused as that, with nothing changed.
