@@ -289,7 +289,8 @@ SplitResult SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB,
   bool earlierTouched = false;
   bool earlierLeft = false;  // some of its segments could not be removed
   const auto earlierNote = [&] {
-    return earlierLeft ? ", and of the earlier set of that name only the segments that could not be removed are left"
+    return earlierLeft ? ", and of the earlier set of that name only the segments that could not be "
+                         "removed are left"
                        : ", and the earlier set of that name was removed too";
   };
   std::int32_t count = 0;
