@@ -46,8 +46,9 @@ constexpr std::size_t kLengthWordSize = 4;
 constexpr std::size_t kMostFields = 3;
 
 // Whether record (length word left off) is a text record as the writer writes
-// it: one to three quoted fields separated by '|', then CR LF. Earlier writers
-// let other control bytes than these into a field.
+// it: one to three quoted fields separated by '|', then CR LF. A field holds no
+// zero byte, CR or LF; the writer now refuses every control byte, but earlier
+// ones let the others through.
 bool isOwnRecord(std::string_view record) {
   if (!record.ends_with("\r\n")) return false;
   const std::string_view body = record.substr(0, record.size() - 2);
@@ -90,15 +91,11 @@ bool isOwnBannerBlock(std::string_view block) {
   return block.find(end, start.size()) == block.size() - end.size();
 }
 
-std::string countOf(std::uint64_t bytes, const char* one, const char* many) {
-  return std::to_string(bytes) + (bytes == 1 ? one : many);
-}
-
 }  // namespace
 
 OtherDataError::OtherDataError(std::uint64_t bytes)
-    : platform::Error(countOf(bytes, " byte follows", " bytes follow") +
-                      " the program and " + (bytes == 1 ? "is" : "are") +
+    : platform::Error(std::to_string(bytes) +
+                      (bytes == 1 ? " byte follows the program and is" : " bytes follow the program and are") +
                       " not a Dezevira trailer"),
       m_bytes(bytes) {}
 

@@ -182,9 +182,11 @@ std::string randomBytes(std::size_t size) {
 
 // What follows the program goes only when it is a trailer this writer writes
 // or has written; any other data (an archive's payload, an installer's data) is
-// refused unless the caller asks for it to be dropped.
+// refused unless the caller asks for it to be dropped. The cases go after a
+// small ELF file; the last ones after a real program of the system the tests
+// run on (ELF on Linux, PE on Windows).
 TEST(TrailerWriter, ReplacesOnlyItsOwnTrailerAndRefusesOtherData) {
-  const std::string program = readFile(probeProgram());
+  const std::string program = tinyElf32(false);
   const std::string block = bannerStartMarker() + exemod::ScrambleBytes(encodeJpeg(16, 8)) + bannerEndMarker();
   const std::string record = exemod::trailerRecord({"Old", "Caption", "http://old/"});
   const struct {
@@ -249,6 +251,11 @@ TEST(TrailerWriter, ReplacesOnlyItsOwnTrailerAndRefusesOtherData) {
           << c.name;
     }
   }
+
+  const std::string real = readFile(probeProgram());
+  const exemod::TrailerContent content{"New", std::nullopt, std::nullopt, std::nullopt};
+  EXPECT_EQ(exemod::brandedImage(real + block + record, content), real + exemod::trailerRecord({"New"}));
+  EXPECT_THROW(exemod::brandedImage(real + randomBytes(100000), content), exemod::OtherDataError);
 }
 
 TEST(TrailerWriter, RefusesWhatTheProgramCouldNotReadBack) {
