@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -68,6 +70,13 @@ class SplitSetTest : public splitset_test::TempDirTest {
     for (std::size_t i = 0; i < segments.size(); ++i) {
       writeFile(SegmentFileName(name, static_cast<std::int32_t>(i + 1)), segments[i]);
     }
+  }
+
+  // Every file in the folder and what it holds (a link read through).
+  std::map<std::string, std::string> contentsOf(const std::string& folder) const {
+    std::map<std::string, std::string> contents;
+    for (const std::string& name : listing(path(folder))) contents[name] = readFile(folder + "/" + name);
+    return contents;
   }
 };
 
@@ -842,6 +851,98 @@ TEST_F(SplitSetTest, OutputThatCannotBeRecreatedIsLeftAlone) {
   holder.reset();  // on Windows it keeps this test's own reads out too
   EXPECT_EQ(readFile("ro"), "old");
   EXPECT_EQ(readFile("held"), "old");
+}
+
+// A join never writes over a file of its own set, whatever leads it there: the
+// output is refused before anything is written, and the set is left as it was.
+TEST_F(SplitSetTest, AJoinNeverReplacesAFileOfItsOwnSet) {
+  std::string noLinks;
+  const bool links = !splitset_test::symbolicLinksUnavailable(&noLinks);
+  // The set of "s" in the folder: three segments, a list and the main file; its
+  // source is gone, so that the output's name is free for the case's obstacle.
+  const auto splitS = [&](const std::string& folder) {
+    writeFile(folder + "/s", patternBytes(3000, 5));
+    RecordingHost host;
+    SplitFile(path(folder + "/s"), 1, host);
+    fs::remove(splitset_test::fsPath(path(folder + "/s")));
+  };
+  const auto hardLink = [&](const std::string& from, const std::string& to) {
+    fs::create_hard_link(splitset_test::fsPath(path(from)), splitset_test::fsPath(path(to)));
+  };
+  const struct {
+    const char* name;
+    std::string mainFile;  // in the case's folder
+    std::string output;
+    std::function<void(const std::string& folder)> make;
+    std::string reason;
+  } cases[] = {
+      {"line 4 names the main file itself", "x.fsm", "x.fsm",
+       [&](const std::string& folder) {
+         writeFile(folder + "/x.fsm", splitset::mainFileText("x.fsm", 1));
+         writeFile(folder + "/x.fsm.1.fss", "segment");
+       },
+       "It is the main file of the set being joined"},
+      {"a hard link of the main file at the output's name", "s.fsm", "s",
+       [&](const std::string& folder) {
+         splitS(folder);
+         hardLink(folder + "/s.fsm", folder + "/s");
+       },
+       "It is the main file of the set being joined"},
+      {"a hard link of a segment at the output's name", "s.fsm", "s",
+       [&](const std::string& folder) {
+         splitS(folder);
+         hardLink(folder + "/s.2.fss", folder + "/s");
+       },
+       "It is segment file 2 of the set being joined"},
+      {"a hard link of the checksum list at the output's name", "s.fsm", "s",
+       [&](const std::string& folder) {
+         splitS(folder);
+         hardLink(folder + "/s.sha256sums", folder + "/s");
+       },
+       "It is the checksum list of the set being joined"},
+      {"a symbolic link at the output's name to a segment", "s.fsm", "s",
+       [&](const std::string& folder) {
+         splitS(folder);
+         fs::create_symlink("s.3.fss", splitset_test::fsPath(path(folder + "/s")));
+       },
+       "It is segment file 3 of the set being joined"},
+#ifdef _WIN32
+      // Names in other letters are one name here.
+      {"line 4 names the main file in other letters", "Set.FSM", "set.fsm",
+       [&](const std::string& folder) {
+         writeFile(folder + "/Set.FSM", splitset::mainFileText("set.fsm", 1));
+         writeFile(folder + "/set.fsm.1.fss", "segment");
+       },
+       "It is the main file of the set being joined"},
+#endif
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!links && std::string(c.name).find("symbolic") != std::string::npos) {
+      splitset_test::caseLeftOut(c.name, noLinks);
+      continue;
+    }
+    const std::string folder = "case" + std::to_string(++number);
+    fs::create_directory(splitset_test::fsPath(path(folder)));
+    c.make(folder);
+    const std::map<std::string, std::string> before = contentsOf(folder);
+    RecordingHost host;
+    const std::optional<RefusedError> refused =
+        refusalOf([&] { JoinFile(path(folder + "/" + c.mainFile), host); });
+    EXPECT_TRUE(refused.has_value());
+    if (refused) {
+      EXPECT_EQ(refused->refusal(), Refusal::OutputNotReplaceable);
+      EXPECT_EQ(refused->path(), path(folder + "/" + c.output));
+      EXPECT_EQ(refused->reason(), c.reason);
+    }
+    EXPECT_TRUE(host.segments.empty());
+    const std::map<std::string, std::string> after = contentsOf(folder);
+    for (const auto& [name, bytes] : before) {
+      EXPECT_TRUE(after.contains(name) && after.at(name) == bytes) << name << " is gone or changed";
+    }
+    EXPECT_EQ(after.size(), before.size()) << "a file was added";
+  }
 }
 
 TEST_F(SplitSetTest, DirectoryThatCannotBeWritten) {
