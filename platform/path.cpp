@@ -72,7 +72,7 @@ std::string whyNotOwnName([[maybe_unused]] const std::string& name) {
     return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\xC2\xB9" ||
            digit == "\xC2\xB2" || digit == "\xC2\xB3";
   }();
-  if (device) return "is the name of a device";
+  if (device) return "is reserved for a device";
 #endif
   return {};
 }
