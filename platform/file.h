@@ -189,6 +189,12 @@ class FileReplacement {
 
   File& file() { return m_file; }
 
+  // The permission bits the new file is to have (0777 at most; used to give a
+  // program its run bits), in place of those it was made with or takes from the
+  // file it replaces (see holdTarget()). Set through here, not through file():
+  // commit() gives the new file its bits. Raises "Cannot write file ...".
+  void setMode(unsigned mode);
+
   // Checks the regular file at target the way creating a file there would (a
   // directory, a device, a pipe, a read-only file or a file that another open holds
   // is refused), holds it exclusively until commit() or destruction, and has commit()
@@ -251,6 +257,7 @@ class FileReplacement {
   // system stores them ("name\0value" pairs for the attributes). On Windows the
   // held file's security descriptor.
   unsigned m_madeMode = 0;
+  std::optional<unsigned> m_wantedMode;  // setMode()'s
   bool m_keepsHeld = false;
   std::uint32_t m_heldOwner = 0;
   std::uint32_t m_heldGroup = 0;

@@ -547,6 +547,14 @@ void FileReplacement::holdTarget() {
   m_held = NativeFile::adopt(fd.release(), m_target);
 }
 
+void FileReplacement::setMode(unsigned mode) {
+  m_wantedMode = mode & 0777;
+  // Now already where nobody else can reach the file, so that a caller's sync()
+  // covers the bits; a named file stays its owner's alone until commit().
+  const unsigned now = m_unnamed ? *m_wantedMode : *m_wantedMode & 0700;
+  m_file.setMode(now);
+}
+
 void FileReplacement::limitReaders(const Readers& allowed, unsigned newFileBits) {
   m_allowed = allowed;
   m_newFileBits = newFileBits & 0777;
@@ -574,7 +582,7 @@ void FileReplacement::applyAccess() {
     for (const auto& [name, value] : m_heldAttributes) {
       ::fsetxattr(out, name.c_str(), value.data(), value.size(), 0);
     }
-    mode = m_heldMode;
+    mode = m_wantedMode.value_or(m_heldMode);
     if (!m_heldAcl.empty()) {
       acl = parseAcl(m_heldAcl);
       aclChanged = true;
@@ -583,7 +591,7 @@ void FileReplacement::applyAccess() {
       // keeps none.
     }
   } else {
-    mode = m_madeMode & m_newFileBits;
+    mode = m_wantedMode ? *m_wantedMode : m_madeMode & m_newFileBits;
     // What the directory's default ACL gave it, if anything, its owner's, mask and
     // others' bits being those of mode.
     if (std::optional<std::string> stored = attributeOf(out, kAccessAcl)) acl = parseAcl(*stored);
