@@ -34,6 +34,7 @@
 #include "platform/stop_signals.h"
 #include "platform/stop_signals_win.h"
 #include "platform/terminal.h"
+#include "platform/text_win.h"
 
 namespace {
 
@@ -416,7 +417,8 @@ TEST_F(WindowsLayer, ReplacementKeepsTheOldFilesAccessControlList) {
   ::LocalFree(descriptor);
   const std::optional<std::wstring> before = daclText(path("t.bin"));
   if (set != ERROR_SUCCESS || before != wanted) {
-    GTEST_SKIP() << "this system keeps no access control list on the file (" << set << ")";
+    GTEST_SKIP() << "this system keeps no access control list on the file (" << set << ", "
+                 << (before ? platform::win::utf8FromWide(*before) : std::string("none")) << ")";
   }
   {
     platform::FileReplacement replacement(path("t.bin"));
