@@ -52,6 +52,30 @@ std::optional<std::int64_t> fileSize(const std::string& path) {
   return static_cast<std::int64_t>(info.st_size);
 }
 
+namespace {
+
+FileIdentity identityOf(const struct stat& info) {
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), 0, static_cast<std::uint64_t>(info.st_ino)};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return identityOf(info);
+}
+
+FileIdentity fileIdentity(const File& file) {
+  struct stat info {};
+  if (::fstat(NativeFile::descriptor(file), &info) != 0) throw Error("read file", file.path(), errno);
+  return identityOf(info);
+}
+
+std::string realFileName(const File& file) { return fileNamePart(file.path()); }
+
+void checkUsableName(const std::string&) {}
+
 std::optional<std::int64_t> fileModifiedNs(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;

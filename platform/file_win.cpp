@@ -6,6 +6,7 @@
 #include <aclapi.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -33,10 +34,64 @@ constexpr int kCreateAttempts = 100;
 constexpr DWORD kLongestName = 32767;  // characters in a path the system takes
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+bool isNotFound(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+// The longest name a file system here gives a file, in UTF-16 units.
+constexpr std::size_t kLongestNamePart = 255;
+
+// Whether a part of path is longer than any file's name can be.
+bool hasOverlongPart(const std::string& path) {
+  std::size_t begin = 0;
+  while (begin <= path.size()) {
+    std::size_t end = path.find_first_of("\\/", begin);
+    if (end == std::string::npos) end = path.size();
+    if (end - begin > kLongestNamePart &&
+        win::wideFromText(std::string_view(path).substr(begin, end - begin)).size() > kLongestNamePart) {
+      return true;
+    }
+    begin = end + 1;
+  }
+  return false;
+}
+
 // "Cannot <verb> file ...": reason says why where the system's text for code would
-// not (read-only, a directory, no regular file).
+// not (read-only, a directory, no regular file). A name too long for any file is
+// told as such: the system may say that it found nothing, or that the name is
+// invalid.
 [[noreturn]] void fail(const char* verb, const std::string& path, DWORD code, const char* reason = "") {
+  if (*reason == '\0' && (isNotFound(code) || code == ERROR_INVALID_NAME) && hasOverlongPart(path)) {
+    code = ERROR_FILENAME_EXCED_RANGE;
+  }
   throw Error(std::string(verb) + " file", path, static_cast<int>(code), reason);
+}
+
+// The last part of path: what follows its last separator, or a drive's ":" that
+// begins it ("C:x").
+std::string lastPart(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  if (separator != std::string::npos) return path.substr(separator + 1);
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])) != 0) {
+    return path.substr(2);
+  }
+  return path;
+}
+
+// Refuses, before anything is touched, a name under which the system would make or
+// find a file of another name (whatever the path's form: "\\?\" turns off what the
+// system drops, but the name must still open the same file in every form).
+void checkOwnName(const std::string& path, const char* verb) {
+  const std::string why = whyNotOwnName(lastPart(path));
+  if (!why.empty()) fail(verb, path, ERROR_INVALID_NAME, ("The name " + why).c_str());
+}
+
+// Refuses the open file when its name on disk is not the one path gives it: a
+// short name ("REPORT~1.TXT") or a name in other letters leads to a file that path
+// does not name. One name means one file.
+void checkRecordedName(HANDLE handle, const std::string& path, const char* verb) {
+  const std::optional<std::wstring> recorded = win::recordedName(handle);
+  const std::optional<std::wstring> given = win::wideFromUtf8(lastPart(path));
+  if (!recorded || !given || given->empty() || *recorded == *given) return;
+  fail(verb, path, ERROR_INVALID_NAME, ("The file there is named \"" + win::utf8FromWide(*recorded) + "\"").c_str());
 }
 
 DWORD shareMode(Share share) {
@@ -50,8 +105,6 @@ DWORD shareMode(Share share) {
   }
   return kShareAll;
 }
-
-bool isNotFound(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
 bool has(DWORD attributes, DWORD which) { return (attributes & which) != 0; }
 
@@ -177,6 +230,22 @@ std::optional<BY_HANDLE_FILE_INFORMATION> followedFileInformation(const std::str
   return info;
 }
 
+std::optional<std::wstring> recordedName(HANDLE handle) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const DWORD length = ::GetFinalPathNameByHandleW(handle, full.data(), static_cast<DWORD>(full.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_NONE);
+    if (length == 0) return std::nullopt;
+    if (length < full.size()) {
+      full.resize(length);
+      const std::size_t separator = full.find_last_of(L"\\/");
+      return separator == std::wstring::npos ? full : full.substr(separator + 1);
+    }
+    full.assign(length, L'\0');  // the size needed, with the closing zero
+  }
+  return std::nullopt;
+}
+
 }  // namespace win
 
 File::File(File&& other) noexcept
@@ -219,6 +288,7 @@ FileStatus readableFileStatus(const std::string& path) {
 
 File File::create(const std::string& path, unsigned mode) {
   const std::wstring name = win::widePath(path, "create");
+  checkOwnName(path, "create");
   // A new file every time, as on other systems: CREATE_NEW never follows a link at
   // the name, and the file gets exactly the attributes asked for.
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
@@ -346,6 +416,7 @@ void File::close() {
 
 FileReplacement::FileReplacement(const std::string& target, unsigned mode) : m_target(target) {
   win::widePath(target, "create");  // a name that is no UTF-8 is told as the target's
+  checkOwnName(target, "create");
   // A hidden file beside the target, so that the rename stays on its volume.
   DWORD code = ERROR_FILE_EXISTS;
   for (int attempt = 0; !m_file.isOpen() && attempt < kCreateAttempts; ++attempt) {
@@ -406,6 +477,7 @@ void FileReplacement::holdTarget() {
   m_held = File();
   m_keepsHeld = false;
   const std::wstring name = win::widePath(m_target, "create");
+  checkOwnName(m_target, "create");
   const DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = ::GetLastError();
@@ -431,6 +503,7 @@ void FileReplacement::holdTarget() {
   }
   const BY_HANDLE_FILE_INFORMATION info = regularFileInformation(handle.get(), "create", m_target);
   if (isReadOnlyFile(info.dwFileAttributes)) fail("create", m_target, ERROR_ACCESS_DENIED, kAccessDenied);
+  checkRecordedName(handle.get(), m_target, "create");
   // The new file gets the old file's security descriptor (a read-only old file was
   // refused above, and no other attribute is carried over). A volume that keeps
   // none (FAT) has none to give.
@@ -600,6 +673,7 @@ void checkRemovable(DWORD attributes, const char* verb, const std::string& path)
 // opens): such a file is in use and stays. An invalid handle when nothing is there
 // and the removal allows that.
 HANDLE openForRemoval(const std::string& path, const std::wstring& name, const char* verb, Removal removal) {
+  checkOwnName(path, verb);
   const DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = ::GetLastError();
@@ -620,6 +694,7 @@ HANDLE openForRemoval(const std::string& path, const std::wstring& name, const c
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileInformationByHandle(handle.get(), &info) == 0) fail(verb, path, ::GetLastError());
   checkRemovable(info.dwFileAttributes, verb, path);
+  checkRecordedName(handle.get(), path, verb);
   return handle.release();
 }
 
@@ -644,6 +719,8 @@ void removeForReplacement(const std::string& path) { removeFile(path, "create", 
 void checkReplaceable(const std::string& path, Replacing replacing) {
   const Removal removal = replacing == Replacing::ByNewFile ? Removal::ForNewFile : Removal::ForReplacing;
   const std::wstring name = win::widePath(path, "create");
+  // No file can take a name that long, whatever the system says of it.
+  if (hasOverlongPart(path)) fail("create", path, ERROR_FILENAME_EXCED_RANGE);
   const win::Handle held(openForRemoval(path, name, "create", removal));
 }
 

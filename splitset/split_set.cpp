@@ -41,7 +41,10 @@ constexpr std::size_t kListWriteSize = 64 * 1024;
 bool leavesDirectory(const std::string& outputPath, const std::string& mainFilePath,
                      const std::string& recordedName) {
   using platform::directoryPart;
+  // Nor is anything else taken that the system reads as a path, not a name alone:
+  // on Windows a drive ("Z:x" lies in Z:'s current folder) or a stream ("x:y").
   return recordedName.find_first_of("/\\") != std::string::npos ||
+         platform::fileNamePart(recordedName) != recordedName ||
          directoryPart(platform::fullPath(outputPath)) !=
              directoryPart(platform::fullPath(mainFilePath));
 }
@@ -58,6 +61,7 @@ std::string whyJoinCannotFind(const std::string& fileName) {
       (platform::isControlOrSpace(fileName.front()) || platform::isControlOrSpace(fileName.back()))) {
     return "that begins or ends with a blank or a control character";
   }
+  if (const std::string why = platform::whyNotOwnName(fileName); !why.empty()) return "that " + why;
   return {};
 }
 
@@ -148,6 +152,36 @@ class ListWriter {
   std::optional<platform::FileReplacement> m_file;
 };
 
+// Refuses, before anything is written, an output that the system would give another
+// name, and an output that is a file of the set itself (the main file, a segment
+// file, the checksum list), however it is reached: line 4 naming the main file, a
+// hard link or a symbolic link at the output's name, another spelling of the same
+// name on Windows. Replacing it would destroy the set being joined. Files are
+// compared by what they are, not by their names.
+void checkOutputIsNoneOfTheSet(const std::string& mainFilePath, const SetLocation& set,
+                               const ByteCounter& counter) {
+  const std::string& outputPath = set.outputPath;
+  const auto refuse = [&](const std::string& why) {
+    throw RefusedError(Refusal::OutputNotReplaceable, outputPath,
+                       platform::Error("create file", outputPath, 0, why));
+  };
+  if (const std::string why = platform::whyNotOwnName(set.info.fileName); !why.empty()) {
+    refuse("The name " + why);
+  }
+  const std::optional<platform::FileIdentity> output = platform::fileIdentity(outputPath);
+  if (!output) return;  // nothing there: a new file takes the name
+  if (platform::fileIdentity(mainFilePath) == output) refuse("It is the main file of the set being joined");
+  if (platform::fileIdentity(ChecksumListName(outputPath)) == output) {
+    refuse("It is the checksum list of the set being joined");
+  }
+  for (std::int32_t n = 1; n <= set.info.segmentCount; ++n) {
+    if (n % kNamesBetweenStopPoints == 0) counter.stopPoint();
+    if (platform::fileIdentity(SegmentFileName(outputPath, n)) == output) {
+      refuse("It is segment file " + std::to_string(n) + " of the set being joined");
+    }
+  }
+}
+
 }  // namespace
 
 std::string MainFileName(const std::string& sourcePath) { return sourcePath + ".fsm"; }
@@ -177,22 +211,26 @@ std::string damagedSegmentText(const std::string& segmentPath, const std::string
          listPath + "\"";
 }
 
-SplitResult SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& host,
+SplitResult SplitFile(const std::string& givenPath, std::int32_t segmentSizeKB, Host& host,
                       SplitOptions options) {
   if (segmentSizeKB < 1 || segmentSizeKB > kMaxSegmentSizeKB) {
     throw platform::Error("The segment size must be from 1 to " +
                           std::to_string(kMaxSegmentSizeKB) + " KB");
   }
+  std::optional<platform::File> source;
+  try {
+    source.emplace(platform::File::openRead(givenPath, platform::Share::None));
+  } catch (const platform::Error& error) {
+    throw RefusedError(Refusal::SourceUnreadable, givenPath, error);
+  }
+  // The set is named after the source's name on disk, not the spelling given (on
+  // Windows "X.BIN" or "x.bin." for x.bin, a short name for a long one): line 4
+  // records the name a join finds again, and the set's files are named after it.
+  const std::string sourcePath = platform::directoryPart(givenPath) + platform::realFileName(*source);
   const std::int64_t segmentSize = std::int64_t{segmentSizeKB} * 1024;
   const std::string mainPath = MainFileName(sourcePath);
   const std::string listPath = ChecksumListName(sourcePath);
   const std::string fileName = platform::fileNamePart(sourcePath);
-  std::optional<platform::File> source;
-  try {
-    source.emplace(platform::File::openRead(sourcePath, platform::Share::None));
-  } catch (const platform::Error& error) {
-    throw RefusedError(Refusal::SourceUnreadable, sourcePath, error);
-  }
   const std::int64_t sourceSize = source->size();
   // The set shows no more of the source than the source itself does (a private
   // key stays private), and its owner can write it, so a later split can replace it.
@@ -314,6 +352,7 @@ JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions opt
   ByteCounter counter(host, 0,
                       "Join of \"" + platform::fullPath(mainFilePath) +
                           "\" interrupted: nothing was written");
+  checkOutputIsNoneOfTheSet(mainFilePath, *set, counter);
   // A list that is there but does not fit the set stops the join before anything
   // is written; held open, it cannot change until the join is over.
   std::optional<ChecksumList> list;

@@ -64,7 +64,10 @@ class RefusedError : public platform::Error {
 
 // Cuts sourcePath (used exactly as given, not trimmed) into segment files of
 // segmentSizeKB * 1024 bytes, then writes the checksum list (unless switched off)
-// and last the main file beside them. A main file and a checksum list of that name
+// and last the main file beside them. The set's files are named after the source's
+// name as the system records it (the same as given, except on Windows, where a
+// name in other letters, with dots the system drops or a short name gives the name
+// on disk), and line 4 records that name. A main file and a checksum list of that name
 // from an earlier split are removed before the first segment. A source that cannot
 // be opened raises RefusedError (SourceUnreadable). Any other failure raises
 // platform::Error, leaving no main file and no list, and removes the segment files
@@ -101,7 +104,11 @@ struct JoinResult {
 // the main file's directory. A main file that describes no set that can be joined
 // raises RefusedError (MainFileCorrupted), so does an output name that a new file
 // cannot take (OutputNotReplaceable), both before anything is written; other
-// failures raise platform::Error (Interrupted when the host asked to stop). A file
+// failures raise platform::Error (Interrupted when the host asked to stop). An
+// output that is a file of the set itself (the main file, a segment file, the
+// checksum list, reached through any name or link) or a name the system would give
+// another file (on Windows "notes." for notes, a device's name) is
+// OutputNotReplaceable too. A file
 // already at the output path survives any failure, and no temporary is left.
 // With a checksum list "<output path>.sha256sums" beside the set (and verify on), the
 // list must name exactly the set's segment files, checked before anything is written

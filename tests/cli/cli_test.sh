@@ -270,6 +270,26 @@ check "control bytes in a name are shown as escapes" 1 "" \
                                                              -- "$cli" join esc.fsm
 rm -f esc.fsm
 
+# --- brand and data it does not own -----------------------------------------------
+# A program followed by someone else's data (a self-extracting archive's payload)
+# is not rebranded over it unless asked; its own trailer is replaced as before.
+cp /bin/true prog
+head -c 100000 /dev/urandom >payload
+cat prog payload >prog.sfx
+cp prog.sfx prog.orig
+check "brand --show reports other data" 0 "~^100000 bytes of other data after the program$" "" -- \
+  "$cli" brand --show prog.sfx
+check "brand refuses other data" 1 "" \
+  "dezevira-cli brand: $work/prog.sfx: 100000 bytes follow the program and are not a Dezevira trailer; nothing was written (--drop-other-data removes them)" \
+  -- "$cli" brand prog.sfx --title Mine
+expect "the refused program is as it was" cmp -s prog.sfx prog.orig
+check "brand --drop-other-data" 0 "~^Dropped 100000 bytes of other data after the program$" "" -- \
+  "$cli" brand prog.sfx --title Mine --drop-other-data -o prog.mine
+check "a trailer of ours is replaced" 0 "~^Wrote " "" -- "$cli" brand prog.mine --title Again
+check "a program without a trailer" 0 "~^Wrote " "" -- "$cli" brand prog.mine
+expect "removing the trailer leaves the program" cmp -s prog.mine prog
+rm -f prog prog.* payload
+
 # --- standard output that cannot be written ---------------------------------------
 # The work is done all the same and only its report is lost: that is told on stderr
 # at the end, and the exit status is 1.

@@ -72,6 +72,13 @@ std::wstring wide(const std::string& text) {
   return result;
 }
 
+// An ASCII name (a short name) as the program takes it.
+std::string narrow(const std::wstring& name) {
+  std::string text;
+  for (const wchar_t unit : name) text += static_cast<char>(unit);
+  return text;
+}
+
 // The text of the error that action raises, or "" when it raises none.
 std::string errorOf(const std::function<void()>& action) {
   try {
@@ -533,6 +540,71 @@ TEST_F(WindowsLayer, LinksAreReplacedNotWrittenThrough) {
   EXPECT_EQ(platform::fileKind(link), platform::FileKind::Regular);
   EXPECT_EQ(readRaw("link.bin"), "new");
   EXPECT_EQ(readRaw("target.bin"), "kept");
+}
+
+// A name that the system would resolve to another file is refused by everything
+// that creates, replaces or removes a file, in every form of the path, and the
+// file it would reach is left as it is: one name means one file.
+TEST_F(WindowsLayer, NamesThatReachAnotherFileAreRefused) {
+  writeRaw("notes", "kept");
+  const std::string longName = "Report for the board.txt";
+  writeRaw(longName, "kept");
+  std::wstring shortPath(MAX_PATH + 1, L'\0');
+  const DWORD length = ::GetShortPathNameW(wide(path(longName)).c_str(), shortPath.data(), MAX_PATH);
+  shortPath.resize(length <= MAX_PATH ? length : 0);
+  const std::wstring shortName = shortPath.substr(shortPath.find_last_of(L'\\') + 1);
+  const std::string dots = "The name ends in a dot or a blank, which Windows drops";
+  const std::string device = "The name is reserved for a device";
+  const struct {
+    std::string name;
+    std::string reason;
+  } names[] = {
+      {"notes.", dots},
+      {"notes..", dots},
+      {"notes ", dots},
+      {"CON", device},
+      {"con.txt", device},
+      {"Nul", device},
+      {"COM9.x", device},
+      {"LPT1", device},
+      {"x:stream", "The name holds \":\", which names a drive or a stream"},
+      {shortName.empty() || shortName == wide(longName) ? std::string() : narrow(shortName),
+       "The file there is named \"" + longName + "\""},
+  };
+  const struct {
+    const char* verb;
+    std::function<void(const std::string&)> run;
+  } operations[] = {
+      {"create", [](const std::string& name) { platform::File::create(name); }},
+      {"create",
+       [](const std::string& name) {
+         platform::FileReplacement replacement(name);
+         replacement.holdTarget();
+         replacement.file().write("new", 3);
+         replacement.commit();
+       }},
+      {"create", [](const std::string& name) { platform::removeForReplacement(name); }},
+      {"create", [](const std::string& name) { platform::checkReplaceable(name, platform::Replacing::ByNewFile); }},
+      {"delete", [](const std::string& name) { platform::deleteFile(name); }},
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.name);
+    if (n.name.empty()) {
+      std::printf("[   NOTE   ] no short names on this volume\n");
+      continue;
+    }
+    for (const std::string& given : {path(n.name), "\\\\?\\" + path(n.name)}) {
+      for (const auto& operation : operations) {
+        EXPECT_EQ(errorOf([&] { operation.run(given); }),
+                  "Cannot " + std::string(operation.verb) + " file \"" + platform::fullPath(given) + "\". " +
+                      n.reason)
+            << given;
+      }
+    }
+    EXPECT_EQ(readRaw("notes"), "kept");
+    EXPECT_EQ(readRaw(longName), "kept");
+    EXPECT_EQ(rawEntries().size(), 2u) << "nothing was made";
+  }
 }
 
 // Path parts with either separator and drive letters.

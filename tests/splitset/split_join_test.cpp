@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -68,6 +70,13 @@ class SplitSetTest : public splitset_test::TempDirTest {
     for (std::size_t i = 0; i < segments.size(); ++i) {
       writeFile(SegmentFileName(name, static_cast<std::int32_t>(i + 1)), segments[i]);
     }
+  }
+
+  // Every file in the folder and what it holds (a link read through).
+  std::map<std::string, std::string> contentsOf(const std::string& folder) const {
+    std::map<std::string, std::string> contents;
+    for (const std::string& name : listing(path(folder))) contents[name] = readFile(folder + "/" + name);
+    return contents;
   }
 };
 
@@ -843,6 +852,257 @@ TEST_F(SplitSetTest, OutputThatCannotBeRecreatedIsLeftAlone) {
   EXPECT_EQ(readFile("ro"), "old");
   EXPECT_EQ(readFile("held"), "old");
 }
+
+// A join never writes over a file of its own set, whatever leads it there: the
+// output is refused before anything is written, and the set is left as it was.
+TEST_F(SplitSetTest, AJoinNeverReplacesAFileOfItsOwnSet) {
+  std::string noLinks;
+  const bool links = !splitset_test::symbolicLinksUnavailable(&noLinks);
+  // The set of "s" in the folder: three segments, a list and the main file; its
+  // source is gone, so that the output's name is free for the case's obstacle.
+  const auto splitS = [&](const std::string& folder) {
+    writeFile(folder + "/s", patternBytes(3000, 5));
+    RecordingHost host;
+    SplitFile(path(folder + "/s"), 1, host);
+    fs::remove(splitset_test::fsPath(path(folder + "/s")));
+  };
+  const auto hardLink = [&](const std::string& from, const std::string& to) {
+    fs::create_hard_link(splitset_test::fsPath(path(from)), splitset_test::fsPath(path(to)));
+  };
+  const struct {
+    const char* name;
+    std::string mainFile;  // in the case's folder
+    std::string output;
+    std::function<void(const std::string& folder)> make;
+    std::string reason;
+  } cases[] = {
+      {"line 4 names the main file itself", "x.fsm", "x.fsm",
+       [&](const std::string& folder) {
+         writeFile(folder + "/x.fsm", splitset::mainFileText("x.fsm", 1));
+         writeFile(folder + "/x.fsm.1.fss", "segment");
+       },
+       "It is the main file of the set being joined"},
+      {"a hard link of the main file at the output's name", "s.fsm", "s",
+       [&](const std::string& folder) {
+         splitS(folder);
+         hardLink(folder + "/s.fsm", folder + "/s");
+       },
+       "It is the main file of the set being joined"},
+      {"a hard link of a segment at the output's name", "s.fsm", "s",
+       [&](const std::string& folder) {
+         splitS(folder);
+         hardLink(folder + "/s.2.fss", folder + "/s");
+       },
+       "It is segment file 2 of the set being joined"},
+      {"a hard link of the checksum list at the output's name", "s.fsm", "s",
+       [&](const std::string& folder) {
+         splitS(folder);
+         hardLink(folder + "/s.sha256sums", folder + "/s");
+       },
+       "It is the checksum list of the set being joined"},
+      {"a symbolic link at the output's name to a segment", "s.fsm", "s",
+       [&](const std::string& folder) {
+         splitS(folder);
+         fs::create_symlink("s.3.fss", splitset_test::fsPath(path(folder + "/s")));
+       },
+       "It is segment file 3 of the set being joined"},
+#ifdef _WIN32
+      // Names in other letters are one name here.
+      {"line 4 names the main file in other letters", "Set.FSM", "set.fsm",
+       [&](const std::string& folder) {
+         writeFile(folder + "/Set.FSM", splitset::mainFileText("set.fsm", 1));
+         writeFile(folder + "/set.fsm.1.fss", "segment");
+       },
+       "It is the main file of the set being joined"},
+#endif
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!links && std::string(c.name).find("symbolic") != std::string::npos) {
+      splitset_test::caseLeftOut(c.name, noLinks);
+      continue;
+    }
+    const std::string folder = "case" + std::to_string(++number);
+    fs::create_directory(splitset_test::fsPath(path(folder)));
+    c.make(folder);
+    const std::map<std::string, std::string> before = contentsOf(folder);
+    RecordingHost host;
+    const std::optional<RefusedError> refused =
+        refusalOf([&] { JoinFile(path(folder + "/" + c.mainFile), host); });
+    EXPECT_TRUE(refused.has_value());
+    if (refused) {
+      EXPECT_EQ(refused->refusal(), Refusal::OutputNotReplaceable);
+      EXPECT_EQ(refused->path(), path(folder + "/" + c.output));
+      EXPECT_EQ(refused->reason(), c.reason);
+    }
+    EXPECT_TRUE(host.segments.empty());
+    const std::map<std::string, std::string> after = contentsOf(folder);
+    for (const auto& [name, bytes] : before) {
+      EXPECT_TRUE(after.contains(name) && after.at(name) == bytes) << name << " is gone or changed";
+    }
+    EXPECT_EQ(after.size(), before.size()) << "a file was added";
+  }
+}
+
+// Segment names longer than any file's name can be (line 4 of 250 bytes) are told
+// as such on every system, whatever the system itself says of them.
+TEST_F(SplitSetTest, SegmentNamesTooLongForAnyFileSaySo) {
+  const std::string name(250, 'n');
+  writeFile("m.fsm", splitset::mainFileText(name, 1));
+  RecordingHost host;
+  EXPECT_EQ(errorOf([&] { JoinFile(path("m.fsm"), host); }),
+            "Cannot open file \"" + path(name + ".1.fss") + "\". File name too long");
+  EXPECT_EQ(listing(), std::set<std::string>{"m.fsm"});
+}
+
+#ifdef _WIN32
+// The last part of a Windows path.
+std::string lastPartOf(const std::wstring& path) {
+  return splitset_test::bytesOf(fs::path(path.substr(path.find_last_of(L'\\') + 1)));
+}
+
+// The short name the volume gives the file at path, or "" when it gives none.
+std::string shortNameOf(const std::string& path) {
+  std::wstring shortPath(MAX_PATH + 1, L'\0');
+  const DWORD length = ::GetShortPathNameW(splitset_test::fsPath(path).c_str(), shortPath.data(), MAX_PATH);
+  if (length == 0 || length > MAX_PATH) return {};
+  shortPath.resize(length);
+  const std::string name = lastPartOf(shortPath);
+  return name == platform::fileNamePart(path) ? std::string() : name;
+}
+
+// A line 4 that Windows would read as another name is refused before anything is
+// written, whatever form the main file's path has: a plain full path, one that
+// turns off what the system drops from names ("\\?\"), or one from the current
+// folder.
+TEST_F(SplitSetTest, Line4ThatWindowsReadsAsAnotherNameIsRefused) {
+  writeFile("notes", "precious");
+  writeFile("name", "precious");
+  writeFile("x.txt", "precious");
+  const std::string longName = "Report for the board.txt";
+  writeFile(longName, "precious");
+  const std::string shortName = shortNameOf(path(longName));
+  const std::string dots = "The name ends in a dot or a blank, which Windows drops";
+  const std::string device = "The name is reserved for a device";
+  const std::string elsewhere = "line 4 names no file in the main file's directory";
+  const struct {
+    std::string line4;
+    Refusal refusal;
+    std::string reason;
+  } cases[] = {
+      {"notes.", Refusal::OutputNotReplaceable, dots},
+      {"name...", Refusal::OutputNotReplaceable, dots},
+      {"CON", Refusal::OutputNotReplaceable, device},
+      {"NUL", Refusal::OutputNotReplaceable, device},
+      {"COM1", Refusal::OutputNotReplaceable, device},
+      {"aux.txt", Refusal::OutputNotReplaceable, device},
+      {"lpt9.log", Refusal::OutputNotReplaceable, device},
+      {"com\xC2\xB9", Refusal::OutputNotReplaceable, device},  // COM with a superscript 1
+      // The drive of the test's folder: from the current folder there, "C:x.txt" is x.txt.
+      {dir().substr(0, 1) + ":x.txt", Refusal::MainFileCorrupted, elsewhere},
+      {"x.txt:stream", Refusal::MainFileCorrupted, elsewhere},
+      {shortName, Refusal::OutputNotReplaceable, "The file there is named \"" + longName + "\""},
+  };
+  const struct {
+    const char* name;
+    std::string mainFile;
+  } spellings[] = {
+      {"a full path", path("m.fsm")},
+      {"a \\\\?\\ path", "\\\\?\\" + path("m.fsm")},
+      {"a path from the current folder", "m.fsm"},
+  };
+  std::vector<std::wstring> literals;  // segments under names only the "\\?\" form reaches
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line4);
+    if (c.line4.empty()) {
+      splitset_test::caseLeftOut("a short name", "the volume makes no short names");
+      continue;
+    }
+    writeFile("m.fsm", splitset::mainFileText(c.line4, 1));
+    if (c.line4.find(':') != std::string::npos) {
+      writeFile(c.line4.substr(c.line4.find(':') + 1) + ".1.fss", "segment");
+    } else {
+      // "CON.1.fss" is the console in a plain path: the segment is made as it is named.
+      literals.push_back(L"\\\\?\\" + splitset_test::fsPath(path(c.line4 + ".1.fss")).wstring());
+      const HANDLE segment = ::CreateFileW(literals.back().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(segment, INVALID_HANDLE_VALUE);
+      DWORD put = 0;
+      ::WriteFile(segment, "segment", 7, &put, nullptr);
+      ::CloseHandle(segment);
+    }
+    const std::set<std::string> before = listing();
+    for (const auto& spelling : spellings) {
+      SCOPED_TRACE(spelling.name);
+      const std::string previous = platform::currentDirectory();
+      ASSERT_TRUE(platform::setCurrentDirectory(dir()));
+      RecordingHost host;
+      std::optional<RefusedError> refused;
+      std::string error;
+      try {
+        refused = refusalOf([&] { JoinFile(spelling.mainFile, host); });
+      } catch (const std::exception& other) {
+        error = other.what();
+      }
+      ASSERT_TRUE(platform::setCurrentDirectory(previous));
+      EXPECT_TRUE(refused.has_value()) << error;
+      if (refused) {
+        EXPECT_EQ(refused->refusal(), c.refusal);
+        EXPECT_EQ(refused->reason(), c.reason);
+      }
+      EXPECT_TRUE(host.segments.empty());
+      EXPECT_EQ(listing(), before);
+      for (const std::string& kept : {std::string("notes"), std::string("name"), std::string("x.txt"), longName}) {
+        EXPECT_EQ(readFile(kept), "precious") << kept;
+      }
+    }
+  }
+  for (const std::wstring& literal : literals) ::DeleteFileW(literal.c_str());
+}
+
+// A split names the set after the source's name on disk, whatever spelling found
+// it: line 4 is a name the join finds again, and the set joins.
+TEST_F(SplitSetTest, ASplitRecordsTheSourcesNameOnDisk) {
+  const std::string longName = "Report for the board.txt";
+  writeFile("x.bin", patternBytes(2500, 3));
+  writeFile(longName, patternBytes(1500, 4));
+  const std::string shortName = shortNameOf(path(longName));
+  const struct {
+    std::string given;  // the path the split is given
+    std::string name;   // the name on disk
+  } cases[] = {
+      {path("X.BIN"), "x.bin"},
+      {path("x.bin."), "x.bin"},
+      {path("x.bin. ."), "x.bin"},
+      {"\\\\?\\" + path("X.BIN"), "x.bin"},
+      {shortName.empty() ? std::string() : path(shortName), longName},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    if (c.given.empty()) {
+      splitset_test::caseLeftOut("a short name", "the volume makes no short names");
+      continue;
+    }
+    const std::string source = readFile(c.name);
+    const std::int32_t count = static_cast<std::int32_t>((source.size() + 1023) / 1024);
+    RecordingHost host;
+    const splitset::SplitResult split = SplitFile(c.given, 1, host);
+    EXPECT_EQ(split.mainFilePath, platform::directoryPart(c.given) + c.name + ".fsm");
+    EXPECT_EQ(readFile(c.name + ".fsm"), splitset::mainFileText(c.name, count));
+    std::set<std::string> expected = {"x.bin", longName, c.name + ".fsm", c.name + ".sha256sums"};
+    for (std::int32_t n = 1; n <= count; ++n) expected.insert(SegmentFileName(c.name, n));
+    EXPECT_EQ(listing(), expected);
+    const splitset::JoinResult join = JoinFile(path(c.name + ".fsm"), host);
+    EXPECT_EQ(join.outputPath, path(c.name));
+    EXPECT_TRUE(join.verified);
+    EXPECT_EQ(readFile(c.name), source);
+    for (const std::string& name : expected) {
+      if (name != "x.bin" && name != longName) fs::remove(splitset_test::fsPath(path(name)));
+    }
+  }
+}
+#endif
 
 TEST_F(SplitSetTest, DirectoryThatCannotBeWritten) {
 #ifdef _WIN32
