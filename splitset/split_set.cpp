@@ -481,31 +481,28 @@ JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions opt
     throw RefusedError(Refusal::OutputNotReplaceable, outputPath, error);
   }
 
-  // Every segment must be there before anything is written, and its size and bits
-  // are known; a segment that is there but cannot be opened (in use) stops the
+  // Every segment must be there before anything is written, and its size is
+  // known; a segment that is there but cannot be opened (in use) stops the
   // join when its turn comes, with the earlier file still intact. Segments are read
   // under shared locks: a set whose equal segments are links to one file
   // (hardlink, rdfind) joins, and still nobody may write them meanwhile.
   std::int64_t total = 0;
-  unsigned segmentBits = 0666;
   for (std::int32_t n = 1; n <= segmentCount; ++n) {
     if (n % kNamesBetweenStopPoints == 0) counter.stopPoint();
     const platform::FileStatus segment =
         platform::readableFileStatus(SegmentFileName(outputPath, n));
     total += std::min(segment.size, kToTheEnd - total);
-    segmentBits &= segment.mode;
   }
 
   // The file at outputPath is checked the way emptying it would be (read-only, in
-  // use, a directory) but left as it is: the new file is written beside it and
-  // takes its name only when complete, so any failure leaves it intact. Holding
-  // it locked keeps others from writing to it meanwhile; the new file takes its
-  // owner, group and permission bits, without set-ID bits. A new name gets no more
-  // than every segment allows (a private set joins into a private file), plus write
-  // for the owner, as the split gives its segments.
+  // use, a directory, another user's file in a sticky directory) but left as it is:
+  // the new file is written beside it and takes its name only when complete, so any
+  // failure leaves it intact. Holding it locked keeps others from writing to it
+  // meanwhile; the new file takes its owner, group, permission bits (without set-ID
+  // bits) and ACL, as far as the segments let (see below).
   std::optional<platform::FileReplacement> output;
   try {
-    output.emplace(outputPath, segmentBits | 0200);
+    output.emplace(outputPath, 0666);
     output->holdTarget();
   } catch (const platform::Error& error) {
     throw RefusedError(Refusal::OutputNotReplaceable, outputPath, error);
@@ -532,11 +529,18 @@ JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions opt
   counter.setTotal(total);
   std::int64_t offset = 0;
   std::unique_ptr<char[]> small;  // a small segment's bytes, read once
+  // Who the segments let read, and the bits they all have, as the files read were
+  // when they were opened (a name switched to another file after a first look
+  // counts as the file read).
+  platform::Readers readers;
+  unsigned segmentBits = 0666;
   for (std::int32_t n = 1; n <= segmentCount; ++n) {
     counter.stopPoint();
     platform::FileStatus status;
     platform::File segment =
         platform::File::openRead(SegmentFileName(outputPath, n), platform::Share::Read, &status);
+    readers.admitOnly(status);
+    segmentBits &= status.mode;
     // The segment as it was when it was opened, under a lock that keeps writers
     // out: no call is spent on finding its end. A size of 0 may hide data (some
     // file systems say 0 for files that have some), so that is read to the end.
@@ -578,6 +582,11 @@ JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions opt
   }
   while (hashes && hashes->pending() > 0) checkOldest();
   hashes.reset();
+  // The joined file lets nobody read whom some segment did not let read: the owner,
+  // group, bits and ACL of the file it replaces are kept only as far as that holds.
+  // A new name gets no more than every segment allows (a private set joins into a
+  // private file), plus write for the owner, as the split gives its segments.
+  output->limitReaders(readers, segmentBits | 0200);
   // The flush of a file that replaces another can take seconds; a stop that comes
   // meanwhile is still honoured, and the old file stays.
   output->flush();
