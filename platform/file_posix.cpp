@@ -510,6 +510,25 @@ void FileReplacement::discard() noexcept {
   }
 }
 
+namespace {
+
+// In a sticky folder (/tmp) only the owner of a file, the owner of the folder or root
+// may remove the file or rename another over it; raises that refusal for the name
+// path, whose lstat is info, before anything is done that would need it.
+void checkStickyFolder(const std::string& path, const struct stat& info, const char* verb) {
+  const uid_t self = ::geteuid();
+  if (self == 0 || info.st_uid == self) return;
+  std::string folder = directoryPart(path);
+  if (folder.empty()) folder.push_back('.');
+  struct stat folderInfo {};
+  if (::stat(folder.c_str(), &folderInfo) != 0) failErrno(verb, path, errno);
+  if ((folderInfo.st_mode & S_ISVTX) != 0 && folderInfo.st_uid != self) {
+    fail(verb, path, EPERM, kNotYours);
+  }
+}
+
+}  // namespace
+
 void FileReplacement::holdTarget() {
   m_held = File();
   m_keepsHeld = false;
@@ -520,17 +539,8 @@ void FileReplacement::holdTarget() {
     if (errno == ENOENT) return;
     failErrno("create", m_target, errno);
   }
-  // In a sticky directory only the owner of a file (or of the directory) may rename
-  // another file over it: the rename at the end would fail after all the work.
-  if (const uid_t self = ::geteuid(); self != 0 && info.st_uid != self && !S_ISDIR(info.st_mode)) {
-    std::string directory = directoryPart(m_target);
-    if (directory.empty()) directory.push_back('.');
-    struct stat folder {};
-    if (::stat(directory.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
-        folder.st_uid != self) {
-      fail("create", m_target, EPERM, kNotYours);
-    }
-  }
+  // The rename at the end would fail after all the work.
+  if (!S_ISDIR(info.st_mode)) checkStickyFolder(m_target, info, "create");
   if (S_ISLNK(info.st_mode)) return;
   if (S_ISDIR(info.st_mode)) failErrno("create", m_target, EISDIR);
   if (!S_ISREG(info.st_mode)) fail("create", m_target, EINVAL, kNotRegular);
@@ -753,13 +763,7 @@ void checkFolderLetsRemove(const std::string& path, const struct stat& info, con
   if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     failErrno(verb, path, errno);
   }
-  struct stat folderInfo {};
-  if (::stat(folder.c_str(), &folderInfo) != 0) failErrno(verb, path, errno);
-  const uid_t user = ::geteuid();
-  if ((folderInfo.st_mode & S_ISVTX) != 0 && user != 0 && info.st_uid != user &&
-      folderInfo.st_uid != user) {
-    fail(verb, path, EPERM, "Its folder is sticky and the file belongs to another user");
-  }
+  checkStickyFolder(path, info, verb);
 }
 
 // Raises what the removal of the open regular file fd would fail with for the flags

@@ -721,7 +721,7 @@ TEST_F(SplitSetTest, AnotherUsersSegmentInAStickyFolderLeavesTheEarlierSetWhole)
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_EQ(told, "Cannot create file \"" + path("sticky/f.2.fss") +
-                      "\". Its folder is sticky and the file belongs to another user");
+                      "\". It belongs to another user, in a folder where only its owner may replace it");
   EXPECT_EQ(listing(path("sticky")),
             (std::set<std::string>{"f", "f.fsm", "f.sha256sums", "f.1.fss", "f.2.fss", "f.3.fss"}));
   fs::rename(path("sticky/f"), path("sticky/new"));
