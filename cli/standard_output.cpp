@@ -13,7 +13,7 @@ void OutputStream::write(std::string_view text) {
 }
 
 void OutputStream::flush() {
-  if (std::fflush(m_file) != 0) failed(errno);
+  if (!platform::flushText(m_file)) failed(errno);
 }
 
 int OutputStream::finish() {

@@ -96,6 +96,93 @@ std::optional<std::int64_t> fileModifiedNs(const std::string& path) {
   return (ticks - kUnixEpochIn100ns) * 100;
 }
 
+namespace {
+
+std::int64_t ticksOf(const FILETIME& time) {
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
+
+// The stamp of an open handle: the last write, or the last change of the file's
+// attributes or size when that is later (FileBasicInfo's ChangeTime).
+std::optional<FileStamp> stampOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(handle, &info) == 0) return std::nullopt;
+  std::int64_t ticks = ticksOf(info.ftLastWriteTime);
+  FILE_BASIC_INFO basic{};
+  if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) != 0) {
+    ticks = std::max<std::int64_t>(ticks, basic.ChangeTime.QuadPart);
+  }
+  return FileStamp{info.dwVolumeSerialNumber,
+                   (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                   win::sizeOf(info), (ticks - kUnixEpochIn100ns) * 100};
+}
+
+std::optional<FileIdentity> identityOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(handle, &info) == 0) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber, 0,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+}  // namespace
+
+FileStamp fileStamp(const File& file) {
+  const std::optional<FileStamp> stamp = stampOfHandle(NativeFile::handle(file));
+  if (!stamp) throw Error("read file", file.path(), static_cast<int>(::GetLastError()));
+  return *stamp;
+}
+
+std::optional<FileStamp> fileStampAt(const std::string& path, bool followLinks) {
+  const std::optional<std::wstring> name = win::wideFromUtf8(path);
+  if (!name || name->empty()) return std::nullopt;
+  // No data access asked: such an open passes every share mode.
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  const win::Handle handle(::CreateFileW(name->c_str(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, flags, nullptr));
+  if (!handle.valid()) return std::nullopt;
+  return stampOfHandle(handle.get());
+}
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+  const std::optional<std::wstring> name = win::wideFromUtf8(path);
+  if (!name || name->empty()) return std::nullopt;
+  // No data access asked: such an open passes every share mode. Links are followed.
+  const win::Handle handle(::CreateFileW(name->c_str(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.valid()) return std::nullopt;
+  return identityOf(handle.get());
+}
+
+FileIdentity fileIdentity(const File& file) {
+  const std::optional<FileIdentity> identity = identityOf(NativeFile::handle(file));
+  if (!identity) throw Error("read file", file.path(), static_cast<int>(::GetLastError()));
+  return *identity;
+}
+
+std::string realFileName(const File& file) {
+  const std::string given = fileNamePart(file.path());
+  const std::optional<std::wstring> name = win::wideFromUtf8(file.path());
+  if (!name || name->empty()) return given;
+  // Opened through a link, the file's own record names what the link leads to; the
+  // name asked for is the link's, read from the link itself.
+  const DWORD attributes = ::GetFileAttributesW(name->c_str());
+  std::optional<std::wstring> recorded;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    const win::Handle link(::CreateFileW(name->c_str(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                         nullptr));
+    if (link.valid()) recorded = win::recordedName(link.get());
+  } else {
+    recorded = win::recordedName(NativeFile::handle(file));
+  }
+  return recorded && !recorded->empty() ? win::utf8FromWide(*recorded) : given;
+}
+
+void checkUsableName(const std::string& path) { win::widePath(path, "open"); }
+
 std::optional<FileKind> fileKind(const std::string& path) {
   const std::optional<std::wstring> name = win::wideFromUtf8(path);
   if (!name || name->empty()) return std::nullopt;

@@ -2,8 +2,11 @@
 // mode, the read-only attribute is the real one, and a replacement is renamed over
 // its target by the system.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -31,10 +34,64 @@ constexpr int kCreateAttempts = 100;
 constexpr DWORD kLongestName = 32767;  // characters in a path the system takes
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+bool isNotFound(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+// The longest name a file system here gives a file, in UTF-16 units.
+constexpr std::size_t kLongestNamePart = 255;
+
+// Whether a part of path is longer than any file's name can be.
+bool hasOverlongPart(const std::string& path) {
+  std::size_t begin = 0;
+  while (begin <= path.size()) {
+    std::size_t end = path.find_first_of("\\/", begin);
+    if (end == std::string::npos) end = path.size();
+    if (end - begin > kLongestNamePart &&
+        win::wideFromText(std::string_view(path).substr(begin, end - begin)).size() > kLongestNamePart) {
+      return true;
+    }
+    begin = end + 1;
+  }
+  return false;
+}
+
 // "Cannot <verb> file ...": reason says why where the system's text for code would
-// not (read-only, a directory, no regular file).
+// not (read-only, a directory, no regular file). A name too long for any file is
+// told as such: the system may say that it found nothing, or that the name is
+// invalid.
 [[noreturn]] void fail(const char* verb, const std::string& path, DWORD code, const char* reason = "") {
+  if (*reason == '\0' && (isNotFound(code) || code == ERROR_INVALID_NAME) && hasOverlongPart(path)) {
+    code = ERROR_FILENAME_EXCED_RANGE;
+  }
   throw Error(std::string(verb) + " file", path, static_cast<int>(code), reason);
+}
+
+// The last part of path: what follows its last separator, or a drive's ":" that
+// begins it ("C:x").
+std::string lastPart(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  if (separator != std::string::npos) return path.substr(separator + 1);
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])) != 0) {
+    return path.substr(2);
+  }
+  return path;
+}
+
+// Refuses, before anything is touched, a name under which the system would make or
+// find a file of another name (whatever the path's form: "\\?\" turns off what the
+// system drops, but the name must still open the same file in every form).
+void checkOwnName(const std::string& path, const char* verb) {
+  const std::string why = whyNotOwnName(lastPart(path));
+  if (!why.empty()) fail(verb, path, ERROR_INVALID_NAME, ("The name " + why).c_str());
+}
+
+// Refuses the open file when its name on disk is not the one path gives it: a
+// short name ("REPORT~1.TXT") or a name in other letters leads to a file that path
+// does not name. One name means one file.
+void checkRecordedName(HANDLE handle, const std::string& path, const char* verb) {
+  const std::optional<std::wstring> recorded = win::recordedName(handle);
+  const std::optional<std::wstring> given = win::wideFromUtf8(lastPart(path));
+  if (!recorded || !given || given->empty() || *recorded == *given) return;
+  fail(verb, path, ERROR_INVALID_NAME, ("The file there is named \"" + win::utf8FromWide(*recorded) + "\"").c_str());
 }
 
 DWORD shareMode(Share share) {
@@ -48,8 +105,6 @@ DWORD shareMode(Share share) {
   }
   return kShareAll;
 }
-
-bool isNotFound(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
 bool has(DWORD attributes, DWORD which) { return (attributes & which) != 0; }
 
@@ -175,6 +230,22 @@ std::optional<BY_HANDLE_FILE_INFORMATION> followedFileInformation(const std::str
   return info;
 }
 
+std::optional<std::wstring> recordedName(HANDLE handle) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const DWORD length = ::GetFinalPathNameByHandleW(handle, full.data(), static_cast<DWORD>(full.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_NONE);
+    if (length == 0) return std::nullopt;
+    if (length < full.size()) {
+      full.resize(length);
+      const std::size_t separator = full.find_last_of(L"\\/");
+      return separator == std::wstring::npos ? full : full.substr(separator + 1);
+    }
+    full.assign(length, L'\0');  // the size needed, with the closing zero
+  }
+  return std::nullopt;
+}
+
 }  // namespace win
 
 File::File(File&& other) noexcept
@@ -202,7 +273,7 @@ File File::openRead(const std::string& path, Share share, FileStatus* status) {
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle.valid()) failOpen("open", path, name, ::GetLastError());
   const BY_HANDLE_FILE_INFORMATION info = regularFileInformation(handle.get(), "open", path);
-  if (status != nullptr) *status = FileStatus{win::sizeOf(info), win::modeOfAttributes(info.dwFileAttributes), {}};
+  if (status != nullptr) *status = FileStatus{win::sizeOf(info), win::modeOfAttributes(info.dwFileAttributes), 0, 0, {}};
   return NativeFile::adopt(handle.release(), path);
 }
 
@@ -212,11 +283,12 @@ FileStatus readableFileStatus(const std::string& path) {
                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle.valid()) failOpen("open", path, name, ::GetLastError());
   const BY_HANDLE_FILE_INFORMATION info = regularFileInformation(handle.get(), "open", path);
-  return FileStatus{win::sizeOf(info), win::modeOfAttributes(info.dwFileAttributes), {}};
+  return FileStatus{win::sizeOf(info), win::modeOfAttributes(info.dwFileAttributes), 0, 0, {}};
 }
 
 File File::create(const std::string& path, unsigned mode) {
   const std::wstring name = win::widePath(path, "create");
+  checkOwnName(path, "create");
   // A new file every time, as on other systems: CREATE_NEW never follows a link at
   // the name, and the file gets exactly the attributes asked for.
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
@@ -357,14 +429,17 @@ void File::close() {
 
 FileReplacement::FileReplacement(const std::string& target, unsigned mode) : m_target(target) {
   win::widePath(target, "create");  // a name that is no UTF-8 is told as the target's
+  checkOwnName(target, "create");
   // A hidden file beside the target, so that the rename stays on its volume.
   DWORD code = ERROR_FILE_EXISTS;
   for (int attempt = 0; !m_file.isOpen() && attempt < kCreateAttempts; ++attempt) {
     std::string name = hiddenTempName(target);
     const std::wstring wide = win::widePath(name, "create");
     // Readable too: a caller may read back what it wrote (to hash what landed).
-    // DELETE lets the open mark the file for deletion and rename it.
-    win::Handle handle(::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+    // DELETE lets the open mark the file for deletion and rename it; WRITE_DAC and
+    // WRITE_OWNER let commit() give it the security of the file it replaces.
+    win::Handle handle(::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC | WRITE_OWNER,
+                                     0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_HIDDEN, nullptr));
     if (handle.valid()) {
       m_tempName = std::move(name);
@@ -413,7 +488,9 @@ void FileReplacement::discard() noexcept {
 
 void FileReplacement::holdTarget() {
   m_held = File();
+  m_keepsHeld = false;
   const std::wstring name = win::widePath(m_target, "create");
+  checkOwnName(m_target, "create");
   const DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = ::GetLastError();
@@ -428,7 +505,8 @@ void FileReplacement::holdTarget() {
   // without sharing, nobody may read, write or delete it meanwhile. Write access is
   // asked for all the same: a running program's file refuses it (while it refuses
   // no DELETE open), so a program that still runs is not taken as gone.
-  win::Handle handle(::CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_DATA, 0, nullptr,
+  win::Handle handle(::CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_DATA | READ_CONTROL, 0,
+                                   nullptr,
                                    OPEN_EXISTING,
                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!handle.valid()) {
@@ -438,9 +516,69 @@ void FileReplacement::holdTarget() {
   }
   const BY_HANDLE_FILE_INFORMATION info = regularFileInformation(handle.get(), "create", m_target);
   if (isReadOnlyFile(info.dwFileAttributes)) fail("create", m_target, ERROR_ACCESS_DENIED, kAccessDenied);
-  // The new file keeps the permissions its folder gives it: a read-only old file
-  // was refused above, and no other attribute is carried over.
+  checkRecordedName(handle.get(), m_target, "create");
+  // The new file gets the old file's security descriptor (a read-only old file was
+  // refused above, and no other attribute is carried over). A volume that keeps
+  // none (FAT) has none to give.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(handle.get(), SE_FILE_OBJECT,
+                        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                        nullptr, nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS &&
+      descriptor != nullptr) {
+    const DWORD length = ::GetSecurityDescriptorLength(descriptor);
+    m_heldAcl.assign(static_cast<const char*>(descriptor), length);
+    m_keepsHeld = true;
+  }
+  if (descriptor != nullptr) ::LocalFree(descriptor);
   m_held = NativeFile::adopt(handle.release(), m_target);
+}
+
+void FileReplacement::setMode(unsigned mode) {
+  m_wantedMode = mode & 0777;
+  m_file.setMode(*m_wantedMode);
+}
+
+void FileReplacement::limitReaders(const Readers& allowed, unsigned newFileBits) {
+  // Kept for the interface's sake: Windows rights are the security descriptor's,
+  // carried over whole, and a new name's are its folder's.
+  m_allowed = allowed;
+  m_newFileBits = newFileBits & 0777;
+}
+
+void FileReplacement::applyAccess() {
+  if (!m_keepsHeld) return;
+  const HANDLE handle = NativeFile::handle(m_file);
+  const auto descriptor = reinterpret_cast<PSECURITY_DESCRIPTOR>(m_heldAcl.data());
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) == 0 ||
+      ::GetSecurityDescriptorControl(descriptor, &control, &revision) == 0) {
+    fail("create", m_target, ::GetLastError());
+  }
+  if (present != 0) {
+    // The old file's own entries; inherited ones come from the folder again, as for
+    // the old file, unless it was protected from inheriting.
+    const SECURITY_INFORMATION which =
+        DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    const DWORD code = ::SetSecurityInfo(handle, SE_FILE_OBJECT, which, nullptr, nullptr, dacl, nullptr);
+    if (code != ERROR_SUCCESS && code != ERROR_NOT_SUPPORTED && code != ERROR_INVALID_FUNCTION) {
+      fail("create", m_target, code);
+    }
+  }
+  // The owner and group where this process may give them (an administrator with the
+  // right to restore files may); otherwise the file stays its maker's.
+  PSID owner = nullptr;
+  PSID group = nullptr;
+  if (::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) != 0 &&
+      ::GetSecurityDescriptorGroup(descriptor, &group, &defaulted) != 0 && owner != nullptr) {
+    SECURITY_INFORMATION which = OWNER_SECURITY_INFORMATION;
+    if (group != nullptr) which |= GROUP_SECURITY_INFORMATION;
+    ::SetSecurityInfo(handle, SE_FILE_OBJECT, which, owner, group, nullptr, nullptr);
+  }
 }
 
 bool FileReplacement::replacesAFile() const {
@@ -477,6 +615,7 @@ void FileReplacement::commit() {
         fail("create", m_target, ERROR_ACCESS_DENIED, kAccessDenied);
       }
     }
+    applyAccess();
     // The name it takes is no temporary: it is shown like any other file.
     const HANDLE handle = NativeFile::handle(m_file);
     if (const DWORD code = changeAttributes(handle, 0, FILE_ATTRIBUTE_HIDDEN); code != 0) {
@@ -547,6 +686,7 @@ void checkRemovable(DWORD attributes, const char* verb, const std::string& path)
 // opens): such a file is in use and stays. An invalid handle when nothing is there
 // and the removal allows that.
 HANDLE openForRemoval(const std::string& path, const std::wstring& name, const char* verb, Removal removal) {
+  checkOwnName(path, verb);
   const DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = ::GetLastError();
@@ -567,6 +707,7 @@ HANDLE openForRemoval(const std::string& path, const std::wstring& name, const c
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileInformationByHandle(handle.get(), &info) == 0) fail(verb, path, ::GetLastError());
   checkRemovable(info.dwFileAttributes, verb, path);
+  checkRecordedName(handle.get(), path, verb);
   return handle.release();
 }
 
@@ -591,6 +732,8 @@ void removeForReplacement(const std::string& path) { removeFile(path, "create", 
 void checkReplaceable(const std::string& path, Replacing replacing) {
   const Removal removal = replacing == Replacing::ByNewFile ? Removal::ForNewFile : Removal::ForReplacing;
   const std::wstring name = win::widePath(path, "create");
+  // No file can take a name that long, whatever the system says of it.
+  if (hasOverlongPart(path)) fail("create", path, ERROR_FILENAME_EXCED_RANGE);
   const win::Handle held(openForRemoval(path, name, "create", removal));
 }
 

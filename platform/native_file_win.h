@@ -27,6 +27,10 @@ std::optional<BY_HANDLE_FILE_INFORMATION> followedFileInformation(const std::str
 // read-only file 0444, any other 0666.
 unsigned modeOfAttributes(DWORD attributes);
 
+// The last part of the open file's path as the system records it: its long name,
+// in the letter case it has on disk. Nothing when the system does not tell.
+std::optional<std::wstring> recordedName(HANDLE handle);
+
 inline std::int64_t sizeOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
 }

@@ -50,6 +50,16 @@ std::string fullPath(const std::string& path);
 // named from folder.
 std::string pathFrom(const std::string& folder, const std::string& name);
 
+// Why a file made under name (one component of a path, no separator) would not be
+// known by that very name, or "" when it would. On Windows: a name holding ":" (a
+// drive, "Z:x", or a stream, "x:y"), a name ending in a dot or a blank (the system
+// drops them: "notes." opens "notes"), and the name of a device, CON, PRN, AUX,
+// NUL, COM1 to COM9 or LPT1 to LPT9 (also with the superscript digits 1, 2 and
+// 3), in any letter case and with any extension ("aux.txt"). Elsewhere always "".
+// The reason reads after "a name that", e.g. "ends in a dot or a blank, which
+// Windows drops".
+std::string whyNotOwnName(const std::string& name);
+
 // The current directory; empty when it cannot be read.
 std::string currentDirectory();
 

@@ -35,7 +35,16 @@ std::string fullPath(const std::string& given) {
       const DWORD length = ::GetFullPathNameW(wide->c_str(), needed, full.data(), nullptr);
       if (length != 0 && length < needed) {
         full.resize(length);
-        return win::utf8FromWide(full);
+        std::string result = win::utf8FromWide(full);
+        // The system drops the dots and blanks that end a name ("notes." is
+        // notes); a text about the name as given still shows them.
+        const std::string name = fileNamePart(given);
+        const std::size_t kept = name.find_last_not_of(". ");
+        if (kept != std::string::npos && kept + 1 < name.size() &&
+            fileNamePart(result) == name.substr(0, kept + 1)) {
+          result += name.substr(kept + 1);
+        }
+        return result;
       }
     }
   }

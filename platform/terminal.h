@@ -25,6 +25,10 @@ void guardStandardStreams();
 // when the write fails, with errno set.
 bool writeText(std::FILE* stream, std::string_view text);
 
+// Hands what stream has buffered to the system. False when that fails, with errno
+// set; on every system a reader that has gone is EPIPE.
+bool flushText(std::FILE* stream);
+
 // True for the control bytes: below 0x20, and 0x7F.
 constexpr bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 

@@ -29,4 +29,6 @@ bool writeText(std::FILE* stream, std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }
 
+bool flushText(std::FILE* stream) { return std::fflush(stream) == 0; }
+
 }  // namespace platform

@@ -27,7 +27,18 @@ HANDLE consoleOf(std::FILE* stream) {
 // large writes.
 constexpr DWORD kConsoleChunk = 8192;
 
+// Sets errno for a write of the C library that failed: it says EINVAL for a pipe
+// whose reader has gone, which the system tells as ERROR_NO_DATA (ERROR_BROKEN_PIPE
+// for some pipes); elsewhere that is EPIPE, "Broken pipe". Always false.
+bool failedWrite() {
+  const DWORD code = ::GetLastError();
+  if (code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE) errno = EPIPE;
+  return false;
+}
+
 }  // namespace
+
+bool flushText(std::FILE* stream) { return std::fflush(stream) == 0 || failedWrite(); }
 
 bool standardErrorIsTerminal() {
   DWORD mode = 0;
@@ -45,10 +56,10 @@ void guardStandardStreams() {}
 
 bool writeText(std::FILE* stream, std::string_view text) {
   const HANDLE console = consoleOf(stream);
-  if (console == nullptr) return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  if (console == nullptr) return std::fwrite(text.data(), 1, text.size(), stream) == text.size() || failedWrite();
   if (text.empty()) return true;
   // What the stream holds goes first, so that the order of the texts stays.
-  if (std::fflush(stream) != 0) return false;
+  if (!flushText(stream)) return false;
   // A byte that is no UTF-8 (a name from another system) is shown as U+FFFD.
   const std::wstring converted = win::wideFromText(text);
   if (converted.empty()) {

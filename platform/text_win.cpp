@@ -87,6 +87,8 @@ std::string errorText(DWORD code) {
       return "No space left on device";
     case ERROR_WRITE_PROTECT:
       return "Read-only file system";
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "File name too long";
     default:
       break;
   }

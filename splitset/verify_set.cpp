@@ -42,6 +42,7 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
   }
   const std::string listPath = ChecksumListName(set->outputPath);
   if (!platform::fileKind(listPath)) {  // a dangling link is a list that cannot be read
+    platform::checkUsableName(listPath);  // a name the system cannot take says so
     throw platform::Error("verify the set of", mainFilePath, 0,
                           "it has no checksum list \"" + platform::fullPath(listPath) + "\"");
   }

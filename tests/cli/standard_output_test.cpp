@@ -1,8 +1,19 @@
 #include "cli/standard_output.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -73,6 +84,52 @@ TEST(StandardOutput, ConsoleHostRemembersALostReport) {
   host.infoMessage("Done!!");
   EXPECT_EQ(out.error(), ENOSPC) << "each message is flushed as it is printed";
   EXPECT_EQ(textOf(err.get()), "");
+}
+
+// The write end of a pipe whose reader has gone, as a stream; nothing when no pipe
+// could be made.
+FilePointer pipeWithoutReader() {
+#ifdef _WIN32
+  HANDLE reader = nullptr;
+  HANDLE writer = nullptr;
+  if (::CreatePipe(&reader, &writer, nullptr, 0) == 0) return FilePointer(nullptr, &std::fclose);
+  ::CloseHandle(reader);
+  const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(writer), _O_WRONLY);
+  if (fd < 0) {
+    ::CloseHandle(writer);
+    return FilePointer(nullptr, &std::fclose);
+  }
+  return FilePointer(::_fdopen(fd, "wb"), &std::fclose);
+#else
+  int fds[2];
+  if (::pipe(fds) != 0) return FilePointer(nullptr, &std::fclose);
+  ::close(fds[0]);
+  return FilePointer(::fdopen(fds[1], "w"), &std::fclose);
+#endif
+}
+
+// A reader that has gone is told with the same words on every system.
+TEST(StandardOutput, AReaderThatHasGoneIsABrokenPipe) {
+#ifndef _WIN32
+  // As the program runs: the write fails instead of ending the process.
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+#endif
+  for (const bool flushedByItself : {false, true}) {
+    SCOPED_TRACE(flushedByItself ? "the write hands it on" : "the end hands it on");
+    const FilePointer pipe = pipeWithoutReader();
+    ASSERT_NE(pipe, nullptr);
+    const FilePointer err(std::tmpfile(), &std::fclose);
+    ASSERT_NE(err, nullptr);
+    cli::OutputStream out(pipe.get());
+    // Larger than any stream buffer: the write itself reaches the pipe.
+    out.write(flushedByItself ? std::string(1 << 20, 'x') : std::string("Done!!\n"));
+    EXPECT_EQ(cli::finishStandardOutput("dezevira-cli", 0, out, err.get()), 1);
+    EXPECT_EQ(out.error(), EPIPE);
+    EXPECT_EQ(textOf(err.get()), "dezevira-cli: standard output: Broken pipe\n");
+  }
+#ifndef _WIN32
+  std::signal(SIGPIPE, previous);
+#endif
 }
 
 }  // namespace

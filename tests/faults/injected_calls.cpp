@@ -69,7 +69,6 @@ using fault_injection::faults;
 extern "C" {
 
 int __real_flock(int fd, int operation);
-int __real_close(int fd);
 ssize_t __real_copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset,
                                size_t length, unsigned flags);
 ssize_t __real_read(int fd, void* buffer, size_t count);
@@ -81,6 +80,7 @@ int __real_fdatasync(int fd);
 int __real_fsync(int fd);
 int __real_rename(const char* from, const char* to);
 int __real_linkat(int fromDir, const char* from, int toDir, const char* to, int flags);
+int __real_close(int fd);
 
 int __wrap_flock(int fd, int operation) {
   if (faults().flockError != 0) return fault_injection::fail(faults().flockError);
@@ -94,17 +94,6 @@ int __wrap_flock(int fd, int operation) {
   const int result = __real_flock(fd, operation);
   if (result == 0 && (operation & LOCK_UN) == 0 && faults().afterFlock) faults().afterFlock(fd);
   return result;
-}
-
-int __wrap_close(int fd) {
-  if (faults().closeError != 0) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
-      __real_close(fd);
-      return fault_injection::fail(faults().closeError);
-    }
-  }
-  return __real_close(fd);
 }
 
 ssize_t __wrap_copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset,
@@ -173,6 +162,17 @@ int __wrap_rename(const char* from, const char* to) {
 int __wrap_linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
   fault_injection::record("linkat");
   return __real_linkat(fromDir, from, toDir, to, flags);
+}
+
+int __wrap_close(int fd) {
+  bool fails = fault_injection::namedAs(fd, faults().closeErrorName);
+  if (faults().closeErrorForWriters) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    fails = fails || (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY);
+  }
+  const int result = __real_close(fd);
+  if (result == 0 && fails) return fault_injection::fail(faults().closeError);
+  return result;
 }
 
 }  // extern "C"

@@ -31,10 +31,15 @@ struct Faults {
   // writeError.
   std::string writeErrorName;
   int writeError = 0;
-  int syncError = 0;         // fdatasync and fsync fail with this errno
-  // Closes of descriptors open for writing fail with this errno, a late write error
-  // as NFS reports it; the descriptor is released all the same, as Linux does.
+  // close of any descriptor open on a file whose name ends with this fails with
+  // closeError after it closed the descriptor, as Linux does for a write error that
+  // shows only then (NFS, a full quota).
+  std::string closeErrorName;
   int closeError = 0;
+  // With closeError, the close of every descriptor open for writing fails so too:
+  // also a file that has no name yet (a join's unnamed new file).
+  bool closeErrorForWriters = false;
+  int syncError = 0;         // fdatasync and fsync fail with this errno
   int renameError = 0;       // rename fails with this errno
   int modeError = 0;         // fchmod and fchown fail with this errno
   // When above zero, read, pread, write and copy_file_range are each asked for at

@@ -44,6 +44,7 @@ TEST_F(LateWriteErrorTest, AnErrorFromCloseFailsTheJoin) {
 
     ArmedFaults faults;
     faults->closeError = EIO;
+    faults->closeErrorForWriters = true;
     RecordingHost host;
     EXPECT_EQ(errorOf([&] { splitset::JoinFile(path("out.fsm"), host); }),
               "Cannot write file \"" + path("out") + "\". Input/output error");

@@ -4,6 +4,9 @@
 // arguments. What the layer does is checked with the plain Win32 calls, not with
 // the layer.
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,7 @@
 #include "platform/stop_signals.h"
 #include "platform/stop_signals_win.h"
 #include "platform/terminal.h"
+#include "platform/text_win.h"
 
 namespace {
 
@@ -66,6 +70,13 @@ std::wstring wide(const std::string& text) {
   ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
                         result.data(), length);
   return result;
+}
+
+// An ASCII name (a short name) as the program takes it.
+std::string narrow(const std::wstring& name) {
+  std::string text;
+  for (const wchar_t unit : name) text += static_cast<char>(unit);
+  return text;
 }
 
 // The text of the error that action raises, or "" when it raises none.
@@ -374,6 +385,60 @@ TEST_F(WindowsLayer, ReplacementKeepsTheOldFileWhenTheRenameFails) {
   EXPECT_EQ(rawEntries(), std::vector<std::wstring>{L"t.bin"}) << "a dropped replacement leaves nothing";
 }
 
+// The access control list of the file at path, in the system's text form (SDDL);
+// nothing when it cannot be read.
+std::optional<std::wstring> daclText(const std::string& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetNamedSecurityInfoW(wide(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  LPWSTR text = nullptr;
+  std::optional<std::wstring> result;
+  if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                             &text, nullptr) != 0) {
+    result = text;
+    ::LocalFree(text);
+  }
+  ::LocalFree(descriptor);
+  return result;
+}
+
+// A file that replaces another keeps the old one's access control list, also one
+// that inherits nothing from the folder and lets fewer in than the folder would.
+TEST_F(WindowsLayer, ReplacementKeepsTheOldFilesAccessControlList) {
+  writeRaw("t.bin", "old");
+  const std::wstring wanted = L"D:P(A;;FA;;;BA)(A;;FR;;;AN)";
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_NE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(wanted.c_str(), SDDL_REVISION_1, &descriptor,
+                                                                   nullptr),
+            0);
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_NE(::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted), 0);
+  std::wstring target = wide(path("t.bin"));
+  const DWORD set = ::SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT,
+                                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                            nullptr, nullptr, dacl, nullptr);
+  ::LocalFree(descriptor);
+  const std::optional<std::wstring> before = daclText(path("t.bin"));
+  if (set != ERROR_SUCCESS || before != wanted) {
+    GTEST_SKIP() << "this system keeps no access control list on the file (" << set << ", "
+                 << (before ? platform::win::utf8FromWide(*before) : std::string("none")) << ")";
+  }
+  {
+    platform::FileReplacement replacement(path("t.bin"));
+    replacement.holdTarget();
+    replacement.file().write("new data", 8);
+    replacement.commit();
+  }
+  EXPECT_EQ(readRaw("t.bin"), "new data");
+  const std::optional<std::wstring> after = daclText(path("t.bin"));
+  ASSERT_TRUE(after.has_value());
+  EXPECT_TRUE(*after == wanted) << "the new file has another list";
+}
+
 // A process killed before its commit leaves no temporary file behind, whatever
 // the new file was made (read-only too) and whether it held an old file, which
 // stays whole and free for others.
@@ -475,6 +540,71 @@ TEST_F(WindowsLayer, LinksAreReplacedNotWrittenThrough) {
   EXPECT_EQ(platform::fileKind(link), platform::FileKind::Regular);
   EXPECT_EQ(readRaw("link.bin"), "new");
   EXPECT_EQ(readRaw("target.bin"), "kept");
+}
+
+// A name that the system would resolve to another file is refused by everything
+// that creates, replaces or removes a file, in every form of the path, and the
+// file it would reach is left as it is: one name means one file.
+TEST_F(WindowsLayer, NamesThatReachAnotherFileAreRefused) {
+  writeRaw("notes", "kept");
+  const std::string longName = "Report for the board.txt";
+  writeRaw(longName, "kept");
+  std::wstring shortPath(MAX_PATH + 1, L'\0');
+  const DWORD length = ::GetShortPathNameW(wide(path(longName)).c_str(), shortPath.data(), MAX_PATH);
+  shortPath.resize(length <= MAX_PATH ? length : 0);
+  const std::wstring shortName = shortPath.substr(shortPath.find_last_of(L'\\') + 1);
+  const std::string dots = "The name ends in a dot or a blank, which Windows drops";
+  const std::string device = "The name is reserved for a device";
+  const struct {
+    std::string name;
+    std::string reason;
+  } names[] = {
+      {"notes.", dots},
+      {"notes..", dots},
+      {"notes ", dots},
+      {"CON", device},
+      {"con.txt", device},
+      {"Nul", device},
+      {"COM9.x", device},
+      {"LPT1", device},
+      {"x:stream", "The name holds \":\", which names a drive or a stream"},
+      {shortName.empty() || shortName == wide(longName) ? std::string() : narrow(shortName),
+       "The file there is named \"" + longName + "\""},
+  };
+  const struct {
+    const char* verb;
+    std::function<void(const std::string&)> run;
+  } operations[] = {
+      {"create", [](const std::string& name) { platform::File::create(name); }},
+      {"create",
+       [](const std::string& name) {
+         platform::FileReplacement replacement(name);
+         replacement.holdTarget();
+         replacement.file().write("new", 3);
+         replacement.commit();
+       }},
+      {"create", [](const std::string& name) { platform::removeForReplacement(name); }},
+      {"create", [](const std::string& name) { platform::checkReplaceable(name, platform::Replacing::ByNewFile); }},
+      {"delete", [](const std::string& name) { platform::deleteFile(name); }},
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.name);
+    if (n.name.empty()) {
+      std::printf("[   NOTE   ] no short names on this volume\n");
+      continue;
+    }
+    for (const std::string& given : {path(n.name), "\\\\?\\" + path(n.name)}) {
+      for (const auto& operation : operations) {
+        EXPECT_EQ(errorOf([&] { operation.run(given); }),
+                  "Cannot " + std::string(operation.verb) + " file \"" + platform::fullPath(given) + "\". " +
+                      n.reason)
+            << given;
+      }
+    }
+    EXPECT_EQ(readRaw("notes"), "kept");
+    EXPECT_EQ(readRaw(longName), "kept");
+    EXPECT_EQ(rawEntries().size(), 2u) << "nothing was made";
+  }
 }
 
 // Path parts with either separator and drive letters.

@@ -138,13 +138,9 @@ TEST_F(ChecksumSetTest, ANameTooLongForAListSplitsOnlyWithoutOne) {
   writeFile(name, patternBytes(3000, 7));
   RecordingHost host;
   const std::string error = errorOf([&] { SplitFile(path(name), 1, host); });
-#ifdef _WIN32
-  // The reason is the system's own: Windows finds the name invalid, Wine says that
-  // no such file is there.
-  EXPECT_EQ(error.rfind("Cannot create file \"" + path(name + ".sha256sums") + "\". ", 0), 0u) << error;
-#else
+  // The same reason on every system, whatever the system says of such a name
+  // (Windows finds it invalid, Wine finds no such file).
   EXPECT_EQ(error, "Cannot create file \"" + path(name + ".sha256sums") + "\". File name too long");
-#endif
 }
 
 TEST_F(ChecksumSetTest, AStaleListIsRemovedBeforeTheFirstSegment) {
@@ -400,6 +396,13 @@ TEST_F(ChecksumSetTest, VerifyWithoutAListOrWithACorruptedMainFile) {
   EXPECT_EQ(errorOf([&] { VerifySet(path("bad.fsm"), host); }),
             "Cannot verify the set of \"" + path("bad.fsm") +
                 "\": the main file is corrupted (it has only 1 line, not 5)");
+#ifdef _WIN32
+  // A line 4 that is no UTF-8 names no file here: that is the reason, as a join
+  // says it, not a missing list.
+  writeFile("odd.fsm", splitset::mainFileText("odd\xFF", 1));
+  EXPECT_EQ(errorOf([&] { VerifySet(path("odd.fsm"), host); }),
+            "Cannot open file \"" + path("odd\xFF.sha256sums") + "\". The name is not valid UTF-8");
+#endif
 }
 
 TEST_F(ChecksumSetTest, VerifyNamesASegmentThatCannotBeOpened) {
