@@ -1020,6 +1020,9 @@ TEST_F(SplitSetTest, Line4ThatWindowsReadsAsAnotherNameIsRefused) {
       continue;
     }
     writeFile("m.fsm", splitset::mainFileText(c.line4, 1));
+    // Whatever a join that let the name through made is removed by that name too:
+    // the plain form of "COM1" is the port.
+    literals.push_back(L"\\\\?\\" + splitset_test::fsPath(path(c.line4)).wstring());
     if (c.line4.find(':') != std::string::npos) {
       writeFile(c.line4.substr(c.line4.find(':') + 1) + ".1.fss", "segment");
     } else {
