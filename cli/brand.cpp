@@ -13,6 +13,7 @@
 #include "exemod/branding.h"
 #include "exemod/exe_mod.h"
 #include "exemod/jpeg_picture.h"
+#include "exemod/program_image.h"
 #include "exemod/trailer.h"
 #include "exemod/trailer_writer.h"
 #include "platform/error.h"
@@ -31,10 +32,12 @@ constexpr std::int64_t kMaxProgramBytes = 512LL << 20;
 constexpr const char* kBrandUsage =
     "Usage:\n"
     "  dezevira-cli brand PROGRAM [--title T] [--link-caption C] [--url U]\n"
-    "                     [--banner FILE.jpg] [-o OUT]\n"
+    "                     [--banner FILE.jpg] [--drop-other-data] [-o OUT]\n"
     "  dezevira-cli brand --show PROGRAM\n"
     "Writes PROGRAM with a branding trailer holding the given texts and banner\n"
-    "(replacing any trailer it had) to OUT, or to PROGRAM itself without -o.\n";
+    "(replacing any trailer it had) to OUT, or to PROGRAM itself without -o.\n"
+    "Other data after the program (an installer's, an archive's payload) is\n"
+    "refused; --drop-other-data removes it. --show reports it.\n";
 
 int usageError(const std::string& message) {
   return cli::usageError("dezevira-cli brand", message, "dezevira-cli brand");
@@ -88,6 +91,46 @@ std::string unusableFile(const std::string& path, const char* verb) {
   return platform::Error(std::string(verb) + " file", path, 0, reason).what();
 }
 
+// Prints the line of --show about data after the program that is not a trailer
+// of ours; nothing when there is none.
+void showOtherData(const std::string& path) {
+  std::string image;
+  std::uint64_t end = 0;
+  try {
+    image = readWholeFile(path, kMaxProgramBytes);
+    end = exemod::programEnd(image);
+  } catch (const platform::Error& error) {
+    printLine("Other data: ", std::string("cannot be told (") + error.what() + ")");
+    return;
+  }
+  const std::uint64_t other = exemod::otherDataSize(image, end);
+  if (other == 0) return;
+  standardOutput().write(std::to_string(other) + (other == 1 ? " byte" : " bytes") +
+                         " of other data after the program\n");
+}
+
+void showBanner(const std::string& path) {
+  std::string block;
+  try {
+    block = exemod::readMarkedBlock(path, exemod::kBannerTag, exemod::kMaxBannerBytes);
+  } catch (const platform::Error& error) {
+    printLine("Banner: ", std::string("cannot be read (") + error.what() + ")");
+    return;
+  }
+  if (block.empty()) {
+    printLine("Banner: ", "none");
+    return;
+  }
+  std::string description = std::to_string(block.size()) + " bytes, ";
+  try {
+    const exemod::Picture picture = exemod::decodeJpeg(exemod::ScrambleBytes(block));
+    description += std::to_string(picture.width) + " x " + std::to_string(picture.height) + " pixels";
+  } catch (const platform::Error& error) {
+    description += "cannot be decoded (" + exemod::describedJpegError(error) + ")";
+  }
+  printLine("Banner: ", description);
+}
+
 int show(const std::string& path) {
   try {
     // The reads below take a missing file, or a directory, for a program without
@@ -103,25 +146,8 @@ int show(const std::string& path) {
     } else {
       printLine("Text record: ", "none");
     }
-    std::string block;
-    try {
-      block = exemod::readMarkedBlock(path, exemod::kBannerTag, exemod::kMaxBannerBytes);
-    } catch (const platform::Error& error) {
-      printLine("Banner: ", std::string("cannot be read (") + error.what() + ")");
-      return kExitOk;
-    }
-    if (block.empty()) {
-      printLine("Banner: ", "none");
-    } else {
-      std::string description = std::to_string(block.size()) + " bytes, ";
-      try {
-        const exemod::Picture picture = exemod::decodeJpeg(exemod::ScrambleBytes(block));
-        description += std::to_string(picture.width) + " x " + std::to_string(picture.height) + " pixels";
-      } catch (const platform::Error& error) {
-        description += "cannot be decoded (" + exemod::describedJpegError(error) + ")";
-      }
-      printLine("Banner: ", description);
-    }
+    showBanner(path);
+    showOtherData(path);
     return kExitOk;
   } catch (const std::exception& error) {
     return failure(error.what());
@@ -133,6 +159,7 @@ struct BrandRequest {
   std::optional<std::string> output;
   std::optional<std::string> bannerFile;
   exemod::TrailerContent content;
+  bool dropOtherData = false;
 };
 
 int brand(const BrandRequest& request) {
@@ -149,8 +176,14 @@ int brand(const BrandRequest& request) {
     if (request.bannerFile) content.banner = readWholeFile(*request.bannerFile, exemod::kMaxBannerBytes);
 
     std::string branded;
+    std::uint64_t dropped = 0;
     try {
-      branded = exemod::brandedImage(image, content);
+      branded = exemod::brandedImage(image, content,
+                                     request.dropOtherData ? exemod::OtherData::Drop : exemod::OtherData::Refuse);
+      if (request.dropOtherData) dropped = exemod::otherDataSize(image, exemod::programImageEnd(image));
+    } catch (const exemod::OtherDataError& error) {
+      return failure(platform::fullPath(request.program) + ": " + error.what() +
+                     "; nothing was written (--drop-other-data removes them)");
     } catch (const platform::Error& error) {
       return failure(platform::fullPath(request.program) + ": " + error.what());
     }
@@ -164,6 +197,10 @@ int brand(const BrandRequest& request) {
     // made.
     const unsigned mode = platform::fileMode(request.program).value_or(0755) & 0777;
     exemod::writeProgramFile(output, branded, mode);
+    if (dropped != 0) {
+      standardOutput().write("Dropped " + std::to_string(dropped) + (dropped == 1 ? " byte" : " bytes") +
+                             " of other data after the program\n");
+    }
     printLine("Wrote ", platform::fullPath(output) + " (" + std::to_string(branded.size()) +
                            " bytes)");
     return kExitOk;
@@ -178,6 +215,7 @@ int runBrand(const std::vector<std::string>& args) {
   static constexpr Option kOptions[] = {
       {"--show", false},  {"--title", true}, {"--link-caption", true}, {"--url", true},
       {"--banner", true}, {"-o", true},      {"--output", true},
+      {"--drop-other-data", false},
   };
   ParsedOptions options;
   if (const auto problem = parseOptions(args, kOptions, options)) return usageError(*problem);
@@ -198,6 +236,7 @@ int runBrand(const std::vector<std::string>& args) {
   request.content.linkCaption = options.value("--link-caption");
   request.content.linkAddress = options.value("--url");
   request.bannerFile = options.value("--banner");
+  request.dropOtherData = options.has("--drop-other-data");
   request.output = options.has("-o") ? options.value("-o") : options.value("--output");
   const std::vector<std::string>& programs = options.paths;
 
@@ -205,7 +244,8 @@ int runBrand(const std::vector<std::string>& args) {
   request.program = programs.front();
   if (showOnly) {
     const auto& c = request.content;
-    if (c.title || c.linkCaption || c.linkAddress || request.bannerFile || request.output) {
+    if (c.title || c.linkCaption || c.linkAddress || request.bannerFile || request.output ||
+        request.dropOtherData) {
       return usageError("--show takes no other option");
     }
     return show(request.program);

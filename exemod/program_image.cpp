@@ -256,6 +256,12 @@ PeLayout peLayout(const std::string& image) {
   return layout;
 }
 
+std::uint64_t programEnd(const std::string& image) {
+  if (hasElfMagic(image)) return elfImageEnd(image);
+  if (!hasMzHeader(image)) throw platform::Error(kNeither);
+  return peLayout(image).end;
+}
+
 std::uint64_t programImageEnd(const std::string& image) {
   if (hasElfMagic(image)) return elfImageEnd(image);
   if (!hasMzHeader(image)) throw platform::Error(kNeither);

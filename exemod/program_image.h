@@ -42,10 +42,14 @@ bool hasMzHeader(std::string_view image);
 PeLayout peLayout(const std::string& image);
 
 // Where the program in image ends, for an ELF file (elfImageEnd) or a PE file
-// (peLayout). Raises platform::Error as those do, "Not a program file (neither
-// ELF nor PE)" for anything else, and refuses a signed PE file: a trailer
-// appended after its certificate table would break the signature, and one put
-// before it would not end the file, where the program looks for its text.
+// (peLayout), signed or not. Raises platform::Error as those do, and "Not a
+// program file (neither ELF nor PE)" for anything else.
+std::uint64_t programEnd(const std::string& image);
+
+// programEnd for a program that is to carry a trailer: refuses a signed PE file
+// too, since a trailer appended after its certificate table would break the
+// signature, and one put before it would not end the file, where the program
+// looks for its text.
 std::uint64_t programImageEnd(const std::string& image);
 
 }  // namespace exemod

@@ -42,7 +42,86 @@ void appendLengthWord(std::string& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
 }
 
+constexpr std::size_t kLengthWordSize = 4;
+constexpr std::size_t kMostFields = 3;
+
+// Whether record (length word left off) is a text record as the writer writes
+// it: one to three quoted fields separated by '|', then CR LF. A field holds no
+// zero byte, CR or LF; the writer now refuses every control byte, but earlier
+// ones let the others through.
+bool isOwnRecord(std::string_view record) {
+  if (!record.ends_with("\r\n")) return false;
+  const std::string_view body = record.substr(0, record.size() - 2);
+  if (body.find(startMarker(kBannerTag)) != std::string_view::npos ||
+      body.find(endMarker(kBannerTag)) != std::string_view::npos) {
+    return false;
+  }
+  std::size_t fields = 0;
+  std::size_t i = 0;
+  while (true) {
+    if (i == body.size() || body[i] != '"') return false;
+    ++i;
+    while (true) {
+      if (i == body.size()) return false;  // the quote is never closed
+      const char c = body[i];
+      if (c == '\0' || c == '\r' || c == '\n') return false;
+      if (c == '"') {
+        if (i + 1 < body.size() && body[i + 1] == '"') {
+          i += 2;
+          continue;
+        }
+        ++i;
+        break;
+      }
+      ++i;
+    }
+    if (++fields > kMostFields) return false;
+    if (i == body.size()) return true;
+    if (body[i] != '|') return false;
+    ++i;
+  }
+}
+
+// Whether block is a banner block as the writer writes it: the start marker,
+// the scrambled picture, which never holds the end marker, and the end marker.
+bool isOwnBannerBlock(std::string_view block) {
+  const std::string start = startMarker(kBannerTag);
+  const std::string end = endMarker(kBannerTag);
+  if (block.size() < start.size() + end.size() || !block.starts_with(start)) return false;
+  return block.find(end, start.size()) == block.size() - end.size();
+}
+
 }  // namespace
+
+OtherDataError::OtherDataError(std::uint64_t bytes)
+    : platform::Error(std::to_string(bytes) +
+                      (bytes == 1 ? " byte follows the program and is" : " bytes follow the program and are") +
+                      " not a Dezevira trailer"),
+      m_bytes(bytes) {}
+
+bool isOwnTrailer(std::string_view bytes) {
+  if (bytes.empty()) return true;
+  // The record, when there is one, ends the trailer and tells its own length.
+  std::string_view banner = bytes;
+  if (bytes.size() >= kLengthWordSize) {
+    std::uint32_t length = 0;
+    for (std::size_t i = 0; i < kLengthWordSize; ++i) {
+      length |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[bytes.size() - kLengthWordSize + i]))
+                << (8 * i);
+    }
+    if (length > kLengthWordSize && length <= bytes.size() &&
+        isOwnRecord(bytes.substr(bytes.size() - length, length - kLengthWordSize))) {
+      banner = bytes.substr(0, bytes.size() - length);
+    }
+  }
+  return banner.empty() || isOwnBannerBlock(banner);
+}
+
+std::uint64_t otherDataSize(std::string_view image, std::uint64_t programEnd) {
+  if (programEnd >= image.size()) return 0;
+  const std::string_view after = image.substr(static_cast<std::size_t>(programEnd));
+  return isOwnTrailer(after) ? 0 : after.size();
+}
 
 std::string trailerRecord(const std::vector<std::string>& fields) {
   std::string record;
@@ -65,7 +144,7 @@ std::string trailerRecord(const std::vector<std::string>& fields) {
   return record;
 }
 
-std::string brandedImage(const std::string& image, const TrailerContent& content) {
+std::string brandedImage(const std::string& image, const TrailerContent& content, OtherData otherData) {
   const std::optional<std::string>* texts[] = {&content.title, &content.linkCaption,
                                                &content.linkAddress};
   // A field left out before one that is given is written with the window's own
@@ -91,6 +170,11 @@ std::string brandedImage(const std::string& image, const TrailerContent& content
                             std::to_string(at) + ", before its trailer");
     }
   }
+
+  // What follows the program goes: the old trailer, and other data only when
+  // the caller says so.
+  const std::uint64_t other = otherDataSize(image, programEnd);
+  if (other != 0 && otherData == OtherData::Refuse) throw OtherDataError(other);
 
   std::string result = program;
   if (content.banner) {

@@ -7,7 +7,8 @@
 //    into a program file as the writer would, and read back the same way.
 // An even input's program part is also measured as a program file (ELF or PE,
 // headers read from untrusted bytes): it must end inside the file or be refused
-// cleanly.
+// cleanly, and what follows it is told apart from other data. An odd
+// input's trailer, laid out as the writer lays it out, must be taken for ours.
 // Every banner must decode, fail cleanly with platform::Error, or be refused;
 // libFuzzer's -timeout and -rss_limit_mb bound the time and memory each takes
 // (fuzz/run.sh sets them). Besides crashes and sanitizer reports, it stops on a
@@ -109,7 +110,9 @@ void readBanner(const std::string& image, std::size_t pieceSize) {
 
 void measureProgram(const std::string& image) {
   try {
-    check(exemod::programImageEnd(image) <= image.size());
+    const std::uint64_t end = exemod::programImageEnd(image);
+    check(end <= image.size());
+    exemod::otherDataSize(image, end);
   } catch (const platform::Error&) {
     // Not a program file, a damaged or a signed one: a clean refusal.
   }
@@ -124,9 +127,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] % 2 == 0) {
     image = rest;
     measureProgram(image);
+    exemod::isOwnTrailer(rest);
   } else {
-    image = "\x7f" "ELF program" + exemod::startMarker(exemod::kBannerTag) + exemod::ScrambleBytes(rest) +
-            exemod::endMarker(exemod::kBannerTag) + exemod::trailerRecord({"Title", "Caption", "http://x/"});
+    const std::string scrambled = exemod::ScrambleBytes(rest);
+    const std::string trailer = exemod::startMarker(exemod::kBannerTag) + scrambled +
+                                exemod::endMarker(exemod::kBannerTag) +
+                                exemod::trailerRecord({"Title", "Caption", "http://x/"});
+    image = "\x7f" "ELF program" + trailer;
+    // Laid out as the writer lays it out, it is a trailer of ours unless the
+    // banner holds the end marker, which the writer refuses.
+    check(exemod::isOwnTrailer(trailer) ==
+          (scrambled.find(exemod::endMarker(exemod::kBannerTag)) == std::string::npos));
   }
   readTexts(image);
   readBanner(image, std::size_t{data[0]} / 2 % 64 + 1);

@@ -98,6 +98,18 @@ expect "join is byte-exact"  cmp -s data.bin data.orig
 check "max size accepted"    0 "Done!!" ""                   -- "$cli" split --size-kb=1000000000 data.orig
 expect "one segment"         cmp -s data.orig.1.fss data.orig
 
+# A split replaces an earlier set of the name whole, without asking: a larger size
+# leaves none of the earlier, higher segments behind.
+cp data.orig again.bin
+"$cli" split --size-kb 1 again.bin >/dev/null
+check "split again, larger"  0 "Done!!" ""                   -- "$cli" split --size-kb 2 again.bin
+expect "no earlier segment left" test -f again.bin.2.fss -a ! -e again.bin.3.fss
+# A hard link of the source at the main file's name is the source, not a file in use.
+ln again.bin linked.bin.fsm 2>/dev/null && ln again.bin linked.bin
+check "source linked at the main file's name" 1 "" "dezevira-cli: Cannot create file \"$work/linked.bin.fsm\". It is the source itself under another name (a hard link to it)" \
+                                                             -- "$cli" split linked.bin
+rm -f again.bin* linked.bin*
+
 # The path is used exactly as given, blanks included: "b " is split as "b " (and
 # refused, since its set could never be joined), and a main file "set.fsm " is read.
 printf 'blank' >"b "
@@ -269,6 +281,26 @@ check "control bytes in a name are shown as escapes" 1 "" \
   "dezevira-cli: Cannot open file \"$work/a\\x1b]0;pwned\\x07b.1.fss\". No such file or directory." \
                                                              -- "$cli" join esc.fsm
 rm -f esc.fsm
+
+# --- brand and data it does not own -----------------------------------------------
+# A program followed by someone else's data (a self-extracting archive's payload)
+# is not rebranded over it unless asked; its own trailer is replaced as before.
+cp /bin/true prog
+head -c 100000 /dev/urandom >payload
+cat prog payload >prog.sfx
+cp prog.sfx prog.orig
+check "brand --show reports other data" 0 "~^100000 bytes of other data after the program$" "" -- \
+  "$cli" brand --show prog.sfx
+check "brand refuses other data" 1 "" \
+  "dezevira-cli brand: $work/prog.sfx: 100000 bytes follow the program and are not a Dezevira trailer; nothing was written (--drop-other-data removes them)" \
+  -- "$cli" brand prog.sfx --title Mine
+expect "the refused program is as it was" cmp -s prog.sfx prog.orig
+check "brand --drop-other-data" 0 "~^Dropped 100000 bytes of other data after the program$" "" -- \
+  "$cli" brand prog.sfx --title Mine --drop-other-data -o prog.mine
+check "a trailer of ours is replaced" 0 "~^Wrote " "" -- "$cli" brand prog.mine --title Again
+check "a program without a trailer" 0 "~^Wrote " "" -- "$cli" brand prog.mine
+expect "removing the trailer leaves the program" cmp -s prog.mine prog
+rm -f prog prog.* payload
 
 # --- standard output that cannot be written ---------------------------------------
 # The work is done all the same and only its report is lost: that is told on stderr

@@ -151,6 +151,82 @@ TEST_F(BrandCommandTest, RefusalsWriteNothing) {
   EXPECT_EQ(entries, 6u) << "a temporary file was left behind";
 }
 
+// Data after the program that is not a trailer of ours (a self-extracting
+// archive's payload, an installer's data) is refused, naming the file and the
+// count, and written nothing; --drop-other-data drops it on purpose; --show
+// tells of it. Our own trailer is still replaced.
+TEST_F(BrandCommandTest, RefusesOtherDataAfterTheProgramUnlessToldToDropIt) {
+  std::string payload(100000, '\0');
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>((i * 7919 + i / 251) & 0xFF);
+  const std::string trailer = bannerStartMarker() + exemod::ScrambleBytes(m_banner) + bannerEndMarker() +
+                              exemod::trailerRecord({"Old", "Caption"});
+  const struct {
+    const char* name;
+    std::string after;
+    bool ours;
+  } cases[] = {
+      {"an archive's payload", payload, false},
+      {"our trailer, then an installer's data", trailer + "installer data", false},
+      {"a single byte", "\n", false},
+      {"our own trailer", trailer, true},
+  };
+  const std::string mine = m_program + exemod::trailerRecord({"Mine"});
+  const std::string out = m_dir.file("out");
+  for (const auto& c : cases) {
+    const std::string count = std::to_string(c.after.size());
+    const std::string otherLine = count + (c.after.size() == 1 ? " byte" : " bytes") + " of other data after the program\n";
+    writeFile(prog(), m_program + c.after);
+
+    const BrandRun shown = brand({"--show", prog()});
+    EXPECT_EQ(shown.status, 0) << c.name;
+    if (c.ours) {
+      EXPECT_EQ(shown.out.find("other data"), std::string::npos) << c.name << ": " << shown.out;
+    } else {
+      EXPECT_TRUE(shown.out.ends_with("\n" + otherLine)) << c.name << ": " << shown.out;
+    }
+
+    const BrandRun toOut = brand({prog(), "--title", "Mine", "-o", out});
+    const BrandRun inPlace = brand({prog(), "--title", "Mine"});
+    if (c.ours) {
+      EXPECT_EQ(toOut.status, 0) << c.name << ": " << toOut.err;
+      EXPECT_EQ(readFile(out), mine) << c.name;
+      EXPECT_EQ(inPlace.status, 0) << c.name << ": " << inPlace.err;
+      EXPECT_EQ(readFile(prog()), mine) << c.name;
+      fs::remove(out);
+      continue;
+    }
+    const std::string refusal = "dezevira-cli brand: " + prog() + ": " + count +
+                                (c.after.size() == 1 ? " byte follows the program and is" : " bytes follow the program and are") +
+                                " not a Dezevira trailer; nothing was written (--drop-other-data removes them)\n";
+    for (const BrandRun& run : {toOut, inPlace}) {
+      EXPECT_EQ(run.status, 1) << c.name;
+      EXPECT_EQ(run.err, refusal) << c.name;
+      EXPECT_EQ(run.out, "") << c.name;
+    }
+    EXPECT_FALSE(fs::exists(out)) << c.name;
+    EXPECT_EQ(readFile(prog()), m_program + c.after) << c.name;
+
+    const BrandRun dropped = brand({prog(), "--title", "Mine", "--drop-other-data"});
+    EXPECT_EQ(dropped.status, 0) << c.name << ": " << dropped.err;
+    EXPECT_EQ(readFile(prog()), mine) << c.name;
+    EXPECT_EQ(dropped.out, "Dropped " + otherLine + "Wrote " + prog() + " (" + std::to_string(mine.size()) + " bytes)\n")
+        << c.name;
+  }
+
+  // Without other data the option changes nothing.
+  writeFile(prog(), m_program);
+  const BrandRun plain = brand({prog(), "--title", "Mine", "--drop-other-data"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out, "Wrote " + prog() + " (" + std::to_string(mine.size()) + " bytes)\n");
+  EXPECT_EQ(readFile(prog()), mine);
+
+  // A file that is no program: what follows it cannot be told.
+  writeFile(m_dir.file("script"), "#!/bin/sh\n");
+  EXPECT_NE(brand({"--show", m_dir.file("script")}).out.find(
+                "Other data: cannot be told (Not a program file (neither ELF nor PE))\n"),
+            std::string::npos);
+}
+
 // The output must be nothing or a regular file, and so must the input: brand
 // replaces a name with a new regular file, which would turn a device or a FIFO
 // into one, and replace a link instead of branding what it points to.
@@ -271,12 +347,16 @@ TEST_F(BrandCommandTest, ShowPrintsControlBytesAsEscapes) {
     const bool lineEnd = byte == '\r' || byte == '\n';
     const std::string escape = std::string("\\x") + kHex[byte >> 4] + kHex[byte & 0xF];
     const std::string title = "a" + std::string(1, static_cast<char>(byte)) + "b";
-    writeFile(prog(), m_program + exemod::trailerRecord({title, "\x1b]0;pwned\x07", "\x1b]52;c;cHduZWQ=\x07"}));
+    const std::string record = exemod::trailerRecord({title, "\x1b]0;pwned\x07", "\x1b]52;c;cHduZWQ=\x07"});
+    writeFile(prog(), m_program + record);
     const BrandRun shown = brand({"--show", prog()});
     ASSERT_EQ(shown.status, 0) << escape;
+    // No writer of ours puts a line break inside a field: such a record is
+    // other data, though the window reads it.
     EXPECT_EQ(shown.out, "Program: " + prog() + "\nTitle: a" + (lineEnd ? "\\x0d\\x0a" : escape) +
                              "b\nLink caption: \\x1b]0;pwned\\x07\nLink address: \\x1b]52;c;cHduZWQ=\\x07"
-                             "\nBanner: none\n")
+                             "\nBanner: none\n" +
+                             (lineEnd ? std::to_string(record.size()) + " bytes of other data after the program\n" : ""))
         << escape;
   }
   // The C1 controls in UTF-8: U+009B is a control sequence introducer to a terminal.
@@ -314,6 +394,7 @@ TEST_F(BrandCommandTest, UsageErrors) {
       {"option given twice", {prog(), "--title", "a", "--title", "b"}},
       {"-o and --output", {prog(), "--title", "a", "-o", "x", "--output", "y"}},
       {"show with another option", {"--show", prog(), "--title", "x"}},
+      {"show with --drop-other-data", {"--show", prog(), "--drop-other-data"}},
       {"show without a program", {"--show"}},
   };
   for (const auto& c : cases) {

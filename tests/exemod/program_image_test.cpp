@@ -288,6 +288,17 @@ TEST(TrailerWriter, BrandsAWindowsProgramAsItBrandsALinuxOne) {
   exemod::SplitDelimited('|', exemod::trailerTextOf(second).text, fields);
   EXPECT_EQ(fields, std::vector<std::string>{"New"});
   EXPECT_EQ(exemod::brandedImage(second, {}), program);
+
+  // What follows the symbol, string and debug data is the trailer: other data
+  // there is refused, and dropped only when asked.
+  const exemod::TrailerContent title{"New", std::nullopt, std::nullopt, std::nullopt};
+  try {
+    exemod::brandedImage(program + "setup payload", title);
+    ADD_FAILURE() << "other data after a PE program: no error";
+  } catch (const exemod::OtherDataError& error) {
+    EXPECT_EQ(error.bytes(), 13u);
+  }
+  EXPECT_EQ(exemod::brandedImage(program + "setup payload", title, exemod::OtherData::Drop), second);
 }
 
 // The relocation switch is the byte at offset 2 of the program's header as
@@ -323,6 +334,8 @@ TEST(PeLayout, RealWindowsProgramsEndWhereTheirFileEnds) {
     const std::string branded = exemod::brandedImage(program, {"T", std::nullopt, std::nullopt, std::nullopt});
     EXPECT_EQ(exemod::programImageEnd(branded), program.size()) << name;
     EXPECT_EQ(exemod::brandedImage(branded, {}), program) << name;
+    EXPECT_THROW(exemod::brandedImage(program + "PK\x05\x06" + std::string(18, '\0'), {}), exemod::OtherDataError)
+        << name;
     // The relocation switch, the low byte of e_cblp, is on as the linker leaves it.
     EXPECT_NE(program[2], '\0') << name;
   }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "exemod/branding.h"
@@ -162,6 +163,99 @@ TEST(TrailerWriter, ReplacesATrailerThatIsThere) {
   EXPECT_EQ(second, program + exemod::trailerRecord({"New"}));
   // Nothing given: the trailer is removed.
   EXPECT_EQ(exemod::brandedImage(first, {}), program);
+}
+
+// body with its length word, as a record whose bytes are not the writer's own.
+std::string lengthWorded(const std::string& body) {
+  std::string record = body;
+  const auto length = static_cast<std::uint32_t>(body.size() + 4);
+  for (int i = 0; i < 4; ++i) record += static_cast<char>(length >> (8 * i) & 0xFF);
+  return record;
+}
+
+std::string randomBytes(std::size_t size) {
+  std::mt19937 generator(12345);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(generator() & 0xFF);
+  return bytes;
+}
+
+// What follows the program goes only when it is a trailer this writer writes
+// or has written; any other data (an archive's payload, an installer's data) is
+// refused unless the caller asks for it to be dropped. The cases go after a
+// small ELF file; the last ones after a real program of the system the tests
+// run on (ELF on Linux, PE on Windows).
+TEST(TrailerWriter, ReplacesOnlyItsOwnTrailerAndRefusesOtherData) {
+  const std::string program = tinyElf32(false);
+  const std::string block = bannerStartMarker() + exemod::ScrambleBytes(encodeJpeg(16, 8)) + bannerEndMarker();
+  const std::string record = exemod::trailerRecord({"Old", "Caption", "http://old/"});
+  const struct {
+    const char* name;
+    std::string after;
+    bool ours;
+  } cases[] = {
+      {"nothing", "", true},
+      {"a record", exemod::trailerRecord({"T"}), true},
+      {"a record with an empty field", exemod::trailerRecord({""}), true},
+      {"a record with quotes and bars", exemod::trailerRecord({"a\"b\"\"", "c|d", "http://x/?q=\"|\""}), true},
+      {"an earlier writer's record: empty fields before the address", exemod::trailerRecord({"", "", "u"}), true},
+      {"an earlier writer's record: a tab and an escape", exemod::trailerRecord({"a\tb\x1b[0m"}), true},
+      {"an earlier writer's record: longer than the reader takes",
+       lengthWorded("\"" + std::string(70000, 't') + "\"\r\n"), true},
+      {"a banner", block, true},
+      {"a banner and a record", block + record, true},
+
+      {"an archive's payload", randomBytes(100000), false},
+      {"one zero byte", "\0"s, false},
+      {"zero padding", std::string(4096, '\0'), false},
+      {"a record and more", record + "PK", false},
+      {"bytes before a record", "x" + record, false},
+      {"bytes before a banner", "x" + block + record, false},
+      {"bytes between the banner and the record", block + "x" + record, false},
+      {"a banner and more", block + "data", false},
+      {"a start marker without its end", bannerStartMarker() + "data" + record, false},
+      {"a banner holding the end marker", block + "x" + bannerEndMarker() + record, false},
+      {"a length word over other bytes", lengthWorded("setup data\r\n"), false},
+      {"a length word over nothing but CR LF", lengthWorded("\r\n"), false},
+      {"a length word alone", lengthWorded(""), false},
+      {"four fields", lengthWorded("\"a\"|\"b\"|\"c\"|\"d\"\r\n"), false},
+      {"no CR LF", lengthWorded("\"a\""), false},
+      {"a lone LF", lengthWorded("\"a\"\n"), false},
+      {"a quote never closed", lengthWorded("\"a\r\n"), false},
+      {"bytes after a closing quote", lengthWorded("\"a\"b\r\n"), false},
+      {"a separator and no field", lengthWorded("\"a\"|\r\n"), false},
+      {"a line break in a field", lengthWorded("\"a\r\nb\"\r\n"), false},
+      {"a zero byte in a field", lengthWorded("\"a\0b\"\r\n"s), false},
+      {"a marker in a field", lengthWorded("\"" + bannerStartMarker() + "\"\r\n"), false},
+  };
+  const std::string rebranded = program + exemod::trailerRecord({"New"});
+  for (const auto& c : cases) {
+    const std::string image = program + c.after;
+    const exemod::TrailerContent content{"New", std::nullopt, std::nullopt, std::nullopt};
+    EXPECT_EQ(exemod::isOwnTrailer(c.after), c.ours) << c.name;
+    EXPECT_EQ(exemod::otherDataSize(image, program.size()), c.ours ? 0u : c.after.size()) << c.name;
+    EXPECT_EQ(exemod::brandedImage(image, content, exemod::OtherData::Drop), rebranded) << c.name;
+    if (c.ours) {
+      EXPECT_EQ(exemod::brandedImage(image, content), rebranded) << c.name;
+      continue;
+    }
+    try {
+      exemod::brandedImage(image, content);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const exemod::OtherDataError& error) {
+      EXPECT_EQ(error.bytes(), c.after.size()) << c.name;
+      const std::string count = std::to_string(c.after.size());
+      EXPECT_EQ(std::string(error.what()),
+                c.after.size() == 1 ? "1 byte follows the program and is not a Dezevira trailer"
+                                    : count + " bytes follow the program and are not a Dezevira trailer")
+          << c.name;
+    }
+  }
+
+  const std::string real = readFile(probeProgram());
+  const exemod::TrailerContent content{"New", std::nullopt, std::nullopt, std::nullopt};
+  EXPECT_EQ(exemod::brandedImage(real + block + record, content), real + exemod::trailerRecord({"New"}));
+  EXPECT_THROW(exemod::brandedImage(real + randomBytes(100000), content), exemod::OtherDataError);
 }
 
 TEST(TrailerWriter, RefusesWhatTheProgramCouldNotReadBack) {

@@ -84,5 +84,21 @@ check "Linux shows the same trailer" 0 "~Cross Title" "" -- "$linux_cli" brand -
 check "the branded program still runs" 0 "~^dezevira-cli [0-9]" "" -- "$wine_run" "$work/branded.exe" --version
 expect "branding leaves the program itself as it was" cmp -s program.exe "$windows_cli"
 
+# An .exe followed by someone else's data (an installer's payload) is refused on
+# both systems, writing nothing, and its data is dropped only when asked.
+head -c 100000 /dev/urandom >payload
+cat program.exe payload >setup.exe
+cp setup.exe setup.orig
+refusal="~setup\.exe: 100000 bytes follow the program and are not a Dezevira trailer"
+check "Windows refuses other data after an .exe" 1 "" "$refusal" -- win brand setup.exe --title T
+check "Linux refuses other data after an .exe" 1 "" "$refusal" -- "$linux_cli" brand setup.exe --title T
+expect "the refused .exe is as it was" cmp -s setup.exe setup.orig
+check "Windows shows the other data" 0 "~^100000 bytes of other data after the program" "" -- \
+  win brand --show setup.exe
+check "Windows drops it when asked" 0 "~^Dropped 100000 bytes of other data after the program" "" -- \
+  win brand setup.exe --title "Cross Title" --link-caption "Visit" --url "https://example.invalid/" \
+  --banner "$(basename "$banner")" --drop-other-data
+expect "what remains is the program with its trailer" cmp -s setup.exe branded.exe
+
 echo "$passes passed, $failures failed"
 ((failures == 0))
