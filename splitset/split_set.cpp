@@ -42,10 +42,7 @@ constexpr std::size_t kListWriteSize = 64 * 1024;
 bool leavesDirectory(const std::string& outputPath, const std::string& mainFilePath,
                      const std::string& recordedName) {
   using platform::directoryPart;
-  // Nor is anything else taken that the system reads as a path, not a name alone:
-  // on Windows a drive ("Z:x" lies in Z:'s current folder) or a stream ("x:y").
   return recordedName.find_first_of("/\\") != std::string::npos ||
-         platform::fileNamePart(recordedName) != recordedName ||
          directoryPart(platform::fullPath(outputPath)) !=
              directoryPart(platform::fullPath(mainFilePath));
 }
@@ -190,8 +187,7 @@ class ListWriter {
   std::optional<platform::FileReplacement> m_file;
 };
 
-// Refuses, before anything is written, an output that the system would give another
-// name, and an output that is a file of the set itself (the main file, a segment
+// Refuses, before anything is written, an output that is a file of the set itself (the main file, a segment
 // file, the checksum list), however it is reached: line 4 naming the main file, a
 // hard link or a symbolic link at the output's name, another spelling of the same
 // name on Windows. Replacing it would destroy the set being joined. Files are
@@ -203,9 +199,6 @@ void checkOutputIsNoneOfTheSet(const std::string& mainFilePath, const SetLocatio
     throw RefusedError(Refusal::OutputNotReplaceable, outputPath,
                        platform::Error("create file", outputPath, 0, why));
   };
-  if (const std::string why = platform::whyNotOwnName(set.info.fileName); !why.empty()) {
-    refuse("The name " + why);
-  }
   const std::optional<platform::FileIdentity> output = platform::fileIdentity(outputPath);
   if (!output) return;  // nothing there: a new file takes the name
   if (platform::fileIdentity(mainFilePath) == output) refuse("It is the main file of the set being joined");
@@ -463,6 +456,13 @@ std::optional<SetLocation> locateSet(const std::string& mainFilePath, std::strin
     return std::nullopt;
   }
   std::string outputPath = platform::directoryPart(mainFilePath) + info->fileName;
+  // A name the system would read as another one names no file of its own (on
+  // Windows "notes." is notes, "aux.txt" a device, "Z:x" a file on Z:), whatever
+  // form the main file's path has.
+  if (const std::string own = platform::whyNotOwnName(info->fileName); !own.empty()) {
+    if (why) *why = "line 4 is a name that " + own;
+    return std::nullopt;
+  }
   if (outputPath.empty() || leavesDirectory(outputPath, mainFilePath, info->fileName)) {
     if (why) *why = "line 4 names no file in the main file's directory";
     return std::nullopt;

@@ -147,11 +147,11 @@ struct JoinResult {
 // the main file's directory. A main file that describes no set that can be joined
 // raises RefusedError (MainFileCorrupted), so does an output name that a new file
 // cannot take (OutputNotReplaceable), both before anything is written; other
-// failures raise platform::Error (Interrupted when the host asked to stop). An
-// output that is a file of the set itself (the main file, a segment file, the
-// checksum list, reached through any name or link) or a name the system would give
-// another file (on Windows "notes." for notes, a device's name) is
-// OutputNotReplaceable too. A file
+// failures raise platform::Error (Interrupted when the host asked to stop). A line
+// 4 that the system would read as another name (on Windows "notes." for notes, a
+// device's name, a drive or a stream) is MainFileCorrupted; an output that is a file
+// of the set itself (the main file, a segment file, the checksum list, reached
+// through any name or link) is OutputNotReplaceable. A file
 // already at the output path survives any failure, and no temporary is left.
 // With a checksum list "<output path>.sha256sums" beside the set (and verify on), the
 // list must name exactly the set's segment files, checked before anything is written
