@@ -252,7 +252,8 @@ std::string damagedSegmentText(const std::string& segmentPath, const std::string
 EarlierSet findEarlierSet(const std::string& sourcePath, const std::function<void()>& stopPoint) {
   EarlierSet earlier;
   const std::string mainPath = MainFileName(sourcePath);
-  earlier.mainFile = platform::fileKind(mainPath).has_value();
+  const std::optional<platform::FileKind> mainKind = platform::fileKind(mainPath);
+  earlier.mainFile = mainKind && *mainKind != platform::FileKind::Directory;
   if (earlier.mainFile) {
     try {
       const std::optional<MainFileInfo> info = readMainFile(mainPath);
