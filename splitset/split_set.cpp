@@ -262,7 +262,8 @@ platform::File openSegment(const std::string& path, platform::FileStatus* status
 EarlierSet findEarlierSet(const std::string& sourcePath, const std::function<void()>& stopPoint) {
   EarlierSet earlier;
   const std::string mainPath = MainFileName(sourcePath);
-  earlier.mainFile = platform::fileKind(mainPath).has_value();
+  const std::optional<platform::FileKind> mainKind = platform::fileKind(mainPath);
+  earlier.mainFile = mainKind && *mainKind != platform::FileKind::Directory;
   if (earlier.mainFile) {
     try {
       const std::optional<MainFileInfo> info = readMainFile(mainPath);

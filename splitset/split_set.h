@@ -66,7 +66,7 @@ class RefusedError : public platform::Error {
 
 // The set that a split of sourcePath would replace.
 struct EarlierSet {
-  bool mainFile = false;  // something is at MainFileName(sourcePath)
+  bool mainFile = false;  // something other than a directory is at MainFileName(sourcePath)
   // Its segments 1 to segmentCount: those its main file counts, when that is a main
   // file of this name's set, and every number after them that is there (segments
   // whose main file is gone or counts fewer).

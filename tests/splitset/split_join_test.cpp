@@ -441,11 +441,16 @@ TEST_F(SplitSetTest, FindsTheEarlierSet) {
       {"segments without a main file", "", {1, 2, 4}, true, 2},
       {"a main file alone, counting none", splitset::mainFileText("f", 0), {}, true, 0},
       {"only a segment 2", "", {2}, false, 0},
+      {"a directory at the main file's name", "<dir>", {}, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const std::string& name : listing()) fs::remove(path(name));
-    if (!c.mainFile.empty()) writeFile("f.fsm", c.mainFile);
+    for (const std::string& name : listing()) fs::remove_all(path(name));
+    if (c.mainFile == "<dir>") {
+      fs::create_directory(path("f.fsm"));
+    } else if (!c.mainFile.empty()) {
+      writeFile("f.fsm", c.mainFile);
+    }
     for (const int n : c.segments) writeFile(SegmentFileName("f", n), "old");
     const splitset::EarlierSet earlier = splitset::findEarlierSet(path("f"));
     EXPECT_EQ(earlier.present(), c.present);
