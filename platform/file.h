@@ -307,8 +307,12 @@ enum class Replacing { ByNewFile, ByRemoval };
 // Checks, changing nothing, that a new file could take path's name now: raises what
 // File::create or removeForReplacement would raise there, "Cannot create file
 // "<path>". <reason>" (read-only, in use, a directory, ...), and also for a name too
-// long to hold a file. Nothing at path is fine. For an operation that must not
-// remove anything before it knows that it can go through.
+// long to hold a file. Beyond the permission bits it asks what the removal itself
+// would meet: an immutable or append-only file (chattr +i, +a), a folder that may
+// not be written or lies on a read-only mount, a sticky folder where the file is
+// another user's; on Windows the read-only attribute and the share modes of other
+// opens. Nothing at path is fine. For an operation that must not remove anything
+// before it knows that it can go through.
 void checkReplaceable(const std::string& path, Replacing replacing);
 
 // Creates one directory (mode 0777 less umask). False on failure.

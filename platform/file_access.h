@@ -41,6 +41,31 @@ std::optional<std::int64_t> fileSize(const std::string& path);
 // symbolic links; nothing when there is no such file or it cannot be looked at.
 std::optional<std::int64_t> fileModifiedNs(const std::string& path);
 
+// What identifies a file and tells whether it has changed: its device and file
+// number (on Windows the volume's serial number and the file index), its size, and
+// when its data or status last changed (the ctime; on Windows the later of the last
+// write and the last change). Equal stamps of one file taken at two moments mean
+// that nobody wrote to it in between, as far as the file system can tell.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t number = 0;
+  std::int64_t size = 0;
+  std::int64_t changedNs = 0;
+
+  bool operator==(const FileStamp&) const = default;
+  // Whether both stamps are of one file (one name or two links to it).
+  bool sameFile(const FileStamp& other) const {
+    return device == other.device && number == other.number;
+  }
+};
+
+// The stamp of the open file. Raises "Cannot read file ...".
+FileStamp fileStamp(const File& file);
+
+// The stamp of the file at path, following a symbolic link when followLinks (else of
+// the link itself); nothing when there is nothing at path or it cannot be looked at.
+std::optional<FileStamp> fileStampAt(const std::string& path, bool followLinks);
+
 // Which file a name leads to: two names of one file (a hard link, a symbolic link,
 // on Windows also another spelling of the name) give the same identity, two files
 // never do. The device and inode number; on Windows the volume's serial number

@@ -82,6 +82,28 @@ std::optional<std::int64_t> fileModifiedNs(const std::string& path) {
   return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
 }
 
+namespace {
+
+FileStamp stampOf(const struct stat& info) {
+  return FileStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                   static_cast<std::int64_t>(info.st_size),
+                   static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
+}
+
+}  // namespace
+
+FileStamp fileStamp(const File& file) {
+  struct stat info {};
+  if (::fstat(NativeFile::descriptor(file), &info) != 0) throw Error("read file", file.path(), errno);
+  return stampOf(info);
+}
+
+std::optional<FileStamp> fileStampAt(const std::string& path, bool followLinks) {
+  struct stat info {};
+  if ((followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) return std::nullopt;
+  return stampOf(info);
+}
+
 std::optional<FileKind> fileKind(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return std::nullopt;

@@ -98,6 +98,25 @@ std::optional<std::int64_t> fileModifiedNs(const std::string& path) {
 
 namespace {
 
+std::int64_t ticksOf(const FILETIME& time) {
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
+
+// The stamp of an open handle: the last write, or the last change of the file's
+// attributes or size when that is later (FileBasicInfo's ChangeTime).
+std::optional<FileStamp> stampOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(handle, &info) == 0) return std::nullopt;
+  std::int64_t ticks = ticksOf(info.ftLastWriteTime);
+  FILE_BASIC_INFO basic{};
+  if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) != 0) {
+    ticks = std::max<std::int64_t>(ticks, basic.ChangeTime.QuadPart);
+  }
+  return FileStamp{info.dwVolumeSerialNumber,
+                   (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                   win::sizeOf(info), (ticks - kUnixEpochIn100ns) * 100};
+}
+
 std::optional<FileIdentity> identityOf(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileInformationByHandle(handle, &info) == 0) return std::nullopt;
@@ -106,6 +125,24 @@ std::optional<FileIdentity> identityOf(HANDLE handle) {
 }
 
 }  // namespace
+
+FileStamp fileStamp(const File& file) {
+  const std::optional<FileStamp> stamp = stampOfHandle(NativeFile::handle(file));
+  if (!stamp) throw Error("read file", file.path(), static_cast<int>(::GetLastError()));
+  return *stamp;
+}
+
+std::optional<FileStamp> fileStampAt(const std::string& path, bool followLinks) {
+  const std::optional<std::wstring> name = win::wideFromUtf8(path);
+  if (!name || name->empty()) return std::nullopt;
+  // No data access asked: such an open passes every share mode.
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  const win::Handle handle(::CreateFileW(name->c_str(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, flags, nullptr));
+  if (!handle.valid()) return std::nullopt;
+  return stampOfHandle(handle.get());
+}
 
 std::optional<FileIdentity> fileIdentity(const std::string& path) {
   const std::optional<std::wstring> name = win::wideFromUtf8(path);

@@ -1,9 +1,13 @@
 // POSIX implementation of the file layer.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>  // FS_IOC_GETFLAGS and its flags
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -506,6 +510,25 @@ void FileReplacement::discard() noexcept {
   }
 }
 
+namespace {
+
+// In a sticky folder (/tmp) only the owner of a file, the owner of the folder or root
+// may remove the file or rename another over it; raises that refusal for the name
+// path, whose lstat is info, before anything is done that would need it.
+void checkStickyFolder(const std::string& path, const struct stat& info, const char* verb) {
+  const uid_t self = ::geteuid();
+  if (self == 0 || info.st_uid == self) return;
+  std::string folder = directoryPart(path);
+  if (folder.empty()) folder.push_back('.');
+  struct stat folderInfo {};
+  if (::stat(folder.c_str(), &folderInfo) != 0) failErrno(verb, path, errno);
+  if ((folderInfo.st_mode & S_ISVTX) != 0 && folderInfo.st_uid != self) {
+    fail(verb, path, EPERM, kNotYours);
+  }
+}
+
+}  // namespace
+
 void FileReplacement::holdTarget() {
   m_held = File();
   m_keepsHeld = false;
@@ -516,17 +539,8 @@ void FileReplacement::holdTarget() {
     if (errno == ENOENT) return;
     failErrno("create", m_target, errno);
   }
-  // In a sticky directory only the owner of a file (or of the directory) may rename
-  // another file over it: the rename at the end would fail after all the work.
-  if (const uid_t self = ::geteuid(); self != 0 && info.st_uid != self && !S_ISDIR(info.st_mode)) {
-    std::string directory = directoryPart(m_target);
-    if (directory.empty()) directory.push_back('.');
-    struct stat folder {};
-    if (::stat(directory.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
-        folder.st_uid != self) {
-      fail("create", m_target, EPERM, kNotYours);
-    }
-  }
+  // The rename at the end would fail after all the work.
+  if (!S_ISDIR(info.st_mode)) checkStickyFolder(m_target, info, "create");
   if (S_ISLNK(info.st_mode)) return;
   if (S_ISDIR(info.st_mode)) failErrno("create", m_target, EISDIR);
   if (!S_ISREG(info.st_mode)) fail("create", m_target, EINVAL, kNotRegular);
@@ -729,6 +743,32 @@ bool directoryExists(const std::string& path) {
 
 namespace {
 
+// Raises what unlink(2) of the name path, whose lstat is info, would fail with for
+// reasons of its folder: a folder this process may not write ("Permission denied"),
+// one on a read-only mount ("Read-only file system"), or a sticky folder (/tmp) in
+// which only the owner of a file, the owner of the folder or root may remove it.
+void checkFolderLetsRemove(const std::string& path, const struct stat& info, const char* verb) {
+  std::string folder = directoryPart(path);
+  if (folder.empty()) folder.push_back('.');
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    failErrno(verb, path, errno);
+  }
+  checkStickyFolder(path, info, verb);
+}
+
+// Raises what the removal of the open regular file fd would fail with for the flags
+// chattr(1) sets: an immutable or append-only file can be neither removed nor
+// replaced, by root neither. A file system that keeps no such flags has none set.
+void checkInodeFlags([[maybe_unused]] int fd, [[maybe_unused]] const char* verb,
+                     [[maybe_unused]] const std::string& path) {
+#ifdef FS_IOC_GETFLAGS
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return;
+  if ((flags & FS_IMMUTABLE_FL) != 0) fail(verb, path, EPERM, "It is immutable (chattr +i)");
+  if ((flags & FS_APPEND_FL) != 0) fail(verb, path, EPERM, "It is append-only (chattr +a)");
+#endif
+}
+
 // Looks at what lstat found at path (info) as removing it would, and raises what that
 // removal would refuse ("Cannot <verb> file ..."). Returns a regular file there held
 // under an exclusive lock, or -1 for a link, a pipe or a device, or a file gone (or
@@ -740,12 +780,16 @@ int holdForRemoval(const std::string& path, const struct stat& info, const char*
   if (!regular && !S_ISLNK(info.st_mode) && removal == Removal::ForNewFile) {
     fail(verb, path, EINVAL, kNotRegular);
   }
+  checkFolderLetsRemove(path, info, verb);
   if (!regular) return -1;
   if (isReadOnlyMode(info.st_mode)) fail(verb, path, EACCES, kAccessDenied);
   // A file that someone holds open under a lock is in use and stays.
   Descriptor fd(openToHold(path));
   if (fd.get() < 0 && errno != ENOENT && errno != ELOOP) failErrno(verb, path, errno);
-  if (fd.get() >= 0) holdOpened(fd.get(), verb, path);
+  if (fd.get() >= 0) {
+    holdOpened(fd.get(), verb, path);
+    checkInodeFlags(fd.get(), verb, path);
+  }
   return fd.release();
 }
 

@@ -216,8 +216,13 @@ void checkChecksumNames(ChecksumListReader& reader, const std::string& listName,
   const std::int64_t expected = std::max<std::int32_t>(segmentCount, 0);
   std::int64_t listed = 0;
   std::string misnamed;  // what is wrong with the first line that names another file
+  std::string stranger;  // the first line that names a file that is no segment of the set
   while (const std::optional<ChecksumEntry> entry = reader.next()) {
     ++listed;
+    if (stranger.empty() && segmentNumber(entry->fileName, fileName) == 0) {
+      stranger = "line " + std::to_string(reader.line()) + " names " + quoted(entry->fileName) +
+                 ", which is not a segment file of the set";
+    }
     if (listed > expected || !misnamed.empty()) continue;
     const std::string wanted = SegmentFileName(fileName, static_cast<std::int32_t>(listed));
     if (entry->fileName != wanted) {
@@ -230,6 +235,8 @@ void checkChecksumNames(ChecksumListReader& reader, const std::string& listName,
     }
   }
   const std::string prefix = "Checksum list " + quoted(listName) + " does not fit the main file: ";
+  // A count that differs because of a line for some other file says which line.
+  if (listed != expected && !stranger.empty()) throw platform::Error(prefix + stranger);
   if (listed != expected) {
     throw platform::Error(prefix + "it lists " + std::to_string(listed) +
                           " segment files and the main file counts " + std::to_string(expected));

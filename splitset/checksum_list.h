@@ -110,7 +110,9 @@ class ChecksumListReader {
 // a directory), in order; a count below 1 asks for an empty list. Raises
 // platform::Error naming listName and saying what is wrong (how many segment files it
 // lists against the main file's count, or which line names which file; when that is
-// another segment of the set, that the list must name them in order of their numbers).
+// another segment of the set, that the list must name them in order of their numbers;
+// when the count differs and a line names a file that is no segment of the set at
+// all, that line and its file).
 // Names are compared as the reader gives them: unescaped, without a leading "./".
 void checkChecksumNames(ChecksumListReader& reader, const std::string& listName,
                         const std::string& fileName, std::int32_t segmentCount);

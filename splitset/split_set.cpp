@@ -1,6 +1,7 @@
 #include "splitset/split_set.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -65,39 +66,58 @@ std::string whyJoinCannotFind(const std::string& fileName) {
   return {};
 }
 
-// Refuses, before anything of an earlier set is removed, what would stop the split
-// part-way at a name it must replace: a main file, list or segment file there that is
-// read-only, in use (a join or a verify of the earlier set holds it), a directory or
-// (for a segment) a pipe or device, and a name too long to hold a file. The list's
-// name counts only when a list is written or something is there to remove. A source
-// that grows meanwhile may need more segments than were checked; those meet the same
-// checks as they are created.
-void checkNamesToReplace(const std::string& sourcePath, std::int64_t sourceSize,
-                         std::int64_t segmentSize, bool checksums, const ByteCounter& counter) {
-  using platform::Replacing;
-  platform::checkReplaceable(MainFileName(sourcePath), Replacing::ByRemoval);
-  const std::string listPath = ChecksumListName(sourcePath);
-  if (checksums || platform::fileKind(listPath)) {
-    platform::checkReplaceable(listPath, Replacing::ByRemoval);
-  }
-  const std::int64_t segments = sourceSize / segmentSize + (sourceSize % segmentSize != 0 ? 1 : 0);
-  for (std::int64_t n = 1; n <= segments; ++n) {
-    if (n % kNamesBetweenStopPoints == 0) counter.stopPoint();
-    platform::checkReplaceable(SegmentFileName(sourcePath, static_cast<std::int32_t>(n)),
-                               Replacing::ByNewFile);
+// Refuses a name of the new set that is another name of the source itself (a hard
+// link): replacing it would remove or empty the very file being split.
+void checkNotTheSource(const std::string& name, const platform::FileStamp& source) {
+  const std::optional<platform::FileStamp> there = platform::fileStampAt(name, false);
+  if (there && there->sameFile(source)) {
+    throw platform::Error("create file", name, 0,
+                          "It is the source itself under another name (a hard link to it)");
   }
 }
 
-void removeQuietly(const std::string& path) noexcept {
+// Refuses, before anything of an earlier set is removed, what would stop the split
+// part-way at a name it must replace: a main file, list or segment file there that is
+// the source itself (a hard link), read-only, immutable or append-only, in use (a
+// join or a verify of the earlier set holds it), a directory or (for a segment) a
+// pipe or device, in a folder that does not let it go, and a name too long to hold a
+// file. The list's name counts only when a list is written or something is there to
+// remove; the earlier set's segments past the new count are removed too, so they
+// count as well. A source that grows meanwhile may need more segments than were
+// checked; those meet the same checks as they are created.
+void checkNamesToReplace(const std::string& sourcePath, const platform::FileStamp& source,
+                         std::int64_t segments, std::int32_t earlierSegments, bool checksums,
+                         const ByteCounter& counter) {
+  using platform::Replacing;
+  const auto check = [&](const std::string& name, Replacing replacing) {
+    checkNotTheSource(name, source);
+    platform::checkReplaceable(name, replacing);
+  };
+  check(MainFileName(sourcePath), Replacing::ByRemoval);
+  const std::string listPath = ChecksumListName(sourcePath);
+  if (checksums || platform::fileKind(listPath)) check(listPath, Replacing::ByRemoval);
+  const std::int64_t last = std::max<std::int64_t>(segments, earlierSegments);
+  for (std::int64_t n = 1; n <= last; ++n) {
+    if (n % kNamesBetweenStopPoints == 0) counter.stopPoint();
+    check(SegmentFileName(sourcePath, static_cast<std::int32_t>(n)),
+          n <= segments ? Replacing::ByNewFile : Replacing::ByRemoval);
+  }
+}
+
+// Whether path is gone; what cannot be removed stays, and the error that ended the
+// split is still the one to tell.
+bool removeQuietly(const std::string& path) noexcept {
   try {
     platform::removeForReplacement(path);
+    return true;
   } catch (...) {
-    // What cannot be removed stays; the error that ended the split is the one to tell.
+    return false;
   }
 }
 
 // What a split has written so far, removed again unless the split completes: a set
 // without its main file is junk that nothing could join, on a disk that may be full.
+// Once the earlier set of the name has lost its main file, its segments go too.
 class SplitOutput {
  public:
   explicit SplitOutput(const std::string& sourcePath) : m_sourcePath(sourcePath) {}
@@ -106,20 +126,38 @@ class SplitOutput {
   ~SplitOutput() {
     if (m_complete) return;
     if (m_listWritten) removeQuietly(ChecksumListName(m_sourcePath));
-    for (std::int32_t n = m_segments; n >= 1; --n) removeQuietly(SegmentFileName(m_sourcePath, n));
+    for (std::int32_t n = std::max(m_segments, m_earlier); n >= 1; --n) {
+      if (!removeQuietly(SegmentFileName(m_sourcePath, n)) && n > m_segments && m_earlierLeft) {
+        *m_earlierLeft = true;
+      }
+    }
   }
 
   // Segment files 1 to count are this split's own (created or emptied by it).
   void setSegments(std::int32_t count) { m_segments = count; }
+  // The earlier set's segments 1 to count are to go with this split's own if it
+  // fails; *left tells afterwards whether one of them could not be removed.
+  void setEarlier(std::int32_t count, bool* left) {
+    m_earlier = count;
+    m_earlierLeft = left;
+  }
   void listWritten() { m_listWritten = true; }
   void complete() { m_complete = true; }
 
  private:
   std::string m_sourcePath;
   std::int32_t m_segments = 0;
+  std::int32_t m_earlier = 0;
+  bool* m_earlierLeft = nullptr;
   bool m_listWritten = false;
   bool m_complete = false;
 };
+
+// error with more said after its reason.
+platform::Error withNote(const platform::Error& error, const std::string& note) {
+  if (error.operation().empty() && error.path().empty()) return platform::Error(error.what() + note);
+  return platform::Error(error.operation(), error.path(), error.code(), error.reason() + note);
+}
 
 // The checksum list of a split, written as the digests come in under a name of its
 // own, and given its real name by commit().
@@ -211,6 +249,38 @@ std::string damagedSegmentText(const std::string& segmentPath, const std::string
          listPath + "\"";
 }
 
+EarlierSet findEarlierSet(const std::string& sourcePath, const std::function<void()>& stopPoint) {
+  EarlierSet earlier;
+  const std::string mainPath = MainFileName(sourcePath);
+  earlier.mainFile = platform::fileKind(mainPath).has_value();
+  if (earlier.mainFile) {
+    try {
+      const std::optional<MainFileInfo> info = readMainFile(mainPath);
+      // Only a main file of this name's own set counts its segments.
+      if (info && info->segmentCount > 0 && info->fileName == platform::fileNamePart(sourcePath)) {
+        earlier.segmentCount = info->segmentCount;
+      }
+    } catch (const platform::Error&) {
+      // Unreadable: it counts nothing, the names that are there still do.
+    }
+  }
+  // Segments of a set whose main file is gone or counts fewer (a split that failed
+  // before this rule, a main file edited by hand): every number that follows is
+  // there. A directory is no segment and ends them.
+  for (std::int64_t looked = 1; earlier.segmentCount < std::numeric_limits<std::int32_t>::max(); ++looked) {
+    if (stopPoint && looked % kNamesBetweenStopPoints == 0) stopPoint();
+    const std::optional<platform::FileKind> kind =
+        platform::fileKind(SegmentFileName(sourcePath, earlier.segmentCount + 1));
+    if (!kind || *kind == platform::FileKind::Directory) break;
+    ++earlier.segmentCount;
+  }
+  return earlier;
+}
+
+std::string splitInterruptedText(const std::string& sourcePath) {
+  return "Split of \"" + platform::fullPath(sourcePath) + "\" interrupted: the segments it wrote are removed";
+}
+
 SplitResult SplitFile(const std::string& givenPath, std::int32_t segmentSizeKB, Host& host,
                       SplitOptions options) {
   if (segmentSizeKB < 1 || segmentSizeKB > kMaxSegmentSizeKB) {
@@ -231,7 +301,10 @@ SplitResult SplitFile(const std::string& givenPath, std::int32_t segmentSizeKB, 
   const std::string mainPath = MainFileName(sourcePath);
   const std::string listPath = ChecksumListName(sourcePath);
   const std::string fileName = platform::fileNamePart(sourcePath);
-  const std::int64_t sourceSize = source->size();
+  // What the source is now; the same at the end, or the set describes no version of
+  // it. The lock taken above binds only programs that ask for one.
+  const platform::FileStamp sourceStamp = platform::fileStamp(*source);
+  const std::int64_t sourceSize = sourceStamp.size;
   // The set shows no more of the source than the source itself does (a private
   // key stays private), and its owner can write it, so a later split can replace it.
   const unsigned setMode = (source->mode() & 0666) | 0200;
@@ -239,91 +312,128 @@ SplitResult SplitFile(const std::string& givenPath, std::int32_t segmentSizeKB, 
   if (!unjoinable.empty()) {
     throw platform::Error("create file", mainPath, 0, "A main file cannot record a name " + unjoinable);
   }
-  ByteCounter counter(host, sourceSize,
-                      "Split of \"" + platform::fullPath(sourcePath) +
-                          "\" interrupted: the segments it wrote are removed");
+  ByteCounter counter(host, sourceSize, splitInterruptedText(sourcePath));
   // Refused at once rather than after two billion segments (or, first, as many
   // names looked at); a file that grows meanwhile still meets the check below.
-  if (sourceSize / segmentSize + (sourceSize % segmentSize != 0 ? 1 : 0) > kMaxSegments) {
-    throw tooManySegments(sourcePath);
-  }
+  const std::int64_t segments = sourceSize / segmentSize + (sourceSize % segmentSize != 0 ? 1 : 0);
+  if (segments > kMaxSegments) throw tooManySegments(sourcePath);
+  const EarlierSet earlier = findEarlierSet(sourcePath, [&counter] { counter.stopPoint(); });
   // Nothing of an earlier set goes before the split knows it can replace it all.
-  checkNamesToReplace(sourcePath, sourceSize, segmentSize, options.checksums, counter);
-  // An old main file or list must not survive a split that fails part-way: they
-  // would describe a mix of old and new segments.
-  platform::removeForReplacement(mainPath);
-  platform::removeForReplacement(listPath);
+  checkNamesToReplace(sourcePath, sourceStamp, segments, earlier.segmentCount, options.checksums,
+                      counter);
 
-  SplitOutput output(sourcePath);
-  std::optional<ListWriter> list;
-  std::optional<HashPool> hashes;
-  if (options.checksums) {
-    list.emplace(listPath, setMode);
-    hashes.emplace(&counter);
-  }
-  // Each segment is hashed from its own file once its copy is complete, so the list
-  // describes the bytes that landed there, whatever happened to the source
-  // meanwhile. Its ticket keeps it open until its digest is in, and it is closed
-  // then, so that a late write error (NFS) is still reported.
-  const auto listOldest = [&] {
-    HashPool::Ticket oldest = hashes->collect();
-    if (oldest.error) std::rethrow_exception(oldest.error);
-    if (oldest.result.length != oldest.length) {
-      throw platform::Error("write file", oldest.file->path(), 0,
-                            "Another program changed it while it was written");
-    }
-    oldest.file->close();
-    list->add(oldest.result.digest, oldest.file->path());
+  // From the removal of the earlier main file on, a split that fails takes the rest
+  // of the earlier set with it, and says so.
+  bool earlierTouched = false;
+  bool earlierLeft = false;  // some of its segments could not be removed
+  const auto earlierNote = [&] {
+    return earlierLeft ? ", and of the earlier set of that name only the segments that could not be "
+                         "removed are left"
+                       : ", and the earlier set of that name was removed too";
   };
-
-  // Each segment is copied whole inside the kernel, which shares the blocks where
-  // the file system can (XFS, Btrfs). Whether there is a next segment is decided
-  // from the source's size and what the copies delivered: a file that grew, or a
-  // file whose size says 0 although it has data, is probed with a one-byte read.
   std::int32_t count = 0;
   std::int64_t offset = 0;
-  for (;;) {
-    counter.stopPoint();
-    // The size read at the start, then a one-byte probe: a file that grew goes on.
-    if (offset >= sourceSize) {
-      char probe = 0;
-      if (platform::readAt(*source, offset, &probe, 1) == 0) break;
+  bool listWritten = false;
+  try {
+    SplitOutput output(sourcePath);
+    // An old main file or list must not survive a split that fails part-way: they
+    // would describe a mix of old and new segments.
+    platform::removeForReplacement(mainPath);
+    if (earlier.present()) {
+      earlierTouched = true;
+      output.setEarlier(earlier.segmentCount, &earlierLeft);
     }
-    if (count == kMaxSegments) throw tooManySegments(sourcePath);
-    const std::string segmentPath = SegmentFileName(sourcePath, count + 1);
-    auto segment = std::make_shared<platform::File>(platform::File::create(segmentPath, setMode));
-    output.setSegments(++count);
-    const std::int64_t copied = copyInSteps(*segment, *source, segmentSize, counter);
-    if (copied == 0) {
-      // The source shrank since its size was read: no empty segment is left.
-      segment->close();
-      platform::removeForReplacement(segmentPath);
-      output.setSegments(--count);
-      break;
+    platform::removeForReplacement(listPath);
+
+    std::optional<ListWriter> list;
+    std::optional<HashPool> hashes;
+    if (options.checksums) {
+      list.emplace(listPath, setMode);
+      hashes.emplace(&counter);
     }
-    offset += copied;
-    host.segmentDone(count, copied, counter.done(), sourceSize);
-    if (hashes) {
-      // One byte more than was copied: bytes added to it by someone else
-      // meanwhile show as a length that differs.
-      hashes->submit(HashPool::Ticket::of(count, copied), std::move(segment), 0, copied + 1,
-                     HashPool::hashHere(copied));
-      while (hashes->mustCollect()) listOldest();
-    } else {
-      segment->close();
+    // Each segment is hashed from its own file once its copy is complete, so the list
+    // describes the bytes that landed there, whatever happened to the source
+    // meanwhile. Its ticket keeps it open until its digest is in, and it is closed
+    // then, so that a late write error (NFS) is still reported.
+    const auto listOldest = [&] {
+      HashPool::Ticket oldest = hashes->collect();
+      if (oldest.error) std::rethrow_exception(oldest.error);
+      if (oldest.result.length != oldest.length) {
+        throw platform::Error("write file", oldest.file->path(), 0,
+                              "Another program changed it while it was written");
+      }
+      oldest.file->close();
+      list->add(oldest.result.digest, oldest.file->path());
+    };
+
+    // Each segment is copied whole inside the kernel, which shares the blocks where
+    // the file system can (XFS, Btrfs). Whether there is a next segment is decided
+    // from the source's size and what the copies delivered: a file whose size says 0
+    // although it has data is probed with a one-byte read.
+    for (;;) {
+      counter.stopPoint();
+      // The size read at the start, then a one-byte probe: a file that grew goes on
+      // (and fails the comparison at the end).
+      if (offset >= sourceSize) {
+        char probe = 0;
+        if (platform::readAt(*source, offset, &probe, 1) == 0) break;
+      }
+      if (count == kMaxSegments) throw tooManySegments(sourcePath);
+      const std::string segmentPath = SegmentFileName(sourcePath, count + 1);
+      auto segment = std::make_shared<platform::File>(platform::File::create(segmentPath, setMode));
+      output.setSegments(++count);
+      const std::int64_t copied = copyInSteps(*segment, *source, segmentSize, counter);
+      if (copied == 0) {
+        // The source shrank since its size was read: no empty segment is left.
+        segment->close();
+        platform::removeForReplacement(segmentPath);
+        output.setSegments(--count);
+        break;
+      }
+      offset += copied;
+      host.segmentDone(count, copied, counter.done(), sourceSize);
+      if (hashes) {
+        // One byte more than was copied: bytes added to it by someone else
+        // meanwhile show as a length that differs.
+        hashes->submit(HashPool::Ticket::of(count, copied), std::move(segment), 0, copied + 1,
+                       HashPool::hashHere(copied));
+        while (hashes->mustCollect()) listOldest();
+      } else {
+        segment->close();
+      }
+      if (copied < segmentSize) break;  // the source ended inside this segment
     }
-    if (copied < segmentSize) break;  // the source ended inside this segment
+    while (hashes && hashes->pending() > 0) listOldest();
+    hashes.reset();
+    // A source written meanwhile (a log that grows, a file rewritten in place) gave
+    // segments that match no version of it: better no set than a set that checks out
+    // and joins into a file that never was.
+    const std::optional<platform::FileStamp> atName = platform::fileStampAt(givenPath, true);
+    if (platform::fileStamp(*source) != sourceStamp || !atName || !atName->sameFile(sourceStamp)) {
+      throw platform::Error("\"" + platform::fullPath(sourcePath) +
+                            "\" changed while it was split: its segments are removed (to split a file "
+                            "that is still being written, such as a log, split a copy of it)");
+    }
+    if (list) {
+      list->commit();
+      output.listWritten();
+      listWritten = true;
+    }
+    writeMainFile(mainPath, fileName, count, setMode);
+    output.complete();
+  } catch (const Interrupted&) {
+    if (!earlierTouched) throw;
+    throw Interrupted(splitInterruptedText(sourcePath) + earlierNote());
+  } catch (const platform::Error& error) {
+    if (!earlierTouched) throw;
+    throw withNote(error, earlierNote());
   }
-  while (hashes && hashes->pending() > 0) listOldest();
-  hashes.reset();
-  if (list) {
-    list->commit();
-    output.listWritten();
-  }
-  writeMainFile(mainPath, fileName, count, setMode);
-  output.complete();
   source.reset();
-  return SplitResult{mainPath, count, offset, list.has_value()};
+  // The new set is complete: the earlier set's segments past its count go, which
+  // the check above found removable. One that cannot go now (taken meanwhile) is
+  // outside the new set's count and harms nothing.
+  for (std::int32_t n = earlier.segmentCount; n > count; --n) removeQuietly(SegmentFileName(sourcePath, n));
+  return SplitResult{mainPath, count, offset, listWritten};
 }
 
 std::optional<SetLocation> locateSet(const std::string& mainFilePath, std::string* why) {

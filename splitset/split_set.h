@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -62,17 +63,42 @@ class RefusedError : public platform::Error {
   Refusal m_refusal;
 };
 
+// The set that a split of sourcePath would replace.
+struct EarlierSet {
+  bool mainFile = false;  // something is at MainFileName(sourcePath)
+  // Its segments 1 to segmentCount: those its main file counts, when that is a main
+  // file of this name's set, and every number after them that is there (segments
+  // whose main file is gone or counts fewer).
+  std::int32_t segmentCount = 0;
+
+  bool present() const { return mainFile || segmentCount > 0; }
+};
+
+// Looks for the set that a split of sourcePath would replace, calling stopPoint (when
+// given) every few thousand names. Raises only what stopPoint raises.
+EarlierSet findEarlierSet(const std::string& sourcePath, const std::function<void()>& stopPoint = {});
+
+// "Split of "<sourcePath in full>" interrupted: the segments it wrote are removed".
+std::string splitInterruptedText(const std::string& sourcePath);
+
 // Cuts sourcePath (used exactly as given, not trimmed) into segment files of
 // segmentSizeKB * 1024 bytes, then writes the checksum list (unless switched off)
 // and last the main file beside them. The set's files are named after the source's
 // name as the system records it (the same as given, except on Windows, where a
 // name in other letters, with dots the system drops or a short name gives the name
-// on disk), and line 4 records that name. A main file and a checksum list of that name
-// from an earlier split are removed before the first segment. A source that cannot
-// be opened raises RefusedError (SourceUnreadable). Any other failure raises
+// on disk), and line 4 records that name. An earlier set of that name
+// (findEarlierSet) is replaced whole: every name the split will replace or remove is
+// checked first, and a refusal there leaves the earlier set as it was; then its main
+// file and list are removed before the first segment, and once the new set is
+// complete its segments past the new count go too. A source that cannot be opened
+// raises RefusedError (SourceUnreadable). A source that changed while it was split
+// (its identity, size or change time at the end differ from those at the start)
+// raises "\"<source>\" changed while it was split: ...". Any failure raises
 // platform::Error, leaving no main file and no list, and removes the segment files
-// this split had written; when the host asked to stop, that is Interrupted.
-// segmentSizeKB must be 1 to kMaxSegmentSizeKB.
+// this split had written, and the earlier set's remaining segments once its main file
+// was removed (the text then ends in ", and the earlier set of that name was removed
+// too"); when the host asked to stop, that is Interrupted. segmentSizeKB must be 1 to
+// kMaxSegmentSizeKB.
 SplitResult SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& host,
                       SplitOptions options = {});
 

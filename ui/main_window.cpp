@@ -593,10 +593,13 @@ void MainWindow::onGoClicked(QObject* /*sender*/) {
 
   // 3. The operation runs on the worker thread; its outcome comes back later.
   if (splitting) {
-    runOperation([fileName, size = SegmentSizeKB](splitset::Host& host) {
-                   splitset::SplitFile(fileName, size, host);
-                 },
-                 [this] { showDone(frontend::kSplitDone); });
+    // An earlier set of that name is replaced whole: asked first, as a join asks
+    // before it replaces a file.
+    auto question = std::make_shared<std::string>();
+    runOperation([fileName, question](splitset::Host&) { *question = splitReplaceQuestion(fileName); },
+                 [this, fileName, question, size = SegmentSizeKB] {
+                   if (question->empty() || askYesNo(*question)) startSplit(fileName, size);
+                 });
   } else {
     // First a look at what the join would replace, off the event thread too (a set
     // may have 100,000 segments, on a network disk); the question, if any, comes
@@ -607,6 +610,20 @@ void MainWindow::onGoClicked(QObject* /*sender*/) {
                    if (question->empty() || askYesNo(*question)) startJoin(fileName);
                  });
   }
+}
+
+void MainWindow::startSplit(const std::string& source, std::int32_t sizeKB) {
+  runOperation([source, sizeKB](splitset::Host& host) { splitset::SplitFile(source, sizeKB, host); },
+               [this] { showDone(frontend::kSplitDone); });
+}
+
+std::string MainWindow::splitReplaceQuestion(const std::string& source) {
+  const splitset::EarlierSet earlier = splitset::findEarlierSet(source);
+  if (!earlier.present()) return {};
+  const std::string count = earlier.segmentCount == 1 ? "1 segment"
+                                                      : std::to_string(earlier.segmentCount) + " segments";
+  return "A set named \"" + platform::fullPath(source) + "\" is there already (" + count +
+         ").\n\nReplace it?";
 }
 
 void MainWindow::startJoin(const std::string& mainFile) {

@@ -98,6 +98,18 @@ expect "join is byte-exact"  cmp -s data.bin data.orig
 check "max size accepted"    0 "Done!!" ""                   -- "$cli" split --size-kb=1000000000 data.orig
 expect "one segment"         cmp -s data.orig.1.fss data.orig
 
+# A split replaces an earlier set of the name whole, without asking: a larger size
+# leaves none of the earlier, higher segments behind.
+cp data.orig again.bin
+"$cli" split --size-kb 1 again.bin >/dev/null
+check "split again, larger"  0 "Done!!" ""                   -- "$cli" split --size-kb 2 again.bin
+expect "no earlier segment left" test -f again.bin.2.fss -a ! -e again.bin.3.fss
+# A hard link of the source at the main file's name is the source, not a file in use.
+ln again.bin linked.bin.fsm 2>/dev/null && ln again.bin linked.bin
+check "source linked at the main file's name" 1 "" "dezevira-cli: Cannot create file \"$work/linked.bin.fsm\". It is the source itself under another name (a hard link to it)" \
+                                                             -- "$cli" split linked.bin
+rm -f again.bin* linked.bin*
+
 # The path is used exactly as given, blanks included: "b " is split as "b " (and
 # refused, since its set could never be joined), and a main file "set.fsm " is read.
 printf 'blank' >"b "

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <set>
 #include <string>
 
 #include "injected_calls.h"
 #include "platform/file.h"
+#include "splitset/split_set.h"
 #include "tests/error_of.h"
 #include "tests/splitset/test_support.h"
 
@@ -56,6 +59,25 @@ TEST_F(CopyErrorTest, TheFileThatFailedIsNamed) {
       destination.close();
       EXPECT_TRUE(readFile("dst") == bytes) << "the copy differs from its source";
     }
+  }
+}
+
+// A write error that shows only when a segment is closed (NFS reports some there)
+// fails the split, with or without a list, and leaves nothing of it.
+TEST_F(CopyErrorTest, AnErrorClosingASegmentFailsTheSplit) {
+  for (const bool checksums : {true, false}) {
+    SCOPED_TRACE(checksums ? "with a list" : "without a list");
+    for (const std::string& name : listing()) std::remove(path(name).c_str());
+    writeFile("f", splitset_test::patternBytes(3 * 1024 + 5));
+    splitset_test::RecordingHost host;
+    {
+      ArmedFaults faults;
+      faults->closeErrorName = "/f.2.fss";
+      faults->closeError = EIO;
+      EXPECT_EQ(errorOf([&] { splitset::SplitFile(path("f"), 1, host, {.checksums = checksums}); }),
+                "Cannot write file \"" + path("f.2.fss") + "\". Input/output error");
+    }
+    EXPECT_EQ(listing(), std::set<std::string>{"f"});
   }
 }
 

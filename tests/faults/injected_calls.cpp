@@ -80,6 +80,7 @@ int __real_fdatasync(int fd);
 int __real_fsync(int fd);
 int __real_rename(const char* from, const char* to);
 int __real_linkat(int fromDir, const char* from, int toDir, const char* to, int flags);
+int __real_close(int fd);
 
 int __wrap_flock(int fd, int operation) {
   if (faults().flockError != 0) return fault_injection::fail(faults().flockError);
@@ -159,6 +160,13 @@ int __wrap_rename(const char* from, const char* to) {
 int __wrap_linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
   fault_injection::record("linkat");
   return __real_linkat(fromDir, from, toDir, to, flags);
+}
+
+int __wrap_close(int fd) {
+  const bool fails = fault_injection::namedAs(fd, faults().closeErrorName);
+  const int result = __real_close(fd);
+  if (result == 0 && fails) return fault_injection::fail(faults().closeError);
+  return result;
 }
 
 }  // extern "C"

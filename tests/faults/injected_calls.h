@@ -31,6 +31,11 @@ struct Faults {
   // writeError.
   std::string writeErrorName;
   int writeError = 0;
+  // close of any descriptor open on a file whose name ends with this fails with
+  // closeError after it closed the descriptor, as Linux does for a write error that
+  // shows only then (NFS, a full quota).
+  std::string closeErrorName;
+  int closeError = 0;
   int syncError = 0;         // fdatasync and fsync fail with this errno
   int renameError = 0;       // rename fails with this errno
   int modeError = 0;         // fchmod and fchown fail with this errno

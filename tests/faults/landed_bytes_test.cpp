@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,37 +103,52 @@ TEST_F(LandedBytesTest, ASplitListsTheBytesItsSegmentsHold) {
   const struct {
     const char* name;
     std::function<void(int in, int out)> change;
-    int segments;
+    std::string error;  // with <f> for the source's path; "" when the split completes
   } cases[] = {
       {"a segment changed right after its copy",
        [](int, int out) {
          if (endsWith(nameOf(out), "/f.2.fss")) alterLastCopiedByte(out);
        },
-       4},
+       ""},
+      // Its digest would cover the added byte, or its length differ from the copy's.
+      {"a segment extended right after its copy",
+       [](int, int out) {
+         if (endsWith(nameOf(out), "/f.2.fss")) {
+           const off_t end = ::lseek(out, 0, SEEK_CUR);
+           ASSERT_EQ(::pwrite(out, "+", 1, end), 1);
+         }
+       },
+       "Cannot write file \"<f>.2.fss\". Another program changed it while it was written"},
       {"the source shrank inside the first segment after its copy",
        [](int in, int out) {
          if (endsWith(nameOf(out), "/f.1.fss")) {
            ASSERT_EQ(::truncate(nameOf(in).c_str(), 512), 0);
          }
        },
-       1},
+       "\"<f>\" changed while it was split: its segments are removed (to split a file that is "
+       "still being written, such as a log, split a copy of it)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (const std::string& name : listing()) ::unlink(path(name).c_str());
     writeFile("f", patternBytes(size));
     RecordingHost host;
-    splitset::SplitResult result;
+    std::string error;
     {
       ArmedFaults faults;
       faults->afterCopy = [&](int in, int out, ssize_t) { c.change(in, out); };
-      result = splitset::SplitFile(path("f"), 1, host);
+      error = errorOf([&] { splitset::SplitFile(path("f"), 1, host); });
     }
-    EXPECT_EQ(result.segmentCount, c.segments);
-    EXPECT_EQ(readFile("f.sha256sums"), listOfSegmentsOnDisk("f", c.segments));
+    std::string expected = c.error;
+    for (std::size_t at; (at = expected.find("<f>")) != std::string::npos;) expected.replace(at, 3, path("f"));
+    EXPECT_EQ(error, expected);
+    if (!expected.empty()) {
+      EXPECT_EQ(listing(), std::set<std::string>{"f"}) << "a failed split leaves nothing";
+      continue;
+    }
+    EXPECT_EQ(readFile("f.sha256sums"), listOfSegmentsOnDisk("f", 4));
     RecordingHost verify;
-    EXPECT_EQ(splitset::VerifySet(path("f.fsm"), verify).summary(),
-              c.segments == 1 ? "The segment file is intact." : "All 4 segment files are intact.");
+    EXPECT_EQ(splitset::VerifySet(path("f.fsm"), verify).summary(), "All 4 segment files are intact.");
   }
 }
 

@@ -1,6 +1,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -16,7 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <thread>
+#include <chrono>
 #include <limits>
 #include <map>
 #include <optional>
@@ -284,46 +288,61 @@ TEST_F(SplitSetTest, AStoppedSplitRemovesItsSegmentsAndWritesNoMainFile) {
     std::size_t size;
     std::int32_t sizeKB;
     int askedBefore;
-    int firstKept;  // the first segment of the earlier set that this run never wrote
     std::vector<std::string> segments;  // those told complete before the stop
   } cases[] = {
-      {"before the first segment", 5 * 1024, 1, 0, 1, {}},
-      {"after three of five segments", 5 * 1024, 1, 3, 4,
+      {"before the first segment", 5 * 1024, 1, 0, {}},
+      {"after three of five segments", 5 * 1024, 1, 3,
        {"segment 1: 1024 bytes, 1024 of 5120", "segment 2: 1024 bytes, 2048 of 5120",
         "segment 3: 1024 bytes, 3072 of 5120"}},
       // A 20 MiB segment is copied in steps; the stop comes inside it.
-      {"inside a large segment", 20 << 20, 30 * 1024, 2, 2, {}},
+      {"inside a large segment", 20 << 20, 30 * 1024, 2, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // An earlier set of the same name: its segments beyond this run stay, its main
-    // file does not (it would count a mix of old and new segments).
+    // An earlier set of the same name goes whole, the segments this run never
+    // reached too: without its main file nothing could join them.
     writeFile("f", patternBytes(7 * 1024, 9));
     RecordingHost earlier;
     SplitFile(path("f"), 1, earlier);
     writeFile("f", patternBytes(c.size));
     StoppingHost host(c.askedBefore);
     EXPECT_THROW(SplitFile(path("f"), c.sizeKB, host), splitset::Interrupted);
-    std::set<std::string> expected{"f"};
-    for (int n = c.firstKept; n <= 7; ++n) expected.insert("f." + std::to_string(n) + ".fss");
-    EXPECT_EQ(listing(), expected);
+    EXPECT_EQ(listing(), std::set<std::string>{"f"});
     EXPECT_EQ(host.segments, c.segments);
     for (const std::string& name : listing()) fs::remove(path(name));
   }
 }
 
 TEST_F(SplitSetTest, AStoppedSplitSaysWhatStopped) {
-  writeFile("f", patternBytes(3 * 1024));
-  StoppingHost host(1);
-  try {
-    SplitFile(path("f"), 1, host);
-    ADD_FAILURE() << "not interrupted";
-  } catch (const splitset::Interrupted& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Split of \"" + path("f") + "\" interrupted: the segments it wrote are removed");
+  const struct {
+    const char* name;
+    bool earlierSet;
+    std::string ending;
+  } cases[] = {
+      {"no earlier set", false, ""},
+      {"over an earlier set", true, ", and the earlier set of that name was removed too"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : listing()) fs::remove(path(name));
+    if (c.earlierSet) {
+      writeFile("f", patternBytes(5 * 1024, 7));
+      RecordingHost earlier;
+      SplitFile(path("f"), 1, earlier);
+    }
+    writeFile("f", patternBytes(3 * 1024));
+    StoppingHost host(1);
+    try {
+      SplitFile(path("f"), 1, host);
+      ADD_FAILURE() << "not interrupted";
+    } catch (const splitset::Interrupted& e) {
+      EXPECT_EQ(std::string(e.what()), "Split of \"" + path("f") +
+                                           "\" interrupted: the segments it wrote are removed" + c.ending);
+    }
+    EXPECT_EQ(host.lastDone, 1024);
+    EXPECT_EQ(host.lastTotal, 3 * 1024);
+    EXPECT_EQ(listing(), std::set<std::string>{"f"});
   }
-  EXPECT_EQ(host.lastDone, 1024);
-  EXPECT_EQ(host.lastTotal, 3 * 1024);
 }
 
 TEST_F(SplitSetTest, AStoppedJoinLeavesTheEarlierFileAndNoTemporary) {
@@ -375,23 +394,127 @@ TEST_F(SplitSetTest, AStoppedJoinLeavesTheEarlierFileAndNoTemporary) {
 
 // --- splitting: what it replaces, refuses and keeps ------------------------------
 
-TEST_F(SplitSetTest, ReplacesAnEarlierSetAndLeavesHigherSegmentsAlone) {
-  writeFile("f", patternBytes(5 * 1024, 1));
-  RecordingHost first;
-  SplitFile(path("f"), 1, first);
-  writeFile("f", patternBytes(2 * 1024 + 10, 2));
-  RecordingHost second;
-  SplitFile(path("f"), 2, second);
-
-  EXPECT_EQ(readFile("f.fsm"), splitset::mainFileText("f", 2));
-  EXPECT_EQ(readFile("f.2.fss"), patternBytes(2 * 1024 + 10, 2).substr(2048));
-  for (int n = 3; n <= 5; ++n) {  // from the first split, untouched
-    EXPECT_EQ(readFile(SegmentFileName("f", n)), patternBytes(5 * 1024, 1).substr(static_cast<std::size_t>(n - 1) * 1024, 1024));
+TEST_F(SplitSetTest, ReplacesAnEarlierSetWhole) {
+  // The earlier set is made by hand: its main file's text, then which segment
+  // numbers are there. The new split of 2 KB and 10 bytes writes segments 1 to 2.
+  const struct {
+    const char* name;
+    std::string mainFile;  // "" for none
+    std::vector<int> segments;
+    std::vector<int> kept;  // numbers left after the new split
+  } cases[] = {
+      {"a larger set", splitset::mainFileText("f", 5), {1, 2, 3, 4, 5}, {}},
+      {"the counted ones even past a gap", splitset::mainFileText("f", 6), {1, 2, 3, 5, 6}, {}},
+      {"the consecutive ones past the count", splitset::mainFileText("f", 3), {1, 2, 3, 4, 5, 7}, {7}},
+      {"no main file: the consecutive ones", "", {1, 2, 3, 4, 6}, {6}},
+      {"a main file of another name counts nothing", splitset::mainFileText("g", 5), {1, 2, 3, 5}, {5}},
+      {"a corrupted main file counts nothing", "not a main file", {1, 2, 3, 4, 6}, {6}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : listing()) fs::remove(path(name));
+    if (!c.mainFile.empty()) writeFile("f.fsm", c.mainFile);
+    for (const int n : c.segments) writeFile(SegmentFileName("f", n), "old segment");
+    writeFile("f", patternBytes(2 * 1024 + 10, 2));
+    RecordingHost second;
+    EXPECT_EQ(SplitFile(path("f"), 2, second).segmentCount, 2);
+    std::set<std::string> expected{"f", "f.fsm", "f.sha256sums", "f.1.fss", "f.2.fss"};
+    for (const int n : c.kept) expected.insert(SegmentFileName("f", n));
+    EXPECT_EQ(listing(), expected);
+    EXPECT_EQ(readFile("f.fsm"), splitset::mainFileText("f", 2));
+    EXPECT_EQ(readFile("f.2.fss"), patternBytes(2 * 1024 + 10, 2).substr(2048));
   }
-  fs::remove(path("f"));
-  RecordingHost join;
-  JoinFile(path("f.fsm"), join);
-  EXPECT_EQ(readFile("f"), patternBytes(2 * 1024 + 10, 2)) << "segments above the count are ignored";
+}
+
+// What a split would replace is told before it starts (the window asks about it).
+TEST_F(SplitSetTest, FindsTheEarlierSet) {
+  const struct {
+    const char* name;
+    std::string mainFile;
+    std::vector<int> segments;
+    bool present;
+    std::int32_t count;
+  } cases[] = {
+      {"nothing", "", {}, false, 0},
+      {"a whole set", splitset::mainFileText("f", 3), {1, 2, 3}, true, 3},
+      {"a main file counting missing segments", splitset::mainFileText("f", 4), {1}, true, 4},
+      {"segments without a main file", "", {1, 2, 4}, true, 2},
+      {"a main file alone, counting none", splitset::mainFileText("f", 0), {}, true, 0},
+      {"only a segment 2", "", {2}, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : listing()) fs::remove(path(name));
+    if (!c.mainFile.empty()) writeFile("f.fsm", c.mainFile);
+    for (const int n : c.segments) writeFile(SegmentFileName("f", n), "old");
+    const splitset::EarlierSet earlier = splitset::findEarlierSet(path("f"));
+    EXPECT_EQ(earlier.present(), c.present);
+    EXPECT_EQ(earlier.segmentCount, c.count);
+  }
+}
+
+// A host that rewrites the source once the first segment is written, as another
+// program writing to it meanwhile would.
+class SourceWritingHost : public RecordingHost {
+ public:
+  explicit SourceWritingHost(std::function<void()> write) : m_write(std::move(write)) {}
+  void segmentDone(std::int32_t number, std::int64_t size, std::int64_t done, std::int64_t total) override {
+    RecordingHost::segmentDone(number, size, done, total);
+    if (number == 1) m_write();
+  }
+
+ private:
+  std::function<void()> m_write;
+};
+
+TEST_F(SplitSetTest, ASourceThatChangesWhileItIsSplitFailsTheSplit) {
+  const std::string original = patternBytes(4 * 1024, 5);
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+    bool earlierSet;
+  } cases[] = {
+      {"it grows (a log)",
+       [](const std::string& p) {
+         std::ofstream(splitset_test::fsPath(p), std::ios::binary | std::ios::app) << "one more line\n";
+       },
+       false},
+      {"it is rewritten in place, same size",
+       [](const std::string& p) {
+         // Written again until the change time shows it, where the clock is coarse.
+         const auto changed = fs::last_write_time(splitset_test::fsPath(p));
+         do {
+           std::fstream file(splitset_test::fsPath(p), std::ios::binary | std::ios::in | std::ios::out);
+           file.seekp(3000);
+           file << "XYZ";
+           file.close();
+           if (fs::last_write_time(splitset_test::fsPath(p)) == changed) {
+             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+           }
+         } while (fs::last_write_time(splitset_test::fsPath(p)) == changed);
+       },
+       false},
+      {"it shrinks, over an earlier set",
+       [](const std::string& p) { fs::resize_file(splitset_test::fsPath(p), 1500); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : listing()) fs::remove(path(name));
+    if (c.earlierSet) {
+      writeFile("f", patternBytes(6 * 1024, 3));
+      RecordingHost earlier;
+      SplitFile(path("f"), 1, earlier);
+    }
+    writeFile("f", original);
+    SourceWritingHost host([&] { c.change(path("f")); });
+    EXPECT_EQ(errorOf([&] { SplitFile(path("f"), 1, host); }),
+              "\"" + path("f") +
+                  "\" changed while it was split: its segments are removed (to split a file that is "
+                  "still being written, such as a log, split a copy of it)" +
+                  (c.earlierSet ? ", and the earlier set of that name was removed too" : ""));
+    EXPECT_EQ(listing(), std::set<std::string>{"f"}) << "no set, no part of either set";
+    EXPECT_TRUE(host.infos.empty());
+  }
 }
 
 TEST_F(SplitSetTest, SourceThatCannotBeOpenedIsRefusedAndNothingChanges) {
@@ -480,16 +603,29 @@ TEST_F(SplitSetTest, ASourceNeedingTooManySegmentsIsRefusedAtOnce) {
 // Whatever stops a new split at a name of the earlier set is found before anything of
 // that set is removed: the earlier set stays whole and still joins.
 TEST_F(SplitSetTest, AnObstacleAnywhereLeavesTheEarlierSetWhole) {
+  enum class Obstacle { ReadOnly, Held, Immutable, AppendOnly };
+  using splitset_test::InodeFlag;
   const struct {
     const char* name;
     const char* obstacle;  // the file of the earlier set that stands in the way
-    bool held;             // held by another program; else read-only
+    Obstacle kind;
     const char* reason;
+    std::size_t newSize = 4 * 1024 + 10;  // the earlier source has 5 segments of 1 KB
+    bool checksums = true;
   } cases[] = {
-      {"a read-only list", "f.sha256sums", false, "Access denied"},
-      {"a list a verify holds", "f.sha256sums", true, "The file is in use by another program"},
-      {"a held segment", "f.3.fss", true, "The file is in use by another program"},
-      {"a read-only last segment", "f.5.fss", false, "Access denied"},
+      {"a read-only list", "f.sha256sums", Obstacle::ReadOnly, "Access denied"},
+      {"a read-only list, no list written", "f.sha256sums", Obstacle::ReadOnly, "Access denied",
+       4 * 1024 + 10, false},
+      {"a list a verify holds", "f.sha256sums", Obstacle::Held, "The file is in use by another program"},
+      {"a held segment", "f.3.fss", Obstacle::Held, "The file is in use by another program"},
+      {"a read-only last segment", "f.5.fss", Obstacle::ReadOnly, "Access denied"},
+      {"a read-only segment past the new count", "f.4.fss", Obstacle::ReadOnly, "Access denied", 1500},
+      {"an immutable segment", "f.2.fss", Obstacle::Immutable, "It is immutable (chattr +i)"},
+      {"an append-only segment", "f.3.fss", Obstacle::AppendOnly, "It is append-only (chattr +a)"},
+      {"an immutable list", "f.sha256sums", Obstacle::Immutable, "It is immutable (chattr +i)"},
+      {"an immutable main file", "f.fsm", Obstacle::Immutable, "It is immutable (chattr +i)"},
+      {"an immutable segment past the new count", "f.5.fss", Obstacle::Immutable,
+       "It is immutable (chattr +i)", 10},
   };
   const std::string earlier = patternBytes(4 * 1024 + 10, 3);
   for (const auto& c : cases) {
@@ -500,17 +636,33 @@ TEST_F(SplitSetTest, AnObstacleAnywhereLeavesTheEarlierSetWhole) {
     SplitFile(path("f"), 1, first);
     const std::string mainFile = readFile("f.fsm");
     const std::string list = readFile("f.sha256sums");
-    writeFile("f", patternBytes(4 * 1024 + 10, 4));
+    writeFile("f", patternBytes(c.newSize, 4));
     {
+      splitset_test::InodeFlagsCleared cleared;
       std::optional<splitset_test::ForeignLock> holder;
-      if (c.held) {
-        holder.emplace(path(c.obstacle));
-        ASSERT_TRUE(holder->holding());
-      } else {
-        splitset_test::setReadOnly(path(c.obstacle), true);
+      std::string why;
+      switch (c.kind) {
+        case Obstacle::Held:
+          holder.emplace(path(c.obstacle));
+          ASSERT_TRUE(holder->holding());
+          break;
+        case Obstacle::ReadOnly:
+          splitset_test::setReadOnly(path(c.obstacle), true);
+          break;
+        case Obstacle::Immutable:
+        case Obstacle::AppendOnly:
+          cleared.add(path(c.obstacle));
+          if (!splitset_test::setInodeFlag(path(c.obstacle),
+                                           c.kind == Obstacle::Immutable ? InodeFlag::Immutable
+                                                                         : InodeFlag::AppendOnly,
+                                           true, &why)) {
+            splitset_test::caseLeftOut(c.name, why);
+            continue;
+          }
+          break;
       }
       RecordingHost host;
-      EXPECT_EQ(errorOf([&] { SplitFile(path("f"), 1, host); }),
+      EXPECT_EQ(errorOf([&] { SplitFile(path("f"), 1, host, {.checksums = c.checksums}); }),
                 "Cannot create file \"" + path(c.obstacle) + "\". " + c.reason);
     }
     splitset_test::setReadOnly(path(c.obstacle), false);
@@ -522,6 +674,77 @@ TEST_F(SplitSetTest, AnObstacleAnywhereLeavesTheEarlierSetWhole) {
     EXPECT_EQ(joined.segmentCount, 5);
     EXPECT_TRUE(joined.verified) << "the earlier list no longer fits its set";
     EXPECT_TRUE(readFile("f") == earlier) << "the earlier set no longer joins to its file";
+  }
+}
+
+#ifndef _WIN32
+// In a sticky folder (/tmp) only a file's owner, the folder's owner or root may
+// remove it: another user's segment there would stop the split part-way, after the
+// earlier main file had gone. The split runs as another user in a child process.
+TEST_F(SplitSetTest, AnotherUsersSegmentInAStickyFolderLeavesTheEarlierSetWhole) {
+  if (!splitset_test::runningAsRoot()) GTEST_SKIP() << "only root can give files to another user";
+  constexpr uid_t kUser = 65534;  // nobody
+  ASSERT_EQ(::chmod(dir().c_str(), 0755), 0);
+  fs::create_directory(path("sticky"));
+  ASSERT_EQ(::chmod(path("sticky").c_str(), 01777), 0);
+  const std::string earlier = patternBytes(3 * 1024, 6);
+  writeFile("sticky/f", earlier);
+  RecordingHost first;
+  SplitFile(path("sticky/f"), 1, first);
+  for (const std::string& name : listing(path("sticky"))) {
+    if (name != "f.2.fss") {
+      ASSERT_EQ(::chown(path("sticky/" + name).c_str(), kUser, kUser), 0) << name;
+    }
+  }
+  writeFile("sticky/f", patternBytes(3 * 1024, 7));
+  ASSERT_EQ(::chown(path("sticky/f").c_str(), kUser, kUser), 0);
+
+  int result[2];
+  ASSERT_EQ(::pipe(result), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(result[0]);
+    std::string told = "cannot become another user";
+    if (::setgid(kUser) == 0 && ::setuid(kUser) == 0) {
+      RecordingHost host;
+      told = errorOf([&] { SplitFile(path("sticky/f"), 1, host); });
+    }
+    const ssize_t written = ::write(result[1], told.data(), told.size());
+    ::_exit(written == static_cast<ssize_t>(told.size()) ? 0 : 1);
+  }
+  ::close(result[1]);
+  std::string told;
+  char piece[512];
+  for (ssize_t got; (got = ::read(result[0], piece, sizeof piece)) > 0;) told.append(piece, static_cast<std::size_t>(got));
+  ::close(result[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(told, "Cannot create file \"" + path("sticky/f.2.fss") +
+                      "\". It belongs to another user, in a folder where only its owner may replace it");
+  EXPECT_EQ(listing(path("sticky")),
+            (std::set<std::string>{"f", "f.fsm", "f.sha256sums", "f.1.fss", "f.2.fss", "f.3.fss"}));
+  fs::rename(path("sticky/f"), path("sticky/new"));
+  RecordingHost join;
+  EXPECT_TRUE(JoinFile(path("sticky/f.fsm"), join).verified);
+  EXPECT_TRUE(readFile("sticky/f") == earlier) << "the earlier set no longer joins to its file";
+}
+#endif
+
+// A name of the new set that is another name of the source (a hard link) would
+// remove or empty the source itself: refused as that, with nothing changed.
+TEST_F(SplitSetTest, ANameOfTheSetThatIsTheSourceItselfIsRefused) {
+  for (const char* name : {"f.fsm", "f.2.fss", "f.sha256sums"}) {
+    SCOPED_TRACE(name);
+    for (const auto& entry : listing()) fs::remove(path(entry));
+    writeFile("f", patternBytes(3000));
+    fs::create_hard_link(splitset_test::fsPath(path("f")), splitset_test::fsPath(path(name)));
+    RecordingHost host;
+    EXPECT_EQ(errorOf([&] { SplitFile(path("f"), 1, host); }),
+              "Cannot create file \"" + path(name) +
+                  "\". It is the source itself under another name (a hard link to it)");
+    EXPECT_EQ(listing(), (std::set<std::string>{"f", name}));
+    EXPECT_TRUE(readFile("f") == patternBytes(3000));
   }
 }
 

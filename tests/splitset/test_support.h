@@ -119,6 +119,28 @@ std::string patternBytes(std::size_t size, std::uint32_t seed = 1);
 // on Windows the read-only attribute.
 void setReadOnly(const std::string& path, bool readOnly);
 
+// The flags chattr(1) sets that keep a file from being removed or replaced.
+enum class InodeFlag { Immutable, AppendOnly };
+
+// Sets (or clears) flag on the file at path, as "chattr +i" or "+a" would. False,
+// with the reason in *why, where that cannot be done: a file system without such
+// flags, no privilege to set them (they need root), Windows.
+bool setInodeFlag(const std::string& path, InodeFlag flag, bool set, std::string* why);
+
+// Clears, while it lives, the flags set on files by setInodeFlag, so that the
+// directory can be removed afterwards whatever a test did meanwhile.
+class InodeFlagsCleared {
+ public:
+  InodeFlagsCleared() = default;
+  InodeFlagsCleared(const InodeFlagsCleared&) = delete;
+  InodeFlagsCleared& operator=(const InodeFlagsCleared&) = delete;
+  ~InodeFlagsCleared();
+  void add(const std::string& path) { m_paths.push_back(path); }
+
+ private:
+  std::vector<std::string> m_paths;
+};
+
 // False on Windows, whose administrators still meet read-only files and sharing.
 bool runningAsRoot();
 

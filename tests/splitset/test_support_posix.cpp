@@ -3,7 +3,9 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +77,35 @@ void setReadOnly(const std::string& path, bool readOnly) {
 }
 
 bool runningAsRoot() { return ::geteuid() == 0; }
+
+bool setInodeFlag(const std::string& path, InodeFlag flag, bool set, std::string* why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    *why = path + ": " + std::strerror(errno);
+    return false;
+  }
+  const int bit = flag == InodeFlag::Immutable ? FS_IMMUTABLE_FL : FS_APPEND_FL;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = set ? (flags | bit) : (flags & ~bit);
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  if (!done) {
+    *why = std::string("the test folder's file system or this user cannot set chattr flags (") +
+           std::strerror(errno) + ")";
+  }
+  ::close(fd);
+  return done;
+}
+
+InodeFlagsCleared::~InodeFlagsCleared() {
+  std::string why;
+  for (const std::string& path : m_paths) {
+    setInodeFlag(path, InodeFlag::Immutable, false, &why);
+    setInodeFlag(path, InodeFlag::AppendOnly, false, &why);
+  }
+}
 
 ForeignLock::ForeignLock(const std::string& path) {
   int ready[2];

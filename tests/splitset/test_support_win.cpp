@@ -90,6 +90,13 @@ void setReadOnly(const std::string& path, bool readOnly) {
 
 bool runningAsRoot() { return false; }
 
+bool setInodeFlag(const std::string&, InodeFlag, bool, std::string* why) {
+  *why = "Windows has no immutable or append-only flag";
+  return false;
+}
+
+InodeFlagsCleared::~InodeFlagsCleared() = default;
+
 ForeignLock::ForeignLock(const std::string& path) {
   const fs::path name = fsPath(path);
   const HANDLE handle =

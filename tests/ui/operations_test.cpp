@@ -444,6 +444,47 @@ TEST_F(OperationsTest, AJoinAsksBeforeReplacingAnotherFile) {
   }
 }
 
+// A split over an earlier set of that name asks before it replaces it: No writes
+// nothing and shows nothing more, Yes replaces the set whole (its higher segments
+// too). A split where no set is asks nothing.
+TEST_F(OperationsTest, ASplitAsksBeforeReplacingAnEarlierSet) {
+  const QString source = dir.filePath(QStringLiteral("movie.avi"));
+  const QByteArray earlier = patternBytes(5 * 1024);
+  ASSERT_TRUE(writeFile(source, earlier));
+  prepareSplit(source, 1);
+  auto boxes = go();
+  ASSERT_EQ(boxes.size(), 1u) << "no question where no set is";
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Done!!"));
+  const QStringList earlierNames = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+  const QByteArray earlierMain = readFile(source + QStringLiteral(".fsm"));
+
+  const QByteArray smaller = patternBytes(2 * 1024 - 7);
+  for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    SCOPED_TRACE(answer == QMessageBox::Yes ? "yes" : "no");
+    ASSERT_TRUE(writeFile(source, smaller));
+    prepareSplit(source, 1);
+    boxes = go(answer);
+    ASSERT_EQ(boxes.size(), answer == QMessageBox::Yes ? 2u : 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Confirm"));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Question);
+    EXPECT_EQ(boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(boxes[0].defaultButton, QMessageBox::No);
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("A set named \"%1\" is there already (5 segments).\n\nReplace it?").arg(source));
+    if (answer == QMessageBox::No) {
+      EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), earlierNames);
+      EXPECT_EQ(readFile(source + QStringLiteral(".fsm")), earlierMain);
+      EXPECT_EQ(mainWindow->fileNameEdit->text(), source) << "the name stays for another try";
+    } else {
+      EXPECT_EQ(boxes[1].text, QStringLiteral("Done!!"));
+      EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                (QStringList{QStringLiteral("movie.avi"), QStringLiteral("movie.avi.1.fss"),
+                             QStringLiteral("movie.avi.2.fss"), QStringLiteral("movie.avi.fsm"),
+                             QStringLiteral("movie.avi.sha256sums")}));
+    }
+  }
+}
+
 // Names are bytes: a dropped name that is not UTF-8 is split under its own name; a
 // name that would turn the text around shows its direction marks as escapes; a long
 // name keeps the box within the screen and is whole in the details.
