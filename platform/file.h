@@ -216,7 +216,8 @@ class FileReplacement {
   // at target, or a symbolic link there, is not an error and holds nothing. Also
   // refused, as the rename would refuse it: a file or link at target that belongs to
   // another user, in a sticky directory (/tmp) that is not this user's either, unless
-  // this process is root ("Operation not permitted"). Raises "Cannot create file
+  // this process is root ("It belongs to another user, in a folder where only its
+  // owner may replace it"). Raises "Cannot create file
   // "<target>". <reason>"; may be called again after a failure. On Windows the hold
   // is an open without sharing, given up just before the rename, and the old file's
   // security descriptor (its owner where the process may set it, its group and its
@@ -230,10 +231,8 @@ class FileReplacement {
   // they let no one else read. An owner who is left out does not get the file (it
   // stays this process's own); read rights of its group, of others and of the ACL's
   // named users and groups that are left out are taken away. A new name also gets
-  // no permission bits beyond newFileBits. Whether anything was narrowed is told by
-  // narrowed() after commit(). On Windows nothing is narrowed.
+  // no permission bits beyond newFileBits. On Windows nothing is narrowed.
   void limitReaders(const Readers& allowed, unsigned newFileBits = 0777);
-  bool narrowed() const { return m_narrowed; }
 
   // When commit() will replace a regular file, flushes the data to the device now,
   // so that a power cut cannot leave less than either the old file or the new one.
@@ -259,7 +258,6 @@ class FileReplacement {
   File m_held;             // the file at target, while holdTarget() holds it
   bool m_unnamed = false;
   bool m_flushed = false;
-  bool m_narrowed = false;
   Readers m_allowed;
   unsigned m_newFileBits = 0777;
   // What the new file is to get: the mode it was made with, or the held file's

@@ -628,7 +628,6 @@ void FileReplacement::applyAccess() {
     // owners (FAT) refuses. An owner whom the segments did not let read does not
     // get the file: it stays the joiner's.
     const bool ownerLetIn = m_allowed.letsUser(m_heldOwner);
-    if (!ownerLetIn) m_narrowed = true;
     const auto owner = ownerLetIn ? static_cast<uid_t>(m_heldOwner) : static_cast<uid_t>(-1);
     const auto group = static_cast<gid_t>(m_heldGroup);
     if (::fchown(out, owner, group) != 0 && errno == EPERM && owner != static_cast<uid_t>(-1) &&
@@ -677,9 +676,6 @@ void FileReplacement::applyAccess() {
         default: break;
       }
       if (!letIn && (entry.perm & 4u) != 0) {
-        // Read rights that the mask takes away let nobody read; they go all the same.
-        const bool effective = entry.tag == kAclOther || entry.tag == kAclUserObj || (mask & 4u) != 0;
-        if (effective) m_narrowed = true;
         entry.perm = static_cast<std::uint16_t>(entry.perm & ~4u);
         aclChanged = true;
       }
@@ -699,14 +695,8 @@ void FileReplacement::applyAccess() {
       }
     }
   } else {
-    if ((mode & 0040) != 0 && !m_allowed.letsGroup(group)) {
-      mode &= ~0040u;
-      m_narrowed = true;
-    }
-    if ((mode & 0004) != 0 && !m_allowed.letsEveryone()) {
-      mode &= ~0004u;
-      m_narrowed = true;
-    }
+    if ((mode & 0040) != 0 && !m_allowed.letsGroup(group)) mode &= ~0040u;
+    if ((mode & 0004) != 0 && !m_allowed.letsEveryone()) mode &= ~0004u;
   }
   if (::fchmod(out, static_cast<mode_t>(mode)) != 0 && !isUnsupportedOrRefused(errno)) {
     failErrno("create", m_target, errno);
