@@ -473,6 +473,9 @@ class SourceWritingHost : public RecordingHost {
 };
 
 TEST_F(SplitSetTest, ASourceThatChangesWhileItIsSplitFailsTheSplit) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the source is open without sharing while it is split: no other program can change it";
+#endif
   const std::string original = patternBytes(4 * 1024, 5);
   const struct {
     const char* name;
