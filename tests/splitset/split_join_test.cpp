@@ -473,6 +473,9 @@ class SourceWritingHost : public RecordingHost {
 };
 
 TEST_F(SplitSetTest, ASourceThatChangesWhileItIsSplitFailsTheSplit) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a split holds its source without sharing: no other open can write it meanwhile";
+#endif
   const std::string original = patternBytes(4 * 1024, 5);
   const struct {
     const char* name;
