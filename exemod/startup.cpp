@@ -163,7 +163,7 @@ void replaceTarget(const StartupEnvironment& environment, const std::string& sel
   // the process holds a lock on it until its shut-down.
   retryOnFile(target, [&] { replacement.holdTarget(); }, false, environment.deleteWaitLimitMs);
   const std::optional<unsigned> mode = platform::fileMode(target);
-  replacement.file().setMode(programMode(mode ? mode : platform::fileMode(self)));
+  replacement.setMode(programMode(mode ? mode : platform::fileMode(self)));
   // Its run bits too must be on the device before it replaces the old program.
   replacement.file().sync();
   replacement.commit();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 // Files as the program sees them. Sharing follows the desktop convention the program
 // was designed for: an open either lets nobody else in, lets others read, or does not
@@ -34,10 +35,41 @@ enum class Share {
   Any,      // no lock at all (others may read, write and delete it)
 };
 
-// What a file was when it was looked at: its size and its permission bits (07777).
+// What a file was when it was looked at: its size, its permission bits (07777), its
+// owner and its group (the system's user and group IDs; 0 on Windows), and, from
+// File::openRead only, the pseudo file system it lies on ("proc", "sysfs",
+// "debugfs", ...), or "" for a file system that stores files. A file of a pseudo
+// file system is made up by the kernel as it is read: its size says nothing of what
+// it holds (0 for a file that reads gigabytes).
 struct FileStatus {
   std::int64_t size = 0;
   unsigned mode = 0;
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  std::string pseudoFileSystem;
+};
+
+// Those whom some files all let read, as far as their owners, groups and permission
+// bits tell: a file lets its owner read (who may give themselves the right at any
+// time), the members of its group when its group may read, and everyone when its
+// group and others may. Root, who reads every file, counts as let in always. It is
+// no more than what can be told without knowing who is in which group: a user let
+// in only as a member of some group is not counted as let in by name. A file's ACL is
+// not looked at: its permission bits stand for it. It starts as everyone.
+class Readers {
+ public:
+  // Narrows to those whom a file with status (as File::openRead gave it) also lets
+  // read.
+  void admitOnly(const FileStatus& status);
+
+  bool letsEveryone() const { return m_everyone; }
+  bool letsUser(std::uint32_t user) const;
+  bool letsGroup(std::uint32_t group) const;
+
+ private:
+  bool m_everyone = true;
+  std::vector<std::uint32_t> m_users;   // when not everyone
+  std::vector<std::uint32_t> m_groups;  // when not everyone: their members all may
 };
 
 class File {
@@ -80,6 +112,11 @@ class File {
   // Reads until count bytes have arrived or the file ends; returns the number read,
   // which is less than count only at the end of the file. Raises on a read error.
   std::size_t read(void* buffer, std::size_t count);
+
+  // Reads once: what one read of up to count bytes delivers, 0 only at the end of
+  // the file (or for a count of 0). Fewer than count from a regular file means that
+  // it ended there when it was read. Raises on a read error.
+  std::size_t readSome(void* buffer, std::size_t count);
 
   // Writes all count bytes. Raises "Cannot write file ..." on an error or a short
   // write (a full disk).
@@ -144,6 +181,11 @@ class File {
 // On both systems the new data is on the device before it replaces a file (see
 // flush()); the rename itself is not waited for: after a power cut target is either
 // the whole old file or the whole new one.
+//
+// On POSIX systems a named temporary file is open to its owner alone while it is
+// written; commit() gives it its owner, group, permission bits and access ACL (see
+// holdTarget() and limitReaders()) just before it takes its name, so nobody can open
+// it on the way with more rights than the finished file gives.
 class FileReplacement {
  public:
   // The new file's permission bits are mode (0777 at most) less the umask. It is
@@ -157,18 +199,40 @@ class FileReplacement {
 
   File& file() { return m_file; }
 
+  // The permission bits the new file is to have (0777 at most; used to give a
+  // program its run bits), in place of those it was made with or takes from the
+  // file it replaces (see holdTarget()). Set through here, not through file():
+  // commit() gives the new file its bits. Raises "Cannot write file ...".
+  void setMode(unsigned mode);
+
   // Checks the regular file at target the way creating a file there would (a
   // directory, a device, a pipe, a read-only file or a file that another open holds
-  // is refused), holds it exclusively until commit() or destruction, and gives the
-  // new file its owner and group where this process may set them (root may; a user
-  // only a group of theirs) and its permission bits, 0777 only: never set-user-ID,
-  // set-group-ID or sticky. A file system that keeps no owners or modes (FAT) keeps
-  // the new file as it was made. Nothing at target, or a symbolic link there, is not
-  // an error and holds nothing. Raises "Cannot create file "<target>". <reason>";
-  // may be called again after a failure. On Windows the hold is an open without
-  // sharing, given up just before the rename, and nothing is carried over: the new
-  // file has the permissions its folder gives new files.
+  // is refused), holds it exclusively until commit() or destruction, and has commit()
+  // give the new file its owner and group where this process may set them (root
+  // may; a user only a group of theirs), its permission bits, 0777 only (never
+  // set-user-ID, set-group-ID or sticky), its access ACL and its user extended
+  // attributes ("user.*"), as far as limitReaders() lets them. A file system that
+  // keeps no owners, modes or ACLs (FAT) keeps the new file as it was made. Nothing
+  // at target, or a symbolic link there, is not an error and holds nothing. Also
+  // refused, as the rename would refuse it: a file or link at target that belongs to
+  // another user, in a sticky directory (/tmp) that is not this user's either, unless
+  // this process is root ("It belongs to another user, in a folder where only its
+  // owner may replace it"). Raises "Cannot create file
+  // "<target>". <reason>"; may be called again after a failure. On Windows the hold
+  // is an open without sharing, given up just before the rename, and the old file's
+  // security descriptor (its owner where the process may set it, its group and its
+  // access control list) is what commit() gives the new file; a new name has the
+  // permissions its folder gives new files.
   void holdTarget();
+
+  // Lets commit() leave the new file readable by nobody whom allowed leaves out:
+  // the owner, group, permission bits and access ACL it would carry over from the
+  // file it replaces (or that a new name got from its directory) are narrowed until
+  // they let no one else read. An owner who is left out does not get the file (it
+  // stays this process's own); read rights of its group, of others and of the ACL's
+  // named users and groups that are left out are taken away. A new name also gets
+  // no permission bits beyond newFileBits. On Windows nothing is narrowed.
+  void limitReaders(const Readers& allowed, unsigned newFileBits = 0777);
 
   // When commit() will replace a regular file, flushes the data to the device now,
   // so that a power cut cannot leave less than either the old file or the new one.
@@ -185,15 +249,33 @@ class FileReplacement {
   void discard() noexcept;
   bool replacesAFile() const;
 
+  // Gives the new file what it is to have once named (see holdTarget()).
+  void applyAccess();
+
   std::string m_target;
   std::string m_tempName;  // set while a named temporary exists on disk
   File m_file;
   File m_held;             // the file at target, while holdTarget() holds it
   bool m_unnamed = false;
   bool m_flushed = false;
+  Readers m_allowed;
+  unsigned m_newFileBits = 0777;
+  // What the new file is to get: the mode it was made with, or the held file's
+  // owner, group and mode; the held file's access ACL and user attributes as the
+  // system stores them ("name\0value" pairs for the attributes). On Windows the
+  // held file's security descriptor.
+  unsigned m_madeMode = 0;
+  std::optional<unsigned> m_wantedMode;  // setMode()'s
+  bool m_keepsHeld = false;
+  std::uint32_t m_heldOwner = 0;
+  std::uint32_t m_heldGroup = 0;
+  unsigned m_heldMode = 0;
+  std::string m_heldAcl;
+  std::vector<std::pair<std::string, std::string>> m_heldAttributes;
 };
 
-// What the regular file at path is now (following links), without opening it. Raises
+// What the regular file at path is now (following links), without opening it; its
+// pseudoFileSystem is not looked at and stays "". Raises
 // what File::openRead raises for a file that is not there, a directory, a device or
 // a pipe: "Cannot open file "<path>". <reason>". A file that exists may still be
 // unopenable (in use, no permission).

@@ -1,8 +1,12 @@
 // POSIX implementation of the file layer.
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/fs.h>  // FS_IOC_GETFLAGS and its flags
@@ -10,9 +14,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/file.h"
@@ -27,6 +34,8 @@ namespace {
 constexpr const char* kInUse = "The file is in use by another program";
 constexpr const char* kAccessDenied = "Access denied";
 constexpr const char* kNotRegular = "Not a regular file";
+constexpr const char* kNotYours =
+    "It belongs to another user, in a folder where only its owner may replace it";
 constexpr std::size_t kCopyBufferSize = 1u << 20;
 constexpr int kCreateAttempts = 100;
 
@@ -165,7 +174,38 @@ namespace {
 FileStatus readableStatus(const struct stat& info, const std::string& path) {
   if (S_ISDIR(info.st_mode)) failErrno("open", path, EISDIR);
   if (!S_ISREG(info.st_mode)) fail("open", path, EINVAL, kNotRegular);
-  return FileStatus{static_cast<std::int64_t>(info.st_size), static_cast<unsigned>(info.st_mode & 07777)};
+  return FileStatus{static_cast<std::int64_t>(info.st_size), static_cast<unsigned>(info.st_mode & 07777),
+                    static_cast<std::uint32_t>(info.st_uid), static_cast<std::uint32_t>(info.st_gid), {}};
+}
+
+// The pseudo file systems whose files the kernel makes up as they are read, so that
+// their sizes say nothing of their content: procfs files say 0 and read on (a
+// process's page map reads hundreds of gigabytes), sysfs files say 4096.
+struct PseudoFileSystem {
+  std::uint32_t magic;  // every f_type is a 32-bit number
+  const char* name;
+};
+constexpr PseudoFileSystem kPseudoFileSystems[] = {
+    {PROC_SUPER_MAGIC, "proc"},         {SYSFS_MAGIC, "sysfs"},
+    {DEBUGFS_MAGIC, "debugfs"},         {TRACEFS_MAGIC, "tracefs"},
+    {SECURITYFS_MAGIC, "securityfs"},   {SELINUX_MAGIC, "selinuxfs"},
+    {CGROUP_SUPER_MAGIC, "cgroup"},     {CGROUP2_SUPER_MAGIC, "cgroup2"},
+    {BPF_FS_MAGIC, "bpf"},              {BINFMTFS_MAGIC, "binfmt_misc"},
+    {0x62656570, "configfs"},  // CONFIGFS_MAGIC, which <linux/magic.h> lacks
+};
+
+// The name of the pseudo file system the open file fd (described by info) lies on,
+// or "". Pseudo file systems have no device: they get an anonymous device number,
+// of major 0, as tmpfs, NFS and Btrfs do too. Only such a file costs the fstatfs
+// call, which a set of small segments on a disk would otherwise pay for each one.
+std::string pseudoFileSystemOf(int fd, const struct stat& info, const std::string& path) {
+  if (major(info.st_dev) != 0) return {};
+  struct statfs fileSystem {};
+  if (::fstatfs(fd, &fileSystem) != 0) failErrno("open", path, errno);
+  for (const PseudoFileSystem& pseudo : kPseudoFileSystems) {
+    if (static_cast<std::uint32_t>(fileSystem.f_type) == pseudo.magic) return pseudo.name;
+  }
+  return {};
 }
 
 }  // namespace
@@ -176,11 +216,12 @@ File File::openRead(const std::string& path, Share share, FileStatus* status) {
   if (fd.get() < 0) failErrno("open", path, errno);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) failErrno("open", path, errno);
-  const FileStatus seen = readableStatus(info, path);
+  FileStatus seen = readableStatus(info, path);
+  if (status != nullptr) seen.pseudoFileSystem = pseudoFileSystemOf(fd.get(), info, path);
   // O_NONBLOCK stays: it has no effect on a regular file, and one call less counts
   // when a set has a hundred thousand small segments.
   lockOrFail(fd.get(), share, "open", path);
-  if (status != nullptr) *status = seen;
+  if (status != nullptr) *status = std::move(seen);
   return NativeFile::adopt(fd.release(), path);
 }
 
@@ -259,6 +300,14 @@ std::size_t File::read(void* buffer, std::size_t count) {
     done += static_cast<std::size_t>(got);
   }
   return done;
+}
+
+std::size_t File::readSome(void* buffer, std::size_t count) {
+  for (;;) {
+    const ssize_t got = ::read(NativeFile::descriptor(*this), buffer, count);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) failErrno("read", m_path, errno);
+  }
 }
 
 void File::write(const void* buffer, std::size_t count) {
@@ -345,6 +394,119 @@ bool canBeNamed(int fd) {
          through.st_dev == direct.st_dev && through.st_ino == direct.st_ino;
 }
 
+// The value of the extended attribute name of fd; nothing when there is none or the
+// file system keeps none.
+std::optional<std::string> attributeOf(int fd, const char* name) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::string value(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return value;
+    }
+    if (errno != ERANGE) return std::nullopt;  // ERANGE: it grew meanwhile
+  }
+  return std::nullopt;
+}
+
+// The user extended attributes ("user.*") of fd, as name and value; none where the
+// file system keeps none.
+std::vector<std::pair<std::string, std::string>> userAttributesOf(int fd) {
+  std::vector<std::pair<std::string, std::string>> attributes;
+  const ssize_t size = ::flistxattr(fd, nullptr, 0);
+  if (size <= 0) return attributes;
+  std::string names(static_cast<std::size_t>(size), '\0');
+  const ssize_t got = ::flistxattr(fd, names.data(), names.size());
+  if (got <= 0) return attributes;
+  names.resize(static_cast<std::size_t>(got));
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string name(names.c_str() + at);
+    at += name.size() + 1;
+    if (!name.starts_with("user.")) continue;
+    if (std::optional<std::string> value = attributeOf(fd, name.c_str())) {
+      attributes.emplace_back(name, std::move(*value));
+    }
+  }
+  return attributes;
+}
+
+// An access ACL as Linux stores it in the attribute "system.posix_acl_access": a
+// version (2), then entries of a tag, permission bits (4 read, 2 write, 1 execute)
+// and a user or group ID, little-endian.
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+constexpr std::uint32_t kAclVersion = 2;
+enum AclTag : std::uint16_t {
+  kAclUserObj = 0x01,
+  kAclUser = 0x02,
+  kAclGroupObj = 0x04,
+  kAclGroup = 0x08,
+  kAclMask = 0x10,
+  kAclOther = 0x20,
+};
+
+struct AclEntry {
+  std::uint16_t tag = 0;
+  std::uint16_t perm = 0;
+  std::uint32_t id = 0;
+};
+
+std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) {
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  }
+  return value;
+}
+
+void appendLittleEndian(std::string& bytes, std::uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// The entries of a stored ACL; nothing for one of another version or size.
+std::optional<std::vector<AclEntry>> parseAcl(const std::string& bytes) {
+  if (bytes.size() < 4 || (bytes.size() - 4) % 8 != 0 || littleEndian(bytes, 0, 4) != kAclVersion) {
+    return std::nullopt;
+  }
+  std::vector<AclEntry> entries;
+  for (std::size_t at = 4; at < bytes.size(); at += 8) {
+    entries.push_back(AclEntry{static_cast<std::uint16_t>(littleEndian(bytes, at, 2)),
+                               static_cast<std::uint16_t>(littleEndian(bytes, at + 2, 2)),
+                               littleEndian(bytes, at + 4, 4)});
+  }
+  return entries;
+}
+
+std::string storedAcl(const std::vector<AclEntry>& entries) {
+  std::string bytes;
+  appendLittleEndian(bytes, kAclVersion, 4);
+  for (const AclEntry& entry : entries) {
+    appendLittleEndian(bytes, entry.tag, 2);
+    appendLittleEndian(bytes, entry.perm, 2);
+    appendLittleEndian(bytes, entry.id, 4);
+  }
+  return bytes;
+}
+
+bool hasAclTag(const std::vector<AclEntry>& entries, std::uint16_t tag) {
+  return std::any_of(entries.begin(), entries.end(), [&](const AclEntry& e) { return e.tag == tag; });
+}
+
+// The permission bits that stand for acl: the owner's entry, the mask (or, without
+// one, the group's entry) and the others' entry.
+unsigned modeOfAcl(const std::vector<AclEntry>& acl) {
+  const bool masked = hasAclTag(acl, kAclMask);
+  unsigned mode = 0;
+  for (const AclEntry& entry : acl) {
+    const unsigned bits = entry.perm & 7u;
+    if (entry.tag == kAclUserObj) mode |= bits << 6;
+    if (entry.tag == (masked ? kAclMask : kAclGroupObj)) mode |= bits << 3;
+    if (entry.tag == kAclOther) mode |= bits;
+  }
+  return mode;
+}
+
 }  // namespace
 
 FileReplacement::FileReplacement(const std::string& target, unsigned mode) : m_target(target) {
@@ -367,6 +529,17 @@ FileReplacement::FileReplacement(const std::string& target, unsigned mode) : m_t
   }
   if (fd < 0) failErrno("create", target, errno);
   m_file = NativeFile::adopt(fd, target);
+  // The bits the umask (or the directory's default ACL) left; commit() gives them
+  // back. Until then a file with a name is its owner's alone: whoever opened it now
+  // could read whatever is written to it later.
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) {
+    const int error = errno;
+    discard();
+    failErrno("create", target, error);
+  }
+  m_madeMode = static_cast<unsigned>(made.st_mode & 0777);
+  if (!m_unnamed) ::fchmod(fd, static_cast<mode_t>(m_madeMode & 0700));
 }
 
 FileReplacement::~FileReplacement() { discard(); }
@@ -380,8 +553,28 @@ void FileReplacement::discard() noexcept {
   }
 }
 
+namespace {
+
+// In a sticky folder (/tmp) only the owner of a file, the owner of the folder or root
+// may remove the file or rename another over it; raises that refusal for the name
+// path, whose lstat is info, before anything is done that would need it.
+void checkStickyFolder(const std::string& path, const struct stat& info, const char* verb) {
+  const uid_t self = ::geteuid();
+  if (self == 0 || info.st_uid == self) return;
+  std::string folder = directoryPart(path);
+  if (folder.empty()) folder.push_back('.');
+  struct stat folderInfo {};
+  if (::stat(folder.c_str(), &folderInfo) != 0) failErrno(verb, path, errno);
+  if ((folderInfo.st_mode & S_ISVTX) != 0 && folderInfo.st_uid != self) {
+    fail(verb, path, EPERM, kNotYours);
+  }
+}
+
+}  // namespace
+
 void FileReplacement::holdTarget() {
   m_held = File();
+  m_keepsHeld = false;
   // A link at target is replaced, so what it leads to is no concern. A device is
   // refused without being opened: opening some has effects of its own.
   struct stat info {};
@@ -389,6 +582,8 @@ void FileReplacement::holdTarget() {
     if (errno == ENOENT) return;
     failErrno("create", m_target, errno);
   }
+  // The rename at the end would fail after all the work.
+  if (!S_ISDIR(info.st_mode)) checkStickyFolder(m_target, info, "create");
   if (S_ISLNK(info.st_mode)) return;
   if (S_ISDIR(info.st_mode)) failErrno("create", m_target, EISDIR);
   if (!S_ISREG(info.st_mode)) fail("create", m_target, EINVAL, kNotRegular);
@@ -398,18 +593,114 @@ void FileReplacement::holdTarget() {
   holdOpened(fd.get(), "create", m_target);
   struct stat held {};
   if (::fstat(fd.get(), &held) != 0) failErrno("create", m_target, errno);
-  // The owner and group first: a change of owner may clear mode bits. Only root may
-  // give a file away, and a user only to a group of theirs; a file system without
-  // owners (FAT) refuses. Either way the new file stays the joiner's.
+  // What the new file is to keep of it, as it is while held; given to the new file
+  // by commit().
+  m_heldOwner = static_cast<std::uint32_t>(held.st_uid);
+  m_heldGroup = static_cast<std::uint32_t>(held.st_gid);
+  m_heldMode = static_cast<unsigned>(held.st_mode & 0777);
+  m_heldAcl = attributeOf(fd.get(), kAccessAcl).value_or(std::string());
+  m_heldAttributes = userAttributesOf(fd.get());
+  m_keepsHeld = true;
+  m_held = NativeFile::adopt(fd.release(), m_target);
+}
+
+void FileReplacement::setMode(unsigned mode) {
+  m_wantedMode = mode & 0777;
+  // Now already where nobody else can reach the file, so that a caller's sync()
+  // covers the bits; a named file stays its owner's alone until commit().
+  const unsigned now = m_unnamed ? *m_wantedMode : *m_wantedMode & 0700;
+  m_file.setMode(now);
+}
+
+void FileReplacement::limitReaders(const Readers& allowed, unsigned newFileBits) {
+  m_allowed = allowed;
+  m_newFileBits = newFileBits & 0777;
+}
+
+void FileReplacement::applyAccess() {
   const int out = NativeFile::descriptor(m_file);
-  if (::fchown(out, held.st_uid, held.st_gid) != 0 && errno == EPERM &&
-      ::fchown(out, static_cast<uid_t>(-1), held.st_gid) != 0) {
-    // Not even the group: the new file stays the joiner's alone.
+  unsigned mode = 0;
+  std::optional<std::vector<AclEntry>> acl;
+  bool aclChanged = false;
+  if (m_keepsHeld) {
+    // The owner and group first: a change of owner may clear mode bits. Only root may
+    // give a file away, and a user only to a group of theirs; a file system without
+    // owners (FAT) refuses. An owner whom the segments did not let read does not
+    // get the file: it stays the joiner's.
+    const bool ownerLetIn = m_allowed.letsUser(m_heldOwner);
+    const auto owner = ownerLetIn ? static_cast<uid_t>(m_heldOwner) : static_cast<uid_t>(-1);
+    const auto group = static_cast<gid_t>(m_heldGroup);
+    if (::fchown(out, owner, group) != 0 && errno == EPERM && owner != static_cast<uid_t>(-1) &&
+        ::fchown(out, static_cast<uid_t>(-1), group) != 0) {
+      // Not even the group: the new file stays the joiner's alone.
+    }
+    // Kept where the file system takes them; they let nobody read.
+    for (const auto& [name, value] : m_heldAttributes) {
+      ::fsetxattr(out, name.c_str(), value.data(), value.size(), 0);
+    }
+    mode = m_wantedMode.value_or(m_heldMode);
+    if (!m_heldAcl.empty()) {
+      acl = parseAcl(m_heldAcl);
+      aclChanged = true;
+    } else if (::fremovexattr(out, kAccessAcl) != 0) {
+      // None was given to it by its directory's default ACL, or the file system
+      // keeps none.
+    }
+  } else {
+    mode = m_wantedMode ? *m_wantedMode : m_madeMode & m_newFileBits;
+    // What the directory's default ACL gave it, if anything, its owner's, mask and
+    // others' bits being those of mode.
+    if (std::optional<std::string> stored = attributeOf(out, kAccessAcl)) acl = parseAcl(*stored);
   }
-  if (::fchmod(out, held.st_mode & 0777) != 0 && !isUnsupportedOrRefused(errno)) {
+  struct stat now {};
+  if (::fstat(out, &now) != 0) failErrno("create", m_target, errno);
+  const auto group = static_cast<std::uint32_t>(now.st_gid);
+  if (acl && !acl->empty()) {
+    const bool masked = hasAclTag(*acl, kAclMask);
+    const unsigned mask = masked ? (mode >> 3) & 7u : 7u;
+    for (AclEntry& entry : *acl) {
+      bool letIn = true;
+      switch (entry.tag) {
+        case kAclUserObj: entry.perm = static_cast<std::uint16_t>((mode >> 6) & 7u); break;
+        case kAclMask: entry.perm = static_cast<std::uint16_t>(mask); break;
+        case kAclOther:
+          entry.perm = static_cast<std::uint16_t>(mode & 7u);
+          letIn = m_allowed.letsEveryone();
+          break;
+        case kAclGroupObj:
+          if (!masked) entry.perm = static_cast<std::uint16_t>((mode >> 3) & 7u);
+          letIn = m_allowed.letsGroup(group);
+          break;
+        case kAclUser: letIn = m_allowed.letsUser(entry.id); break;
+        case kAclGroup: letIn = m_allowed.letsGroup(entry.id); break;
+        default: break;
+      }
+      if (!letIn && (entry.perm & 4u) != 0) {
+        entry.perm = static_cast<std::uint16_t>(entry.perm & ~4u);
+        aclChanged = true;
+      }
+    }
+    mode = modeOfAcl(*acl);
+    if (aclChanged) {
+      const std::string bytes = storedAcl(*acl);
+      if (::fsetxattr(out, kAccessAcl, bytes.data(), bytes.size(), 0) != 0) {
+        // The file system keeps no ACLs (the new file may lie where the old one did
+        // not, under a mount on the way): its group gets no more than the old ACL
+        // gave the group, and the named users and groups nothing.
+        unsigned groupBits = 0;
+        for (const AclEntry& entry : *acl) {
+          if (entry.tag == kAclGroupObj) groupBits = entry.perm & mask;
+        }
+        mode = (mode & ~070u) | (groupBits << 3);
+      }
+    }
+  } else {
+    if ((mode & 0040) != 0 && !m_allowed.letsGroup(group)) mode &= ~0040u;
+    if ((mode & 0004) != 0 && !m_allowed.letsEveryone()) mode &= ~0004u;
+  }
+  if (::fchmod(out, static_cast<mode_t>(mode)) != 0 && !isUnsupportedOrRefused(errno)) {
     failErrno("create", m_target, errno);
   }
-  m_held = NativeFile::adopt(fd.release(), m_target);
 }
 
 bool FileReplacement::replacesAFile() const {
@@ -435,6 +726,9 @@ void FileReplacement::flush() {
 void FileReplacement::commit() {
   try {
     flush();
+    // Before the file has a name that others may reach: nobody can open it with
+    // more than it is to let them.
+    applyAccess();
     if (m_unnamed) {
       // Give the unnamed file a hidden name first: linkat cannot replace a file.
       const std::string self = "/proc/self/fd/" + std::to_string(NativeFile::descriptor(m_file));
@@ -502,13 +796,7 @@ void checkFolderLetsRemove(const std::string& path, const struct stat& info, con
   if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     failErrno(verb, path, errno);
   }
-  struct stat folderInfo {};
-  if (::stat(folder.c_str(), &folderInfo) != 0) failErrno(verb, path, errno);
-  const uid_t user = ::geteuid();
-  if ((folderInfo.st_mode & S_ISVTX) != 0 && user != 0 && info.st_uid != user &&
-      folderInfo.st_uid != user) {
-    fail(verb, path, EPERM, "Its folder is sticky and the file belongs to another user");
-  }
+  checkStickyFolder(path, info, verb);
 }
 
 // Raises what the removal of the open regular file fd would fail with for the flags

@@ -2,6 +2,8 @@
 // mode, the read-only attribute is the real one, and a replacement is renamed over
 // its target by the system.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <algorithm>
 #include <cctype>
@@ -271,7 +273,7 @@ File File::openRead(const std::string& path, Share share, FileStatus* status) {
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle.valid()) failOpen("open", path, name, ::GetLastError());
   const BY_HANDLE_FILE_INFORMATION info = regularFileInformation(handle.get(), "open", path);
-  if (status != nullptr) *status = FileStatus{win::sizeOf(info), win::modeOfAttributes(info.dwFileAttributes)};
+  if (status != nullptr) *status = FileStatus{win::sizeOf(info), win::modeOfAttributes(info.dwFileAttributes), 0, 0, {}};
   return NativeFile::adopt(handle.release(), path);
 }
 
@@ -281,7 +283,7 @@ FileStatus readableFileStatus(const std::string& path) {
                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle.valid()) failOpen("open", path, name, ::GetLastError());
   const BY_HANDLE_FILE_INFORMATION info = regularFileInformation(handle.get(), "open", path);
-  return FileStatus{win::sizeOf(info), win::modeOfAttributes(info.dwFileAttributes)};
+  return FileStatus{win::sizeOf(info), win::modeOfAttributes(info.dwFileAttributes), 0, 0, {}};
 }
 
 File File::create(const std::string& path, unsigned mode) {
@@ -359,6 +361,19 @@ std::size_t File::read(void* buffer, std::size_t count) {
   return done;
 }
 
+std::size_t File::readSome(void* buffer, std::size_t count) {
+  const auto want = static_cast<DWORD>(std::min(count, kMaxTransfer));
+  DWORD got = 0;
+  OVERLAPPED at = win::offsetOf(m_position);
+  if (::ReadFile(NativeFile::handle(*this), buffer, want, &got, &at) == 0) {
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return 0;
+    fail("read", m_path, code);
+  }
+  m_position += got;
+  return got;
+}
+
 void File::write(const void* buffer, std::size_t count) {
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   std::size_t done = 0;
@@ -421,8 +436,10 @@ FileReplacement::FileReplacement(const std::string& target, unsigned mode) : m_t
     std::string name = hiddenTempName(target);
     const std::wstring wide = win::widePath(name, "create");
     // Readable too: a caller may read back what it wrote (to hash what landed).
-    // DELETE lets the open mark the file for deletion and rename it.
-    win::Handle handle(::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+    // DELETE lets the open mark the file for deletion and rename it; WRITE_DAC and
+    // WRITE_OWNER let commit() give it the security of the file it replaces.
+    win::Handle handle(::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC | WRITE_OWNER,
+                                     0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_HIDDEN, nullptr));
     if (handle.valid()) {
       m_tempName = std::move(name);
@@ -471,6 +488,7 @@ void FileReplacement::discard() noexcept {
 
 void FileReplacement::holdTarget() {
   m_held = File();
+  m_keepsHeld = false;
   const std::wstring name = win::widePath(m_target, "create");
   checkOwnName(m_target, "create");
   const DWORD attributes = ::GetFileAttributesW(name.c_str());
@@ -487,7 +505,8 @@ void FileReplacement::holdTarget() {
   // without sharing, nobody may read, write or delete it meanwhile. Write access is
   // asked for all the same: a running program's file refuses it (while it refuses
   // no DELETE open), so a program that still runs is not taken as gone.
-  win::Handle handle(::CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_DATA, 0, nullptr,
+  win::Handle handle(::CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_DATA | READ_CONTROL, 0,
+                                   nullptr,
                                    OPEN_EXISTING,
                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!handle.valid()) {
@@ -498,9 +517,68 @@ void FileReplacement::holdTarget() {
   const BY_HANDLE_FILE_INFORMATION info = regularFileInformation(handle.get(), "create", m_target);
   if (isReadOnlyFile(info.dwFileAttributes)) fail("create", m_target, ERROR_ACCESS_DENIED, kAccessDenied);
   checkRecordedName(handle.get(), m_target, "create");
-  // The new file keeps the permissions its folder gives it: a read-only old file
-  // was refused above, and no other attribute is carried over.
+  // The new file gets the old file's security descriptor (a read-only old file was
+  // refused above, and no other attribute is carried over). A volume that keeps
+  // none (FAT) has none to give.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(handle.get(), SE_FILE_OBJECT,
+                        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                        nullptr, nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS &&
+      descriptor != nullptr) {
+    const DWORD length = ::GetSecurityDescriptorLength(descriptor);
+    m_heldAcl.assign(static_cast<const char*>(descriptor), length);
+    m_keepsHeld = true;
+  }
+  if (descriptor != nullptr) ::LocalFree(descriptor);
   m_held = NativeFile::adopt(handle.release(), m_target);
+}
+
+void FileReplacement::setMode(unsigned mode) {
+  m_wantedMode = mode & 0777;
+  m_file.setMode(*m_wantedMode);
+}
+
+void FileReplacement::limitReaders(const Readers& allowed, unsigned newFileBits) {
+  // Kept for the interface's sake: Windows rights are the security descriptor's,
+  // carried over whole, and a new name's are its folder's.
+  m_allowed = allowed;
+  m_newFileBits = newFileBits & 0777;
+}
+
+void FileReplacement::applyAccess() {
+  if (!m_keepsHeld) return;
+  const HANDLE handle = NativeFile::handle(m_file);
+  const auto descriptor = reinterpret_cast<PSECURITY_DESCRIPTOR>(m_heldAcl.data());
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) == 0 ||
+      ::GetSecurityDescriptorControl(descriptor, &control, &revision) == 0) {
+    fail("create", m_target, ::GetLastError());
+  }
+  if (present != 0) {
+    // The old file's own entries; inherited ones come from the folder again, as for
+    // the old file, unless it was protected from inheriting.
+    const SECURITY_INFORMATION which =
+        DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    const DWORD code = ::SetSecurityInfo(handle, SE_FILE_OBJECT, which, nullptr, nullptr, dacl, nullptr);
+    if (code != ERROR_SUCCESS && code != ERROR_NOT_SUPPORTED && code != ERROR_INVALID_FUNCTION) {
+      fail("create", m_target, code);
+    }
+  }
+  // The owner and group where this process may give them (an administrator with the
+  // right to restore files may); otherwise the file stays its maker's.
+  PSID owner = nullptr;
+  PSID group = nullptr;
+  if (::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) != 0 &&
+      ::GetSecurityDescriptorGroup(descriptor, &group, &defaulted) != 0 && owner != nullptr) {
+    SECURITY_INFORMATION which = OWNER_SECURITY_INFORMATION;
+    if (group != nullptr) which |= GROUP_SECURITY_INFORMATION;
+    ::SetSecurityInfo(handle, SE_FILE_OBJECT, which, owner, group, nullptr, nullptr);
+  }
 }
 
 bool FileReplacement::replacesAFile() const {
@@ -537,6 +615,7 @@ void FileReplacement::commit() {
         fail("create", m_target, ERROR_ACCESS_DENIED, kAccessDenied);
       }
     }
+    applyAccess();
     // The name it takes is no temporary: it is shown like any other file.
     const HANDLE handle = NativeFile::handle(m_file);
     if (const DWORD code = changeAttributes(handle, 0, FILE_ATTRIBUTE_HIDDEN); code != 0) {

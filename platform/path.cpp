@@ -56,6 +56,7 @@ std::string pathFrom(const std::string& folder, const std::string& name) {
 
 std::string whyNotOwnName([[maybe_unused]] const std::string& name) {
 #ifdef _WIN32
+  if (name == "." || name == "..") return {};  // no names of files, but steps of a path
   if (name.find(':') != std::string::npos) return "holds \":\", which names a drive or a stream";
   if (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
     return "ends in a dot or a blank, which Windows drops";

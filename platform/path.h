@@ -56,8 +56,9 @@ std::string pathFrom(const std::string& folder, const std::string& name);
 // drops them: "notes." opens "notes"), and the name of a device, CON, PRN, AUX,
 // NUL, COM1 to COM9 or LPT1 to LPT9 (also with the superscript digits 1, 2 and
 // 3), in any letter case and with any extension ("aux.txt"). Elsewhere always "".
-// The reason reads after "a name that", e.g. "ends in a dot or a blank, which
-// Windows drops".
+// "." and ".." are steps of a path, not names, and are left to the caller. The
+// reason reads after "a name that", e.g. "ends in a dot or a blank, which Windows
+// drops".
 std::string whyNotOwnName(const std::string& name);
 
 // The current directory; empty when it cannot be read.

@@ -68,7 +68,7 @@ void HashPool::submit(Ticket ticket, std::shared_ptr<platform::File> file, std::
       const std::lock_guard lock(m_mutex);
       m_collecting.push_back(job);
     }
-    run(*job, m_callerBuffer, {});
+    runHere(*job, /*askFirst=*/false);
     return;
   }
   {
@@ -161,17 +161,25 @@ bool HashPool::runQueuedHere() {
     job = takeQueued();
   }
   if (!job) return false;
+  runHere(*job, /*askFirst=*/true);
+  return true;
+}
+
+void HashPool::runHere(Job& job, bool askFirst) {
   if (m_counter == nullptr) {
-    run(*job, m_callerBuffer, {});
-    return true;
+    run(job, m_callerBuffer, {});
+    return;
   }
   bool stopped = false;
-  run(*job, m_callerBuffer, [&] { return stopped = m_counter->stopRequested(); });
+  bool first = true;
+  run(job, m_callerBuffer, [&] {
+    if (std::exchange(first, false) && !askFirst) return false;
+    return stopped = m_counter->stopRequested();
+  });
   if (stopped) {
-    job->stopped = true;  // only this thread collects, so no other sees it meanwhile
+    job.stopped = true;  // only this thread collects, so no other sees it meanwhile
     m_counter->interrupt();
   }
-  return true;
 }
 
 void HashPool::run(Job& job, std::unique_ptr<char[]>& buffer, const std::function<bool()>& stop) {

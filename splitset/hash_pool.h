@@ -71,7 +71,9 @@ class HashPool {
   // alone; a read error becomes the ticket's error. The pool keeps file open until
   // the ticket is collected, and the caller may go on using it meanwhile. With
   // `here`, the job runs on the calling thread at once instead: for a small piece,
-  // handing it to a worker costs more than hashing it (see hashHere).
+  // handing it to a worker costs more than hashing it (see hashHere). Such a job
+  // stops at the caller's safe points between its pieces (see the constructor), so
+  // a piece of one read asks nothing, and a stop raises Interrupted here.
   void submit(Ticket ticket, std::shared_ptr<platform::File> file, std::int64_t offset,
               std::int64_t length, bool here = false);
 
@@ -122,6 +124,10 @@ class HashPool {
   // Runs the oldest queued job on the calling thread; false when none is queued.
   // At a stop the job is marked stopped and Interrupted raised.
   bool runQueuedHere();
+  // Runs job on the calling thread, asking the counter (when there is one) between
+  // its pieces, and before the first with askFirst; at a stop the job is marked
+  // stopped and Interrupted raised.
+  void runHere(Job& job, bool askFirst);
   void addFinished(std::shared_ptr<Job> job);
 
   mutable std::mutex m_mutex;

@@ -42,10 +42,7 @@ constexpr std::size_t kListWriteSize = 64 * 1024;
 bool leavesDirectory(const std::string& outputPath, const std::string& mainFilePath,
                      const std::string& recordedName) {
   using platform::directoryPart;
-  // Nor is anything else taken that the system reads as a path, not a name alone:
-  // on Windows a drive ("Z:x" lies in Z:'s current folder) or a stream ("x:y").
   return recordedName.find_first_of("/\\") != std::string::npos ||
-         platform::fileNamePart(recordedName) != recordedName ||
          directoryPart(platform::fullPath(outputPath)) !=
              directoryPart(platform::fullPath(mainFilePath));
 }
@@ -190,8 +187,7 @@ class ListWriter {
   std::optional<platform::FileReplacement> m_file;
 };
 
-// Refuses, before anything is written, an output that the system would give another
-// name, and an output that is a file of the set itself (the main file, a segment
+// Refuses, before anything is written, an output that is a file of the set itself (the main file, a segment
 // file, the checksum list), however it is reached: line 4 naming the main file, a
 // hard link or a symbolic link at the output's name, another spelling of the same
 // name on Windows. Replacing it would destroy the set being joined. Files are
@@ -203,9 +199,6 @@ void checkOutputIsNoneOfTheSet(const std::string& mainFilePath, const SetLocatio
     throw RefusedError(Refusal::OutputNotReplaceable, outputPath,
                        platform::Error("create file", outputPath, 0, why));
   };
-  if (const std::string why = platform::whyNotOwnName(set.info.fileName); !why.empty()) {
-    refuse("The name " + why);
-  }
   const std::optional<platform::FileIdentity> output = platform::fileIdentity(outputPath);
   if (!output) return;  // nothing there: a new file takes the name
   if (platform::fileIdentity(mainFilePath) == output) refuse("It is the main file of the set being joined");
@@ -247,6 +240,23 @@ DamagedSegmentError::DamagedSegmentError(const std::string& segmentPath, const s
 std::string damagedSegmentText(const std::string& segmentPath, const std::string& listPath) {
   return "Segment file \"" + segmentPath + "\" is damaged: its SHA-256 checksum does not match \"" +
          listPath + "\"";
+}
+
+std::string changedSegmentText(const std::string& segmentPath, std::int64_t openedSize,
+                               std::int64_t found) {
+  const std::string had = std::to_string(openedSize) + " bytes it had when it was opened";
+  return "Segment file \"" + segmentPath + "\" changed while it was read: it has " +
+         (found > openedSize ? "more than the " + had : std::to_string(found) + " of the " + had);
+}
+
+platform::File openSegment(const std::string& path, platform::FileStatus* status) {
+  platform::File segment = platform::File::openRead(path, platform::Share::Read, status);
+  if (!status->pseudoFileSystem.empty()) {
+    throw platform::Error("open file", path, 0,
+                          "It is on the pseudo file system \"" + status->pseudoFileSystem +
+                              "\", which holds no segment files");
+  }
+  return segment;
 }
 
 EarlierSet findEarlierSet(const std::string& sourcePath, const std::function<void()>& stopPoint) {
@@ -447,6 +457,13 @@ std::optional<SetLocation> locateSet(const std::string& mainFilePath, std::strin
     return std::nullopt;
   }
   std::string outputPath = platform::directoryPart(mainFilePath) + info->fileName;
+  // A name the system would read as another one names no file of its own (on
+  // Windows "notes." is notes, "aux.txt" a device, "Z:x" a file on Z:), whatever
+  // form the main file's path has.
+  if (const std::string own = platform::whyNotOwnName(info->fileName); !own.empty()) {
+    if (why) *why = "line 4 is a name that " + own;
+    return std::nullopt;
+  }
   if (outputPath.empty() || leavesDirectory(outputPath, mainFilePath, info->fileName)) {
     if (why) *why = "line 4 names no file in the main file's directory";
     return std::nullopt;
@@ -482,31 +499,28 @@ JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions opt
     throw RefusedError(Refusal::OutputNotReplaceable, outputPath, error);
   }
 
-  // Every segment must be there before anything is written, and its size and bits
-  // are known; a segment that is there but cannot be opened (in use) stops the
+  // Every segment must be there before anything is written, and its size is
+  // known; a segment that is there but cannot be opened (in use) stops the
   // join when its turn comes, with the earlier file still intact. Segments are read
   // under shared locks: a set whose equal segments are links to one file
   // (hardlink, rdfind) joins, and still nobody may write them meanwhile.
   std::int64_t total = 0;
-  unsigned segmentBits = 0666;
   for (std::int32_t n = 1; n <= segmentCount; ++n) {
     if (n % kNamesBetweenStopPoints == 0) counter.stopPoint();
     const platform::FileStatus segment =
         platform::readableFileStatus(SegmentFileName(outputPath, n));
     total += std::min(segment.size, kToTheEnd - total);
-    segmentBits &= segment.mode;
   }
 
   // The file at outputPath is checked the way emptying it would be (read-only, in
-  // use, a directory) but left as it is: the new file is written beside it and
-  // takes its name only when complete, so any failure leaves it intact. Holding
-  // it locked keeps others from writing to it meanwhile; the new file takes its
-  // owner, group and permission bits, without set-ID bits. A new name gets no more
-  // than every segment allows (a private set joins into a private file), plus write
-  // for the owner, as the split gives its segments.
+  // use, a directory, another user's file in a sticky directory) but left as it is:
+  // the new file is written beside it and takes its name only when complete, so any
+  // failure leaves it intact. Holding it locked keeps others from writing to it
+  // meanwhile; the new file takes its owner, group, permission bits (without set-ID
+  // bits) and ACL, as far as the segments let (see below).
   std::optional<platform::FileReplacement> output;
   try {
-    output.emplace(outputPath, segmentBits | 0200);
+    output.emplace(outputPath, 0666);
     output->holdTarget();
   } catch (const platform::Error& error) {
     throw RefusedError(Refusal::OutputNotReplaceable, outputPath, error);
@@ -532,21 +546,45 @@ JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions opt
   };
   counter.setTotal(total);
   std::int64_t offset = 0;
-  std::unique_ptr<char[]> small;  // a small segment's bytes, read once
+  std::unique_ptr<char[]> small;  // a small segment's bytes, read once, and one more
+  // Who the segments let read, and the bits they all have, as the files read were
+  // when they were opened (a name switched to another file after a first look
+  // counts as the file read).
+  platform::Readers readers;
+  unsigned segmentBits = 0666;
   for (std::int32_t n = 1; n <= segmentCount; ++n) {
     counter.stopPoint();
+    const std::string segmentPath = SegmentFileName(outputPath, n);
     platform::FileStatus status;
-    platform::File segment =
-        platform::File::openRead(SegmentFileName(outputPath, n), platform::Share::Read, &status);
-    // The segment as it was when it was opened, under a lock that keeps writers
-    // out: no call is spent on finding its end. A size of 0 may hide data (some
-    // file systems say 0 for files that have some), so that is read to the end.
+    platform::File segment = openSegment(segmentPath, &status);
+    readers.admitOnly(status);
+    segmentBits &= status.mode;
+    // The segment is read as it was when it was opened, under a lock that keeps
+    // writers out: its size then, no more. A byte past that size at the end of the
+    // read, or fewer bytes than it, means that it changed meanwhile (a writer that
+    // ignores locks, a file system whose sizes are wrong), and the join would not be
+    // the file the set describes: that stops the join. A segment whose size says 0
+    // is no exception: appending nothing for data that is there would lose it
+    // without a word, and reading on to its end could mean reading without end.
+    const auto changed = [&](std::int64_t found) {
+      return platform::Error(changedSegmentText(platform::fullPath(segmentPath), status.size, found));
+    };
     std::int64_t appended = 0;
-    if (hashes && status.size > 0 && HashPool::hashHere(status.size)) {
+    if (hashes && HashPool::hashHere(status.size)) {
       // A small segment is read once, and the bytes read are both written and
-      // hashed: cheaper than a copy and a read back, and as sure.
-      if (!small) small = std::make_unique_for_overwrite<char[]>(HashPool::kHashHereSize);
-      const std::size_t got = segment.read(small.get(), static_cast<std::size_t>(status.size));
+      // hashed: cheaper than a copy and a read back, and as sure. The read asks for
+      // one byte more than the size, so that one call both reads the segment and
+      // shows where it ends.
+      if (!small) small = std::make_unique_for_overwrite<char[]>(HashPool::kHashHereSize + 1);
+      const auto size = static_cast<std::size_t>(status.size);
+      std::size_t got = 0;
+      while (got <= size) {
+        const std::size_t more = segment.readSome(small.get() + got, size + 1 - got);
+        got += more;
+        // A read that delivers less than it was asked for met the end.
+        if (more == 0 || got == size) break;
+      }
+      if (got != size) throw changed(static_cast<std::int64_t>(got));
       output->file().write(small.get(), got);
       counter.add(static_cast<std::int64_t>(got));
       appended = static_cast<std::int64_t>(got);
@@ -554,8 +592,7 @@ JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions opt
       if (hashes->pending() == 0) {
         // Nothing before it is still being hashed: checked at once.
         if (digest != list->nextDigest()) {
-          throw DamagedSegmentError(platform::fullPath(SegmentFileName(outputPath, n)),
-                                    list->displayName());
+          throw DamagedSegmentError(platform::fullPath(segmentPath), list->displayName());
         }
       } else {
         HashPool::Ticket done = HashPool::Ticket::of(n, appended);
@@ -563,8 +600,10 @@ JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions opt
         hashes->submitDone(std::move(done));
       }
     } else {
-      appended = copyInSteps(output->file(), segment,
-                             status.size > 0 ? status.size : kToTheEnd, counter);
+      appended = copyInSteps(output->file(), segment, status.size, counter);
+      char past = 0;
+      if (appended < status.size) throw changed(appended);
+      if (platform::readAt(segment, status.size, &past, 1) != 0) throw changed(status.size + 1);
       if (hashes) {
         hashes->submit(HashPool::Ticket::of(n, appended), written, offset, appended,
                        HashPool::hashHere(appended));
@@ -579,6 +618,11 @@ JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions opt
   }
   while (hashes && hashes->pending() > 0) checkOldest();
   hashes.reset();
+  // The joined file lets nobody read whom some segment did not let read: the owner,
+  // group, bits and ACL of the file it replaces are kept only as far as that holds.
+  // A new name gets no more than every segment allows (a private set joins into a
+  // private file), plus write for the owner, as the split gives its segments.
+  output->limitReaders(readers, segmentBits | 0200);
   // The flush of a file that replaces another can take seconds; a stop that comes
   // meanwhile is still honoured, and the old file stays.
   output->flush();

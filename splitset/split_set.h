@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/error.h"
+#include "platform/file.h"
 #include "splitset/host.h"
 #include "splitset/main_file.h"
 #include "splitset/progress.h"  // Interrupted
@@ -118,6 +119,22 @@ class DamagedSegmentError : public platform::Error {
 // The text of DamagedSegmentError (and of a damaged segment found by VerifySet).
 std::string damagedSegmentText(const std::string& segmentPath, const std::string& listPath);
 
+// The text of the error a join raises, and a verify reports, for a segment file that
+// by the end of its read held other than the bytes it had when it was opened:
+// "Segment file "<segment>" changed while it was read: it has 100 of the 1024 bytes
+// it had when it was opened" (fewer), or "... it has more than the 0 bytes it had
+// when it was opened" (more). segmentPath as given (a full path).
+std::string changedSegmentText(const std::string& segmentPath, std::int64_t openedSize,
+                               std::int64_t found);
+
+// Opens segment file path for reading, as a join and a verify read it: under a
+// shared lock, with what it was at the open in *status. A file on a pseudo file
+// system (procfs, sysfs, ...) is refused, since its size tells nothing of what it
+// would deliver: "Cannot open file "<path>". It is on the pseudo file system
+// "proc", which holds no segment files". Otherwise raises what
+// platform::File::openRead raises.
+platform::File openSegment(const std::string& path, platform::FileStatus* status);
+
 // What a join made.
 struct JoinResult {
   std::string outputPath;  // the rebuilt file
@@ -130,11 +147,11 @@ struct JoinResult {
 // the main file's directory. A main file that describes no set that can be joined
 // raises RefusedError (MainFileCorrupted), so does an output name that a new file
 // cannot take (OutputNotReplaceable), both before anything is written; other
-// failures raise platform::Error (Interrupted when the host asked to stop). An
-// output that is a file of the set itself (the main file, a segment file, the
-// checksum list, reached through any name or link) or a name the system would give
-// another file (on Windows "notes." for notes, a device's name) is
-// OutputNotReplaceable too. A file
+// failures raise platform::Error (Interrupted when the host asked to stop). A line
+// 4 that the system would read as another name (on Windows "notes." for notes, a
+// device's name, a drive or a stream) is MainFileCorrupted; an output that is a file
+// of the set itself (the main file, a segment file, the checksum list, reached
+// through any name or link) is OutputNotReplaceable. A file
 // already at the output path survives any failure, and no temporary is left.
 // With a checksum list "<output path>.sha256sums" beside the set (and verify on), the
 // list must name exactly the set's segment files, checked before anything is written

@@ -1,5 +1,6 @@
 #include "splitset/verify_set.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,13 @@
 #include "splitset/split_set.h"
 
 namespace splitset {
+
+namespace {
+
+// Segment sizes looked at between two safe points (a few milliseconds).
+constexpr std::int32_t kNamesBetweenStopPoints = 4096;
+
+}  // namespace
 
 std::string VerifyReport::summary() const {
   const std::string count = std::to_string(segmentCount);
@@ -49,7 +57,9 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
   // a set of 100,000); what cannot be opened is reported below.
   std::int64_t total = 0;
   for (std::int32_t n = 1; host.showsProgress() && n <= report.segmentCount; ++n) {
-    total += platform::fileSize(SegmentFileName(set->outputPath, n)).value_or(0);
+    if (n % kNamesBetweenStopPoints == 0) counter.stopPoint();
+    total += std::min(platform::fileSize(SegmentFileName(set->outputPath, n)).value_or(0),
+                      kToTheEnd - total);
   }
 
   // Several segments are hashed at once, on the pool's workers and on this thread;
@@ -67,30 +77,36 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
     std::string problem;
     // A segment that cannot be read to its end (EIO) is one more problem to list; the
     // segments after it are still checked.
+    std::int64_t checked = 0;
     try {
       if (oldest.error) std::rethrow_exception(oldest.error);
-      if (oldest.result.digest != expected) problem = damagedSegmentText(path, list.displayName());
-      counter.add(oldest.result.length);
+      checked = std::min(oldest.result.length, oldest.length);
+      if (oldest.result.length != oldest.length) {
+        problem = changedSegmentText(path, oldest.length, oldest.result.length);
+      } else if (oldest.result.digest != expected) {
+        problem = damagedSegmentText(path, list.displayName());
+      }
+      counter.add(checked);
     } catch (const Interrupted&) {
       throw;
     } catch (const platform::Error& error) {
       problem = error.what();
     }
     if (!problem.empty()) report.problems.push_back(platform::errorReportText(problem));
-    host.segmentDone(static_cast<std::int32_t>(oldest.tag), oldest.result.length, counter.done(), total);
+    host.segmentDone(static_cast<std::int32_t>(oldest.tag), checked, counter.done(), total);
   };
   for (std::int32_t n = 1; n <= report.segmentCount; ++n) {
     counter.stopPoint();
     const std::string path = SegmentFileName(set->outputPath, n);
     try {
       platform::FileStatus status;
-      auto segment = std::make_shared<platform::File>(
-          platform::File::openRead(path, platform::Share::Read, &status));
+      auto segment = std::make_shared<platform::File>(openSegment(path, &status));
       // The segment as it was when it was opened, under a lock that keeps writers
-      // out: its size then is what is hashed, so no read is spent on finding its end.
-      // A size of 0 may hide data (some file systems say 0 for files that have some),
-      // so that is read to the end, as a join would.
-      hashes.submit(HashPool::Ticket::of(n), std::move(segment), 0, status.size > 0 ? status.size : kToTheEnd,
+      // out: its size then is what is hashed, no more. The job asks for one byte
+      // more, so that the read that ends it also shows whether the segment changed
+      // meanwhile (a size of 0 included: data behind it is a change, as for a join).
+      const std::int64_t beyond = status.size < kToTheEnd ? status.size + 1 : status.size;
+      hashes.submit(HashPool::Ticket::of(n, status.size), std::move(segment), 0, beyond,
                     HashPool::hashHere(status.size));
     } catch (const platform::Error& error) {
       const bool missing = !platform::fileAttributes(path);

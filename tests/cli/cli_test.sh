@@ -275,6 +275,20 @@ check "verify, tag form and CR LF" 0 "All 3 segment files are intact." "" -- "$c
 rm sum.bin.sha256sums
 check "verify a missing main file" 1 "" "dezevira-cli: Cannot open file \"$work/none.fsm\". No such file or directory." \
                                                              -- "$cli" verify none.fsm
+# A segment that is a file of a pseudo file system is refused at once: a process's
+# page map says 0 bytes and reads hundreds of gigabytes. (Under ulimit -f, a run that
+# read it anyway would stop at 16 MiB instead of filling the disk.)
+seq 1 1000 | head -c 2000 >pm.bin
+"$cli" split --size-kb 1 pm.bin >/dev/null
+rm pm.bin
+ln -sf /proc/self/pagemap pm.bin.2.fss
+bounded() { bash -c 'ulimit -f 16384; exec "$@"' bounded "$@"; }
+pseudo="Cannot open file \"$work/pm.bin.2.fss\". It is on the pseudo file system \"proc\", which holds no segment files."
+check "join refuses a segment in /proc" 1 "" "dezevira-cli: $pseudo" -- bounded "$cli" join pm.bin.fsm
+check "join --no-verify refuses it too" 1 "" "dezevira-cli: $pseudo" -- bounded "$cli" join --no-verify pm.bin.fsm
+expect "no output after the refusal" test ! -e pm.bin
+check "verify lists a segment in /proc" 1 "$pseudo
+1 of 2 segment files is missing, unreadable or damaged." "" -- bounded "$cli" verify pm.bin.fsm
 # A name from a main file may hold any byte: control bytes reach the terminal as escapes.
 printf 'Dado Dezevira\r\nVersion 1.00\r\nx\r\na\033]0;pwned\007b\r\n1\r\n' >esc.fsm
 check "control bytes in a name are shown as escapes" 1 "" \

@@ -91,7 +91,9 @@ int __wrap_flock(int fd, int operation) {
       return fault_injection::fail(EBADF);
     }
   }
-  return __real_flock(fd, operation);
+  const int result = __real_flock(fd, operation);
+  if (result == 0 && (operation & LOCK_UN) == 0 && faults().afterFlock) faults().afterFlock(fd);
+  return result;
 }
 
 ssize_t __wrap_copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset,
@@ -163,7 +165,11 @@ int __wrap_linkat(int fromDir, const char* from, int toDir, const char* to, int 
 }
 
 int __wrap_close(int fd) {
-  const bool fails = fault_injection::namedAs(fd, faults().closeErrorName);
+  bool fails = fault_injection::namedAs(fd, faults().closeErrorName);
+  if (faults().closeErrorForWriters) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    fails = fails || (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY);
+  }
   const int result = __real_close(fd);
   if (result == 0 && fails) return fault_injection::fail(faults().closeError);
   return result;

@@ -36,6 +36,9 @@ struct Faults {
   // shows only then (NFS, a full quota).
   std::string closeErrorName;
   int closeError = 0;
+  // With closeError, the close of every descriptor open for writing fails so too:
+  // also a file that has no name yet (a join's unnamed new file).
+  bool closeErrorForWriters = false;
   int syncError = 0;         // fdatasync and fsync fail with this errno
   int renameError = 0;       // rename fails with this errno
   int modeError = 0;         // fchmod and fchown fail with this errno
@@ -49,6 +52,9 @@ struct Faults {
   // how many it copied: a test may change either file there, as another program
   // could between the copy and a later read.
   std::function<void(int in, int out, ssize_t copied)> afterCopy;
+  // Called after each flock that took a lock, with its descriptor: a test may change
+  // the file there, as a program that ignores locks could right after an open.
+  std::function<void(int fd)> afterFlock;
   // Called after each fdatasync and fsync that succeeded.
   std::function<void()> afterSync;
   // While true, the calls that make a file durable or give it its name are

@@ -2,6 +2,7 @@
 // the unnamed temporary file could not be named there, so a named one must be used.
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,10 +10,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
 
+#include "splitset/main_file.h"
 #include "splitset/split_set.h"
 #include "tests/splitset/test_support.h"
 
@@ -85,6 +88,58 @@ TEST_F(NoProcTest, SplitAndJoinWork) {
   EXPECT_EQ(readFile("f.bin"), source);
   EXPECT_EQ(listing(), (std::set<std::string>{"f.bin", "f.bin.fsm", "f.bin.sha256sums",
                                               "f.bin.1.fss", "f.bin.2.fss", "f.bin.3.fss"}));
+}
+
+// While a named temporary file is written, nobody but its maker may open it: who
+// opened it then could read what is written later, the finished file's rights
+// notwithstanding.
+TEST_F(NoProcTest, ANamedTemporaryFileIsItsMakersAloneUntilItIsComplete) {
+  if (!splitset_test::runningAsRoot()) GTEST_SKIP() << "an empty /proc needs root to mount";
+  writeFile("x.fsm", splitset::mainFileText("x", 2));
+  writeFile("x.1.fss", "part 1\n");
+  writeFile("x.2.fss", "part 2\n");
+  ASSERT_EQ(::chmod(path("x.2.fss").c_str(), 0600), 0);
+  writeFile("x", "another user's file\n");
+  ASSERT_EQ(::chown(path("x").c_str(), 12345, 12345), 0);
+  ASSERT_EQ(::chmod(path("x").c_str(), 0644), 0);
+  // Tells the owner and bits of every hidden file beside the set after segment 1.
+  class Watcher : public RecordingHost {
+   public:
+    explicit Watcher(std::string directory) : m_directory(std::move(directory)) {}
+    void segmentDone(std::int32_t number, std::int64_t size, std::int64_t done, std::int64_t total) override {
+      RecordingHost::segmentDone(number, size, done, total);
+      if (number != 1) return;
+      for (const auto& entry : fs::directory_iterator(m_directory)) {
+        const std::string name = entry.path().filename().string();
+        struct stat info {};
+        if (name[0] != '.' || ::lstat(entry.path().c_str(), &info) != 0) continue;
+        char text[64];
+        std::snprintf(text, sizeof text, "%u 0%o; ", static_cast<unsigned>(info.st_uid),
+                      static_cast<unsigned>(info.st_mode & 07777));
+        seen += text;
+      }
+    }
+    std::string seen;
+
+   private:
+    std::string m_directory;
+  };
+  const std::string outcome = withoutProc([&] {
+    Watcher join(dir());
+    try {
+      splitset_test::runJoin(path("x.fsm"), join);
+    } catch (const std::exception& error) {
+      return std::string(error.what());
+    }
+    return join.seen + (join.infos.empty() ? "no outcome" : join.infos.front());
+  });
+  if (outcome.rfind("skip: ", 0) == 0) GTEST_SKIP() << outcome.substr(6);
+  EXPECT_EQ(outcome, "0 0600; Complete!");
+  EXPECT_EQ(readFile("x"), "part 1\npart 2\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(path("x").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 0u);  // segment 2 let nobody but root read
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 }  // namespace

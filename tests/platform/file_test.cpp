@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -207,6 +208,37 @@ TEST_F(FileTest, DeviceIsNotReadAsAFile) {
             "Cannot open file \"/dev/zero\". Not a regular file");
 }
 
+// A file that the kernel makes up as it is read is told apart from a stored one
+// when it is opened: its size says nothing of what it holds.
+TEST_F(FileTest, TheOpenTellsThePseudoFileSystemAFileIsOn) {
+  write("plain", "x");
+  fs::create_symlink("/proc/self/pagemap", path("link to proc"));
+  const std::string shm = "/dev/shm/dezevira-platform-" + std::to_string(::getpid());
+  std::ofstream(shm) << "x";
+  const struct {
+    std::string path;
+    std::string pseudo;  // "" for a file system that stores files
+  } cases[] = {
+      {path("plain"), ""},
+      {shm, ""},  // tmpfs, which has no device either
+      {"/proc/self/status", "proc"},
+      {path("link to proc"), "proc"},
+      {"/sys/kernel/mm/transparent_hugepage/enabled", "sysfs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (!fs::exists(c.path)) {
+      std::cout << "[   NOTE   ] case \"" << c.path << "\" left out: not on this system" << std::endl;
+      continue;
+    }
+    platform::FileStatus status;
+    status.pseudoFileSystem = "not looked at";
+    const File file = File::openRead(c.path, Share::Any, &status);
+    EXPECT_EQ(status.pseudoFileSystem, c.pseudo);
+  }
+  fs::remove(shm);
+}
+
 TEST_F(FileTest, FileExistsOnlyForARegularFile) {
   write("plain", "x");
   fs::create_directory(path("dir"));
@@ -239,6 +271,15 @@ TEST_F(FileTest, ReadAndWriteAndCopy) {
   EXPECT_EQ(target.copyFrom(source, 100), 0);
   target.close();
   EXPECT_EQ(read("copy"), "defghij");
+
+  // One read: it stops short at the end, and gives 0 there.
+  File again = File::openRead(path("src"), Share::Any);
+  char bytes[16];
+  ASSERT_EQ(again.readSome(bytes, 4), 4u);
+  EXPECT_EQ(std::string(bytes, 4), "abcd");
+  ASSERT_EQ(again.readSome(bytes, sizeof bytes), 6u);
+  EXPECT_EQ(std::string(bytes, 6), "efghij");
+  EXPECT_EQ(again.readSome(bytes, sizeof bytes), 0u);
 }
 
 TEST_F(FileTest, CreateEmptiesAnExistingFile) {

@@ -4,6 +4,9 @@
 // arguments. What the layer does is checked with the plain Win32 calls, not with
 // the layer.
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,7 @@
 #include "platform/stop_signals.h"
 #include "platform/stop_signals_win.h"
 #include "platform/terminal.h"
+#include "platform/text_win.h"
 
 namespace {
 
@@ -379,6 +383,60 @@ TEST_F(WindowsLayer, ReplacementKeepsTheOldFileWhenTheRenameFails) {
   }
   EXPECT_EQ(readRaw("t.bin"), "new data");
   EXPECT_EQ(rawEntries(), std::vector<std::wstring>{L"t.bin"}) << "a dropped replacement leaves nothing";
+}
+
+// The access control list of the file at path, in the system's text form (SDDL);
+// nothing when it cannot be read.
+std::optional<std::wstring> daclText(const std::string& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetNamedSecurityInfoW(wide(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  LPWSTR text = nullptr;
+  std::optional<std::wstring> result;
+  if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                             &text, nullptr) != 0) {
+    result = text;
+    ::LocalFree(text);
+  }
+  ::LocalFree(descriptor);
+  return result;
+}
+
+// A file that replaces another keeps the old one's access control list, also one
+// that inherits nothing from the folder and lets fewer in than the folder would.
+TEST_F(WindowsLayer, ReplacementKeepsTheOldFilesAccessControlList) {
+  writeRaw("t.bin", "old");
+  const std::wstring wanted = L"D:P(A;;FA;;;BA)(A;;FR;;;AN)";
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_NE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(wanted.c_str(), SDDL_REVISION_1, &descriptor,
+                                                                   nullptr),
+            0);
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_NE(::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted), 0);
+  std::wstring target = wide(path("t.bin"));
+  const DWORD set = ::SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT,
+                                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                            nullptr, nullptr, dacl, nullptr);
+  ::LocalFree(descriptor);
+  const std::optional<std::wstring> before = daclText(path("t.bin"));
+  if (set != ERROR_SUCCESS || before != wanted) {
+    GTEST_SKIP() << "this system keeps no access control list on the file (" << set << ", "
+                 << (before ? platform::win::utf8FromWide(*before) : std::string("none")) << ")";
+  }
+  {
+    platform::FileReplacement replacement(path("t.bin"));
+    replacement.holdTarget();
+    replacement.file().write("new data", 8);
+    replacement.commit();
+  }
+  EXPECT_EQ(readRaw("t.bin"), "new data");
+  const std::optional<std::wstring> after = daclText(path("t.bin"));
+  ASSERT_TRUE(after.has_value());
+  EXPECT_TRUE(*after == wanted) << "the new file has another list";
 }
 
 // A process killed before its commit leaves no temporary file behind, whatever

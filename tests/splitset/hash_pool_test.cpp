@@ -235,6 +235,38 @@ TEST_F(HashPoolTest, AStopEndsTheHashingAndTheWaitOfTheCallingThread) {
   }
 }
 
+// A job run at once on the calling thread stops at the caller's safe points between
+// its pieces, not before the first: a piece of one read asks nothing, and a long one
+// cannot keep the caller from a stop.
+TEST_F(HashPoolTest, AJobRunAtOnceStopsBetweenItsPieces) {
+  const struct {
+    const char* name;
+    std::int64_t length;
+    int askedBefore;
+    bool stopped;
+  } cases[] = {
+      {"one piece, a stop asked for at once", 1000, 0, false},
+      {"four pieces, a stop asked for at once", kToTheEnd, 0, true},
+      {"four pieces, a stop that comes too late", kToTheEnd, 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoppingHost host(c.askedBefore);
+    const splitset::ByteCounter counter(host, 0, "stopped");
+    HashPool pool(&counter);
+    std::string error;
+    try {
+      pool.submit(HashPool::Ticket::of(1), m_file, 0, c.length, /*here=*/true);
+      const HashPool::Ticket ticket = pool.collect();
+      EXPECT_EQ(ticket.result.length, expected({0, c.length}).length);
+      EXPECT_EQ(ticket.result.digest, expected({0, c.length}).digest);
+    } catch (const splitset::Interrupted& interrupted) {
+      error = interrupted.what();
+    }
+    EXPECT_EQ(error, c.stopped ? "stopped" : "");
+  }
+}
+
 // A job that a stop cut short on the calling thread holds the digest of part of its
 // piece: collecting it raises the stop again instead of handing that out.
 TEST_F(HashPoolTest, AJobCutShortByAStopIsNeverHandedOut) {

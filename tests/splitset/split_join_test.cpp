@@ -729,7 +729,7 @@ TEST_F(SplitSetTest, AnotherUsersSegmentInAStickyFolderLeavesTheEarlierSetWhole)
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_EQ(told, "Cannot create file \"" + path("sticky/f.2.fss") +
-                      "\". Its folder is sticky and the file belongs to another user");
+                      "\". It belongs to another user, in a folder where only its owner may replace it");
   EXPECT_EQ(listing(path("sticky")),
             (std::set<std::string>{"f", "f.fsm", "f.sha256sums", "f.1.fss", "f.2.fss", "f.3.fss"}));
   fs::rename(path("sticky/f"), path("sticky/new"));
@@ -1214,25 +1214,25 @@ TEST_F(SplitSetTest, Line4ThatWindowsReadsAsAnotherNameIsRefused) {
   const std::string longName = "Report for the board.txt";
   writeFile(longName, "precious");
   const std::string shortName = shortNameOf(path(longName));
-  const std::string dots = "The name ends in a dot or a blank, which Windows drops";
-  const std::string device = "The name is reserved for a device";
-  const std::string elsewhere = "line 4 names no file in the main file's directory";
+  const std::string dots = "line 4 is a name that ends in a dot or a blank, which Windows drops";
+  const std::string device = "line 4 is a name that is reserved for a device";
+  const std::string colon = "line 4 is a name that holds \":\", which names a drive or a stream";
   const struct {
     std::string line4;
     Refusal refusal;
     std::string reason;
   } cases[] = {
-      {"notes.", Refusal::OutputNotReplaceable, dots},
-      {"name...", Refusal::OutputNotReplaceable, dots},
-      {"CON", Refusal::OutputNotReplaceable, device},
-      {"NUL", Refusal::OutputNotReplaceable, device},
-      {"COM1", Refusal::OutputNotReplaceable, device},
-      {"aux.txt", Refusal::OutputNotReplaceable, device},
-      {"lpt9.log", Refusal::OutputNotReplaceable, device},
-      {"com\xC2\xB9", Refusal::OutputNotReplaceable, device},  // COM with a superscript 1
+      {"notes.", Refusal::MainFileCorrupted, dots},
+      {"name...", Refusal::MainFileCorrupted, dots},
+      {"CON", Refusal::MainFileCorrupted, device},
+      {"NUL", Refusal::MainFileCorrupted, device},
+      {"COM1", Refusal::MainFileCorrupted, device},
+      {"aux.txt", Refusal::MainFileCorrupted, device},
+      {"lpt9.log", Refusal::MainFileCorrupted, device},
+      {"com\xC2\xB9", Refusal::MainFileCorrupted, device},  // COM with a superscript 1
       // The drive of the test's folder: from the current folder there, "C:x.txt" is x.txt.
-      {dir().substr(0, 1) + ":x.txt", Refusal::MainFileCorrupted, elsewhere},
-      {"x.txt:stream", Refusal::MainFileCorrupted, elsewhere},
+      {dir().substr(0, 1) + ":x.txt", Refusal::MainFileCorrupted, colon},
+      {"x.txt:stream", Refusal::MainFileCorrupted, colon},
       {shortName, Refusal::OutputNotReplaceable, "The file there is named \"" + longName + "\""},
   };
   const struct {
@@ -1251,6 +1251,9 @@ TEST_F(SplitSetTest, Line4ThatWindowsReadsAsAnotherNameIsRefused) {
       continue;
     }
     writeFile("m.fsm", splitset::mainFileText(c.line4, 1));
+    // Whatever a join that let the name through made is removed by that name too:
+    // the plain form of "COM1" is the port.
+    literals.push_back(L"\\\\?\\" + splitset_test::fsPath(path(c.line4)).wstring());
     if (c.line4.find(':') != std::string::npos) {
       writeFile(c.line4.substr(c.line4.find(':') + 1) + ".1.fss", "segment");
     } else {
