@@ -85,12 +85,17 @@ void checkOwnName(const std::string& path, const char* verb) {
 }
 
 // Refuses the open file when its name on disk is not the one path gives it: a
-// short name ("REPORT~1.TXT") or a name in other letters leads to a file that path
-// does not name. One name means one file.
+// short name ("REPORT~1.TXT") leads to a file that path does not name. One name
+// means one file. Letter case is compared as the file system compares it (one name
+// in any letters: "temp0a0.exe" and "TEMP0A0.EXE" are the same file there).
 void checkRecordedName(HANDLE handle, const std::string& path, const char* verb) {
   const std::optional<std::wstring> recorded = win::recordedName(handle);
   const std::optional<std::wstring> given = win::wideFromUtf8(lastPart(path));
-  if (!recorded || !given || given->empty() || *recorded == *given) return;
+  if (!recorded || !given || given->empty()) return;
+  if (::CompareStringOrdinal(recorded->data(), static_cast<int>(recorded->size()), given->data(),
+                             static_cast<int>(given->size()), TRUE) == CSTR_EQUAL) {
+    return;
+  }
   fail(verb, path, ERROR_INVALID_NAME, ("The file there is named \"" + win::utf8FromWide(*recorded) + "\"").c_str());
 }
 
