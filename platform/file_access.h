@@ -41,22 +41,28 @@ std::optional<std::int64_t> fileSize(const std::string& path);
 // symbolic links; nothing when there is no such file or it cannot be looked at.
 std::optional<std::int64_t> fileModifiedNs(const std::string& path);
 
-// What identifies a file and tells whether it has changed: its device and file
-// number (on Windows the volume's serial number and the file index), its size, and
-// when its data or status last changed (the ctime; on Windows the later of the last
-// write and the last change). Equal stamps of one file taken at two moments mean
-// that nobody wrote to it in between, as far as the file system can tell.
+// Which file a name leads to: two names of one file (a hard link, a symbolic link,
+// on Windows also another spelling of the name) give the same identity, two files
+// never do. The device and inode number; on Windows the volume's serial number
+// and the file's index on it.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// What identifies a file and tells whether it has changed: its identity, its size,
+// and when its data or status last changed (the ctime; on Windows the later of the
+// last write and the last change). Equal stamps of one file taken at two moments
+// mean that nobody wrote to it in between, as far as the file system can tell.
 struct FileStamp {
-  std::uint64_t device = 0;
-  std::uint64_t number = 0;
+  FileIdentity identity;
   std::int64_t size = 0;
   std::int64_t changedNs = 0;
 
   bool operator==(const FileStamp&) const = default;
   // Whether both stamps are of one file (one name or two links to it).
-  bool sameFile(const FileStamp& other) const {
-    return device == other.device && number == other.number;
-  }
+  bool sameFile(const FileStamp& other) const { return identity == other.identity; }
 };
 
 // The stamp of the open file. Raises "Cannot read file ...".
@@ -66,23 +72,9 @@ FileStamp fileStamp(const File& file);
 // the link itself); nothing when there is nothing at path or it cannot be looked at.
 std::optional<FileStamp> fileStampAt(const std::string& path, bool followLinks);
 
-// Which file a name leads to: two names of one file (a hard link, a symbolic link,
-// on Windows also another spelling of the name) give the same identity, two files
-// never do. The device and inode number; on Windows the volume's serial number
-// and the file's index on it.
-struct FileIdentity {
-  std::uint64_t volume = 0;
-  std::uint64_t indexHigh = 0;
-  std::uint64_t index = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
 // The identity of the file at path, following symbolic links; nothing when there
 // is none or it cannot be looked at.
 std::optional<FileIdentity> fileIdentity(const std::string& path);
-
-// The identity of the open file. Raises "Cannot read file ...".
-FileIdentity fileIdentity(const File& file);
 
 // The name the open file has in its directory, the last part of its path: the name
 // it was opened by, except on Windows, where the system's own record of it is

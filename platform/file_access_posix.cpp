@@ -52,26 +52,6 @@ std::optional<std::int64_t> fileSize(const std::string& path) {
   return static_cast<std::int64_t>(info.st_size);
 }
 
-namespace {
-
-FileIdentity identityOf(const struct stat& info) {
-  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), 0, static_cast<std::uint64_t>(info.st_ino)};
-}
-
-}  // namespace
-
-std::optional<FileIdentity> fileIdentity(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return identityOf(info);
-}
-
-FileIdentity fileIdentity(const File& file) {
-  struct stat info {};
-  if (::fstat(NativeFile::descriptor(file), &info) != 0) throw Error("read file", file.path(), errno);
-  return identityOf(info);
-}
-
 std::string realFileName(const File& file) { return fileNamePart(file.path()); }
 
 void checkUsableName(const std::string&) {}
@@ -85,7 +65,7 @@ std::optional<std::int64_t> fileModifiedNs(const std::string& path) {
 namespace {
 
 FileStamp stampOf(const struct stat& info) {
-  return FileStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+  return FileStamp{{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
                    static_cast<std::int64_t>(info.st_size),
                    static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
 }
@@ -102,6 +82,12 @@ std::optional<FileStamp> fileStampAt(const std::string& path, bool followLinks) 
   struct stat info {};
   if ((followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) return std::nullopt;
   return stampOf(info);
+}
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+  const std::optional<FileStamp> stamp = fileStampAt(path, true);
+  if (!stamp) return std::nullopt;
+  return stamp->identity;
 }
 
 std::optional<FileKind> fileKind(const std::string& path) {

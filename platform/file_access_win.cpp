@@ -112,16 +112,9 @@ std::optional<FileStamp> stampOfHandle(HANDLE handle) {
   if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) != 0) {
     ticks = std::max<std::int64_t>(ticks, basic.ChangeTime.QuadPart);
   }
-  return FileStamp{info.dwVolumeSerialNumber,
-                   (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+  return FileStamp{{info.dwVolumeSerialNumber,
+                    (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
                    win::sizeOf(info), (ticks - kUnixEpochIn100ns) * 100};
-}
-
-std::optional<FileIdentity> identityOf(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileInformationByHandle(handle, &info) == 0) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber, 0,
-                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 }  // namespace
@@ -145,20 +138,9 @@ std::optional<FileStamp> fileStampAt(const std::string& path, bool followLinks) 
 }
 
 std::optional<FileIdentity> fileIdentity(const std::string& path) {
-  const std::optional<std::wstring> name = win::wideFromUtf8(path);
-  if (!name || name->empty()) return std::nullopt;
-  // No data access asked: such an open passes every share mode. Links are followed.
-  const win::Handle handle(::CreateFileW(name->c_str(), FILE_READ_ATTRIBUTES,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!handle.valid()) return std::nullopt;
-  return identityOf(handle.get());
-}
-
-FileIdentity fileIdentity(const File& file) {
-  const std::optional<FileIdentity> identity = identityOf(NativeFile::handle(file));
-  if (!identity) throw Error("read file", file.path(), static_cast<int>(::GetLastError()));
-  return *identity;
+  const std::optional<FileStamp> stamp = fileStampAt(path, true);
+  if (!stamp) return std::nullopt;
+  return stamp->identity;
 }
 
 std::string realFileName(const File& file) {
