@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+
+#include "platform/path.h"
 #include "splitset/split_set.h"
 
 // The words both front ends, the window and the command line, use for how a split
@@ -20,6 +23,19 @@ constexpr const char* refusalText(splitset::Refusal refusal) {
       break;
   }
   return " Can't recreate file.  Please try again.";
+}
+
+// The question to ask before a split of source replaces an earlier set of that name
+// ("A set named "<source in full>" is there already (N segments).", then "Replace
+// it?"), or "" when there is none to replace. Looks at the set's names on disk, so a
+// window runs it off its event thread.
+inline std::string splitReplaceQuestion(const std::string& source) {
+  const splitset::EarlierSet earlier = splitset::findEarlierSet(source);
+  if (!earlier.present()) return {};
+  const std::string count =
+      earlier.segmentCount == 1 ? "1 segment" : std::to_string(earlier.segmentCount) + " segments";
+  return "A set named \"" + platform::fullPath(source) + "\" is there already (" + count +
+         ").\n\nReplace it?";
 }
 
 }  // namespace frontend

@@ -596,7 +596,9 @@ void MainWindow::onGoClicked(QObject* /*sender*/) {
     // An earlier set of that name is replaced whole: asked first, as a join asks
     // before it replaces a file.
     auto question = std::make_shared<std::string>();
-    runOperation([fileName, question](splitset::Host&) { *question = splitReplaceQuestion(fileName); },
+    runOperation([fileName, question](splitset::Host&) {
+                   *question = frontend::splitReplaceQuestion(fileName);
+                 },
                  [this, fileName, question, size = SegmentSizeKB] {
                    if (question->empty() || askYesNo(*question)) startSplit(fileName, size);
                  });
@@ -615,15 +617,6 @@ void MainWindow::onGoClicked(QObject* /*sender*/) {
 void MainWindow::startSplit(const std::string& source, std::int32_t sizeKB) {
   runOperation([source, sizeKB](splitset::Host& host) { splitset::SplitFile(source, sizeKB, host); },
                [this] { showDone(frontend::kSplitDone); });
-}
-
-std::string MainWindow::splitReplaceQuestion(const std::string& source) {
-  const splitset::EarlierSet earlier = splitset::findEarlierSet(source);
-  if (!earlier.present()) return {};
-  const std::string count = earlier.segmentCount == 1 ? "1 segment"
-                                                      : std::to_string(earlier.segmentCount) + " segments";
-  return "A set named \"" + platform::fullPath(source) + "\" is there already (" + count +
-         ").\n\nReplace it?";
 }
 
 void MainWindow::startJoin(const std::string& mainFile) {

@@ -147,10 +147,6 @@ class MainWindow : public FormWindow {
   // than the set's. What cannot be looked at is left to the join, which reports it.
   // Looks at every segment's size: it runs on the worker thread.
   static std::string replaceQuestion(const std::string& mainFile);
-  // The question to ask before a split of source replaces an earlier set of that
-  // name, or "" when there is none. Looks at the segment names: it runs on the
-  // worker thread.
-  static std::string splitReplaceQuestion(const std::string& source);
   // Joins mainFile on the worker thread.
   void startJoin(const std::string& mainFile);
   // Splits source into segments of sizeKB on the worker thread.
