@@ -24,21 +24,10 @@
 namespace {
 
 using fault_injection::ArmedFaults;
+using fault_injection::openFileName;
 using splitset_test::patternBytes;
 using splitset_test::RecordingHost;
 using testing_support::errorOf;
-
-// The name of the file a descriptor is open on, as the kernel shows it.
-std::string nameOf(int fd) {
-  char target[4096];
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
-  return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
-}
-
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 class ChangedSegmentTest : public splitset_test::TempDirTest {
  protected:
@@ -84,7 +73,7 @@ TEST_F(ChangedSegmentTest, ASegmentThatChangesAfterItsOpenIsReported) {
       const std::string segment = path("f.2.fss");
       ArmedFaults faults;
       faults->afterFlock = [&](int fd) {
-        if (!endsWith(nameOf(fd), "/f.2.fss")) return;
+        if (!openFileName(fd).ends_with("/f.2.fss")) return;
         const int writer = ::open(segment.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         ASSERT_GE(writer, 0);
         if (c.change == Change::Grows) {

@@ -12,6 +12,13 @@
 
 namespace fault_injection {
 
+std::string openFileName(int fd) {
+  char target[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+  return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
+}
+
 Faults& faults() {
   static Faults instance;
   return instance;
@@ -41,15 +48,7 @@ std::size_t limited(std::size_t count) {
 }
 
 // Whether fd is open on a file whose name ends with name (never for an empty name).
-bool namedAs(int fd, const std::string& name) {
-  if (name.empty()) return false;
-  char target[4096];
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
-  return length >= 0 && static_cast<std::size_t>(length) >= name.size() &&
-         std::string(target, static_cast<std::size_t>(length))
-                 .compare(static_cast<std::size_t>(length) - name.size(), name.size(), name) == 0;
-}
+bool namedAs(int fd, const std::string& name) { return !name.empty() && openFileName(fd).ends_with(name); }
 
 // Whether a read of count bytes of fd at offset (the file's position when -1) is
 // to fail: it reaches the unreadable part.

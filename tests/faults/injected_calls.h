@@ -12,6 +12,10 @@
 // passes through here first. Unarmed, each wrapper just makes the real call.
 namespace fault_injection {
 
+// The name of the file the descriptor fd is open on, as the kernel shows it; "" when
+// it cannot be told.
+std::string openFileName(int fd);
+
 struct Faults {
   // flock as Linux emulates it over NFS: an exclusive lock needs a descriptor
   // open for writing and a shared one a descriptor open for reading; otherwise

@@ -27,21 +27,10 @@
 namespace {
 
 using fault_injection::ArmedFaults;
+using fault_injection::openFileName;
 using splitset_test::patternBytes;
 using splitset_test::RecordingHost;
 using testing_support::errorOf;
-
-// The name of the file a descriptor is open on, as the kernel shows it.
-std::string nameOf(int fd) {
-  char target[4096];
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
-  return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
-}
-
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 // Turns the last byte a copy wrote into another one: what a reader of the copy's
 // input would see if that input changed right after the copy read it.
@@ -90,7 +79,7 @@ TEST_F(LandedBytesTest, AVerifiedJoinChecksTheBytesItWrote) {
   writeFile("f", "the earlier file");
   ArmedFaults faults;
   faults->afterCopy = [](int in, int out, ssize_t) {
-    if (endsWith(nameOf(in), "/f.2.fss")) alterLastCopiedByte(out);
+    if (openFileName(in).ends_with("/f.2.fss")) alterLastCopiedByte(out);
   };
   RecordingHost host;
   EXPECT_EQ(errorOf([&] { splitset::JoinFile(path("f.fsm"), host); }),
@@ -107,13 +96,13 @@ TEST_F(LandedBytesTest, ASplitListsTheBytesItsSegmentsHold) {
   } cases[] = {
       {"a segment changed right after its copy",
        [](int, int out) {
-         if (endsWith(nameOf(out), "/f.2.fss")) alterLastCopiedByte(out);
+         if (openFileName(out).ends_with("/f.2.fss")) alterLastCopiedByte(out);
        },
        ""},
       // Its digest would cover the added byte, or its length differ from the copy's.
       {"a segment extended right after its copy",
        [](int, int out) {
-         if (endsWith(nameOf(out), "/f.2.fss")) {
+         if (openFileName(out).ends_with("/f.2.fss")) {
            const off_t end = ::lseek(out, 0, SEEK_CUR);
            ASSERT_EQ(::pwrite(out, "+", 1, end), 1);
          }
@@ -121,8 +110,8 @@ TEST_F(LandedBytesTest, ASplitListsTheBytesItsSegmentsHold) {
        "Cannot write file \"<f>.2.fss\". Another program changed it while it was written"},
       {"the source shrank inside the first segment after its copy",
        [](int in, int out) {
-         if (endsWith(nameOf(out), "/f.1.fss")) {
-           ASSERT_EQ(::truncate(nameOf(in).c_str(), 512), 0);
+         if (openFileName(out).ends_with("/f.1.fss")) {
+           ASSERT_EQ(::truncate(openFileName(in).c_str(), 512), 0);
          }
        },
        "\"<f>\" changed while it was split: its segments are removed (to split a file that is "
