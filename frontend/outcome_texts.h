@@ -4,6 +4,7 @@
 
 #include "platform/path.h"
 #include "splitset/split_set.h"
+#include "splitset/verify_set.h"
 
 // The words both front ends, the window and the command line, use for how a split
 // or a join ended. The core names the outcome; these are what the user reads.
@@ -37,5 +38,29 @@ inline std::string splitReplaceQuestion(const std::string& source) {
   return "A set named \"" + platform::fullPath(source) + "\" is there already (" + count +
          ").\n\nReplace it?";
 }
+
+// The question to ask before a join of mainFile replaces a file ("File "<full path>"
+// already exists: <why>.", then "Replace it?"), or "" when there is none to ask: when
+// the file it would rebuild is there already and is newer than the main file, or its
+// size is not the set's, it may be another file than the set's. Looks at every
+// segment's size, so a window runs it off its event thread.
+std::string joinReplaceQuestion(const std::string& mainFile);
+
+// The text of the box that tells the result of a check: "All N segment files are
+// intact." (intact true, an information), or the damaged, missing and unreadable
+// segment files, at most 20 of them, and a summary (an error).
+struct VerifyReportText {
+  bool intact = true;
+  std::string text;
+};
+VerifyReportText verifyReportText(const splitset::VerifyReport& report);
+
+// The error box's text for a damaged segment met by a join: it names the segment
+// and tells the user to get that segment file again from where the set came from.
+std::string damagedJoinText(const splitset::DamagedSegmentError& error);
+
+// An error's reason as a sentence of its own: "its first line is ..." reads "Its
+// first line is ...". "" stays "".
+std::string reasonSentence(std::string reason);
 
 }  // namespace frontend

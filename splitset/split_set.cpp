@@ -471,6 +471,44 @@ std::optional<SetLocation> locateSet(const std::string& mainFilePath, std::strin
   return SetLocation{std::move(*info), std::move(outputPath)};
 }
 
+std::int64_t segmentsTotalSize(const std::string& outputPath, std::int32_t segmentCount,
+                               const std::function<void()>& stopPoint) {
+  std::int64_t total = 0;
+  for (std::int32_t n = 1; n <= segmentCount; ++n) {
+    if (stopPoint && n % kNamesBetweenStopPoints == 0) stopPoint();
+    const platform::FileStatus segment =
+        platform::readableFileStatus(SegmentFileName(outputPath, n));
+    total += std::min(segment.size, kToTheEnd - total);
+  }
+  return total;
+}
+
+std::optional<JoinOutputLook> lookAtJoinOutput(const std::string& mainFilePath) {
+  std::optional<SetLocation> set;
+  try {
+    set = locateSet(mainFilePath, nullptr);
+  } catch (const platform::Error&) {
+    return std::nullopt;  // the join says that the main file cannot be read
+  }
+  if (!set) return std::nullopt;
+  JoinOutputLook look;
+  look.outputPath = set->outputPath;
+  const std::optional<platform::FileKind> kind = platform::fileKind(look.outputPath);
+  const std::optional<std::int64_t> size = platform::fileSize(look.outputPath);
+  if (!kind || *kind == platform::FileKind::Directory || !size) return std::nullopt;
+  look.size = *size;
+  const std::optional<std::int64_t> outputTime = platform::fileModifiedNs(look.outputPath);
+  const std::optional<std::int64_t> mainTime = platform::fileModifiedNs(mainFilePath);
+  look.newerThanMainFile = outputTime && mainTime && *outputTime > *mainTime;
+  if (look.newerThanMainFile) return look;
+  try {
+    look.setSize = segmentsTotalSize(look.outputPath, set->info.segmentCount);
+  } catch (const platform::Error&) {
+    return std::nullopt;  // the join names the missing segment
+  }
+  return look;
+}
+
 JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) {
   std::string why;
   const std::optional<SetLocation> set = locateSet(mainFilePath, &why);
@@ -504,13 +542,8 @@ JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions opt
   // join when its turn comes, with the earlier file still intact. Segments are read
   // under shared locks: a set whose equal segments are links to one file
   // (hardlink, rdfind) joins, and still nobody may write them meanwhile.
-  std::int64_t total = 0;
-  for (std::int32_t n = 1; n <= segmentCount; ++n) {
-    if (n % kNamesBetweenStopPoints == 0) counter.stopPoint();
-    const platform::FileStatus segment =
-        platform::readableFileStatus(SegmentFileName(outputPath, n));
-    total += std::min(segment.size, kToTheEnd - total);
-  }
+  const std::int64_t total =
+      segmentsTotalSize(outputPath, segmentCount, [&counter] { counter.stopPoint(); });
 
   // The file at outputPath is checked the way emptying it would be (read-only, in
   // use, a directory, another user's file in a sticky directory) but left as it is:

@@ -172,4 +172,28 @@ struct SetLocation {
 // MainFileReader::finish). Raises platform::Error when it cannot be opened or read.
 std::optional<SetLocation> locateSet(const std::string& mainFilePath, std::string* why);
 
+// The sum of the sizes of the set's segment files 1 to segmentCount beside
+// outputPath, saturated at the largest 64-bit size; stopPoint, when given, is called
+// every few thousand names. Raises platform::Error for the first segment that is
+// missing or cannot be read.
+std::int64_t segmentsTotalSize(const std::string& outputPath, std::int32_t segmentCount,
+                               const std::function<void()>& stopPoint = {});
+
+// What a join of a main file would replace: the file at the name line 4 gives.
+struct JoinOutputLook {
+  std::string outputPath;
+  // Changed after the main file was, so perhaps not the set's.
+  bool newerThanMainFile = false;
+  std::int64_t size = 0;
+  // The sum of the segments' sizes, which the joined file will have; -1 when not
+  // looked at (the file is newer, which says enough).
+  std::int64_t setSize = -1;
+};
+
+// Looks at what a join of mainFilePath would replace. Nothing when no file is at
+// the output's name, or when the main file, the file or a segment cannot be looked
+// at: the join then reports what is wrong. Looks at every segment's size, so a
+// window runs it off its event thread.
+std::optional<JoinOutputLook> lookAtJoinOutput(const std::string& mainFilePath);
+
 }  // namespace splitset

@@ -195,15 +195,6 @@ std::string pickedName(const QUrl& url) {
   return storedName(fromBytes(bytes));
 }
 
-// An error's reason as a sentence of its own: "its first line is ..." reads "Its
-// first line is ...". "" stays "".
-std::string reasonSentence(std::string reason) {
-  if (reason.empty()) return reason;
-  reason.front() = platform::asciiUpper(reason.front());
-  if (std::string_view(".!?").find(reason.back()) == std::string_view::npos) reason += '.';
-  return reason;
-}
-
 // folder as fullPath gives it, without a final "/" unless it is "/".
 std::string withoutFinalSlash(const std::string& folder) {
   std::string full = platform::fullPath(folder);
@@ -607,7 +598,7 @@ void MainWindow::onGoClicked(QObject* /*sender*/) {
     // may have 100,000 segments, on a network disk); the question, if any, comes
     // before the join starts.
     auto question = std::make_shared<std::string>();
-    runOperation([fileName, question](splitset::Host&) { *question = replaceQuestion(fileName); },
+    runOperation([fileName, question](splitset::Host&) { *question = frontend::joinReplaceQuestion(fileName); },
                  [this, fileName, question] {
                    if (question->empty() || askYesNo(*question)) startJoin(fileName);
                  });
@@ -628,39 +619,6 @@ void MainWindow::showDone(const char* text) {
   infoMessage(text);
   fileNameEdit->clear();
   progressBar->setValue(0);
-}
-
-std::string MainWindow::replaceQuestion(const std::string& mainFile) {
-  std::optional<splitset::SetLocation> set;
-  try {
-    set = splitset::locateSet(mainFile, nullptr);
-  } catch (const platform::Error&) {
-    return {};  // the join says that the main file cannot be read
-  }
-  if (!set) return {};
-  const std::string& output = set->outputPath;
-  const std::optional<platform::FileKind> kind = platform::fileKind(output);
-  const std::optional<std::int64_t> size = platform::fileSize(output);
-  if (!kind || *kind == platform::FileKind::Directory || !size) return {};
-
-  const std::optional<std::int64_t> outputTime = platform::fileModifiedNs(output);
-  const std::optional<std::int64_t> mainTime = platform::fileModifiedNs(mainFile);
-  std::string why;
-  if (outputTime && mainTime && *outputTime > *mainTime) {
-    why = "it is newer than the set's main file";
-  } else {
-    std::int64_t total = 0;
-    for (std::int32_t n = 1; n <= set->info.segmentCount; ++n) {
-      const std::optional<std::int64_t> segment =
-          platform::fileSize(splitset::SegmentFileName(output, n));
-      if (!segment) return {};  // the join names the missing segment
-      // Saturated: sizes a file system reports can add up past 64 bits.
-      total += std::min(*segment, std::numeric_limits<std::int64_t>::max() - total);
-    }
-    if (*size == total) return {};
-    why = "it holds " + std::to_string(*size) + " bytes, the set " + std::to_string(total);
-  }
-  return "File \"" + platform::fullPath(output) + "\" already exists: " + why + ".\n\nReplace it?";
 }
 
 void MainWindow::runOperation(OperationRunner::Work work, std::function<void()> onSuccess) {
@@ -704,10 +662,10 @@ void MainWindow::operationFinished(std::exception_ptr error) {
     // the user knows.
     errorMessage(frontend::refusalText(refused.refusal()),
                  refused.refusal() == splitset::Refusal::MainFileCorrupted
-                     ? reasonSentence(refused.reason())
+                     ? frontend::reasonSentence(refused.reason())
                      : std::string());
   } catch (const splitset::DamagedSegmentError& damaged) {
-    errorMessage(damagedJoinText(damaged));
+    errorMessage(frontend::damagedJoinText(damaged));
   }
 }
 

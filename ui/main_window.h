@@ -141,12 +141,6 @@ class MainWindow : public FormWindow {
   // window usable again, or closes it when a close was asked for meanwhile.
   void operationFinished(std::exception_ptr error);
   void showBusy(bool busy);
-  // The question to ask before the join of mainFile replaces a file, or "" when
-  // there is none to ask: when the file it would rebuild is there already and is
-  // newer than the main file, or its size is not the set's, it may be another file
-  // than the set's. What cannot be looked at is left to the join, which reports it.
-  // Looks at every segment's size: it runs on the worker thread.
-  static std::string replaceQuestion(const std::string& mainFile);
   // Joins mainFile on the worker thread.
   void startJoin(const std::string& mainFile);
   // Splits source into segments of sizeKB on the worker thread.

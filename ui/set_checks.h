@@ -13,8 +13,4 @@ namespace ui {
 // summary in an error box.
 void showVerifyReport(const splitset::VerifyReport& report);
 
-// The error box's text for a damaged segment met by a join: it names the segment
-// and tells the user to get that segment file again from where the set came from.
-std::string damagedJoinText(const splitset::DamagedSegmentError& error);
-
 }  // namespace ui
