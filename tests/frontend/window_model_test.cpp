@@ -19,7 +19,14 @@
 #include "platform/file_access.h"
 #include "splitset/progress.h"
 #include "splitset/split_set.h"
-#include "test_support.h"
+#include "tests/splitset/test_support.h"
+
+namespace frontend {
+void PrintTo(const Message& m, std::ostream* os) {
+  *os << "{kind " << static_cast<int>(m.kind) << ", \"" << m.caption << "\", \"" << m.text
+      << "\", \"" << m.details << "\"}";
+}
+}  // namespace frontend
 
 namespace {
 
@@ -34,10 +41,6 @@ Message error(const std::string& text, const std::string& details = {}) {
 }
 Message information(const std::string& text) { return {Kind::Information, "Information", text, {}}; }
 
-void PrintTo(const Message& m, std::ostream* os) {
-  *os << "{kind " << static_cast<int>(m.kind) << ", \"" << m.caption << "\", \"" << m.text
-      << "\", \"" << m.details << "\"}";
-}
 
 // The event thread of the tests: the calls the worker posts, run on the test's own
 // thread when it waits for them.
@@ -132,7 +135,9 @@ class WindowModelTest : public splitset_test::TempDirTest {
     const int ended = view.ended;
     view.messages.clear();
     model->go();
-    if (model->busy()) EXPECT_TRUE(loop.runUntil([&] { return view.ended > ended; }));
+    if (model->busy()) {
+      EXPECT_TRUE(loop.runUntil([&] { return view.ended > ended; }));
+    }
     EXPECT_FALSE(model->busy());
     return view.messages;
   }
@@ -205,7 +210,7 @@ TEST_F(WindowModelTest, SplitAndJoinRunOnTheWorkerAndTellTheOutcome) {
   model->editFileName("data.bin");
   EXPECT_EQ(go(), std::vector<Message>{information("Done!!")});
   EXPECT_EQ(view.progressAtMessage, std::vector<int>{100});
-  EXPECT_EQ(view.positions, (std::vector<int>{33, 66, 100, 0}));  // the share of bytes
+  EXPECT_EQ(view.positions, (std::vector<int>{34, 68, 100, 0}));  // 1024 of 3000 bytes...
   EXPECT_EQ(model->fileNameText(), "");
   EXPECT_TRUE(exists("data.bin.3.fss"));
   EXPECT_TRUE(exists("data.bin.fsm"));
@@ -401,7 +406,6 @@ TEST_F(WindowModelTest, CloseWhileBusyStopsThenClosesWithoutABox) {
 }
 
 TEST_F(WindowModelTest, AnInterruptionNobodyAskedForIsAGeneralError) {
-  makeModel(heldOperations());
   frontend::Operations operations = frontend::fileOperations();
   operations.split = [](const std::string&, std::int32_t, splitset::Host&) {
     throw splitset::Interrupted("Cut short");
@@ -409,7 +413,8 @@ TEST_F(WindowModelTest, AnInterruptionNobodyAskedForIsAGeneralError) {
   makeModel(operations);
   customSize("1");
   model->editFileName(path("source.bin"));
-  EXPECT_EQ(go(), std::vector<Message>{Message{Kind::Error, "Dado Dezevira", "Cut short.", {}}});
+  const Message report{Kind::Error, "Dado Dezevira", "Cut short.", {}};
+  EXPECT_EQ(go(), std::vector<Message>{report});
 }
 
 // Each way an operation can end, with the operation standing in for the real one.
@@ -473,8 +478,9 @@ TEST_F(WindowModelTest, AMainFileThatIsNoneIsCorruptedForAJoinAsForAVerify) {
   };
   makeModel(operations);
   view.messages.clear();
+  const int ended = view.ended;
   model->verify(path("notes.txt.fsm"));
-  ASSERT_TRUE(loop.runUntil([&] { return view.ended == 1; }));
+  ASSERT_TRUE(loop.runUntil([&] { return view.ended == ended + 1; }));
   EXPECT_EQ(view.messages, std::vector<Message>{error(
                                "File is corrupted.", "Its first line is not \"Dado Dezevira\".")});
 }
@@ -533,8 +539,8 @@ TEST_F(WindowModelTest, TheGeneralErrorReportAddsAFullStopAfterALetterDigitOrQue
       {"(twice)", "(twice)"},      {"Done.", "Done."},       {"7", "7."},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(model->errorReport(c.message), (Message{Kind::Error, "Dado Dezevira", c.shown, {}}))
-        << c.message;
+    const Message expected{Kind::Error, "Dado Dezevira", c.shown, {}};
+    EXPECT_EQ(model->errorReport(c.message), expected) << c.message;
   }
 }
 
