@@ -253,7 +253,7 @@ void WindowModel::operationFinished(std::exception_ptr error) {
         model->m_closePending = false;
         model->m_view.closeWindow();
       }
-      model->m_view.operationEnded();
+      model->m_view.outcomeTold();
     }
   } end{this};
   const std::function<void()> onSuccess = std::exchange(m_onSuccess, nullptr);

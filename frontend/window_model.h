@@ -79,7 +79,7 @@ class WindowView {
   virtual void closeWindow() = 0;
   // The outcome of a split, a join or a check has been shown and the window is
   // usable again (or closing).
-  virtual void operationEnded() {}
+  virtual void outcomeTold() {}
 };
 
 // Which controls the user can use.

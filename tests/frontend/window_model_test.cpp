@@ -102,7 +102,7 @@ class RecordingView : public frontend::WindowView {
     ++closeCalls;
     closed = model->closeRequested();
   }
-  void operationEnded() override { ++ended; }
+  void outcomeTold() override { ++ended; }
 
   WindowModel* model = nullptr;
   std::vector<Message> messages;
