@@ -81,12 +81,14 @@ QFileDialog* openDialog(const ui::MainWindow& window) {
   return window.findChild<QFileDialog*>(QStringLiteral("OpenDialog1"));
 }
 
-ui::MainWindow* findMainWindow() {
+QWidget* findWindow(const char* objectName) {
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (window->objectName() == QLatin1String("Form1")) return qobject_cast<ui::MainWindow*>(window);
+    if (window->objectName() == QLatin1String(objectName)) return window;
   }
   return nullptr;
 }
+
+ui::MainWindow* findMainWindow() { return qobject_cast<ui::MainWindow*>(findWindow("Form1")); }
 
 
 ModalAnswerer::ModalAnswerer() {

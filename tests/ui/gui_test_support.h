@@ -86,7 +86,9 @@ struct SegmentSizeDialogControls {
 // The main window's file dialog ("OpenDialog1"), null before its first use.
 QFileDialog* openDialog(const ui::MainWindow& window);
 
-// The program's main window (the top-level window "Form1"), null when there is none.
+// The top-level window with this object name ("Form1", "Form2", "Form3"), null when
+// there is none; the program's main window is "Form1".
+QWidget* findWindow(const char* objectName);
 ui::MainWindow* findMainWindow();
 
 // A message box as the user saw it.

@@ -173,7 +173,7 @@ TEST_F(StopTest, CloseAndSigtermStopTheOperationThenCloseTheWindow) {
     ASSERT_TRUE(writeFile(file("big.bin"), patternBytes(300 * 1024)));
     prepareSplit(file("big.bin"), 100);
     std::optional<ui::StopSignalCloser> closer;
-    if (how == How::Sigterm) closer.emplace();
+    if (how == How::Sigterm) closer.emplace(*mainWindow);
     guitest::ModalAnswerer answerer;
     HeldCopy held;
     {
@@ -214,7 +214,7 @@ TEST_F(StopTest, SigtermDuringTheFlushOfAJoinStopsItBeforeItsRename) {
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(writeFile(file("big.bin"), "previous"));
   const QStringList before = files();
-  ui::StopSignalCloser closer;
+  ui::StopSignalCloser closer(*mainWindow);
   guitest::ModalAnswerer answerer;
   answerer.answer = QMessageBox::Yes;  // "previous" is not the set's size: replace it
   HeldCopy held(HeldCopy::After::FirstSync);
