@@ -173,7 +173,8 @@ MainWindow::MainWindow() : FormWindow(Qt::Window, QSize(258, 357)) {
   followControls();
   runHandler([this] { onCreate(); });
   m_aboutWindow = std::make_unique<AboutWindow>(*this);
-  m_segmentSizeDialog = std::make_unique<SegmentSizeDialog>();
+  m_segmentSizeDialog =
+      std::make_unique<SegmentSizeDialog>([this] { return m_model->segmentSizeShown(); });
 }
 
 MainWindow::~MainWindow() {
@@ -539,7 +540,7 @@ void MainWindow::onAboutChosen() {
 }
 
 void MainWindow::onSegmentSizeChosen() {
-  if (const std::optional<std::int32_t> size = m_segmentSizeDialog->choose(m_model->segmentSizeShown())) {
+  if (const std::optional<std::int32_t> size = m_segmentSizeDialog->choose()) {
     m_model->useCustomSize(*size);
   }
 }

@@ -12,7 +12,8 @@
 
 namespace ui {
 
-SegmentSizeDialog::SegmentSizeDialog() : FormWindow(Qt::Dialog, QSize(193, 81)) {
+SegmentSizeDialog::SegmentSizeDialog(std::function<std::int32_t()> shownSize)
+    : FormWindow(Qt::Dialog, QSize(193, 81)), m_shownSize(std::move(shownSize)) {
   setObjectName(QStringLiteral("Form3"));
   setWindowTitle(QStringLiteral("File Segment Size"));
   setWindowIcon(QIcon(QStringLiteral(":/dezevira/dialog.png")));
@@ -57,8 +58,7 @@ SegmentSizeDialog::SegmentSizeDialog() : FormWindow(Qt::Dialog, QSize(193, 81)) 
 
 SegmentSizeDialog::~SegmentSizeDialog() = default;
 
-std::optional<std::int32_t> SegmentSizeDialog::choose(std::int32_t shown) {
-  m_shown = shown;
+std::optional<std::int32_t> SegmentSizeDialog::choose() {
   m_chosen.reset();
   showModal();
   return std::exchange(m_chosen, std::nullopt);
@@ -66,7 +66,7 @@ std::optional<std::int32_t> SegmentSizeDialog::choose(std::int32_t shown) {
 
 void SegmentSizeDialog::formShow() { onShow(); }
 
-void SegmentSizeDialog::onShow() { m_sizeSpin->setValue(m_shown); }
+void SegmentSizeDialog::onShow() { m_sizeSpin->setValue(m_shownSize()); }
 
 // A text that is not a whole number from 1 to 1000000000 is refused, and the
 // dialog stays open: storing 1 KB for it would cut a large file into millions of

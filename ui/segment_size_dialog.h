@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "ui/form_window.h"
@@ -20,12 +21,13 @@ class SegmentSizeDialog : public FormWindow {
   Q_OBJECT
 
  public:
-  SegmentSizeDialog();
+  // shownSize gives the size the field shows each time the dialog appears.
+  explicit SegmentSizeDialog(std::function<std::int32_t()> shownSize);
   ~SegmentSizeDialog() override;
 
-  // Shows the dialog modally with shown in its field. The size "OK" took; nothing
-  // when "Cancel" or the close box ended it.
-  std::optional<std::int32_t> choose(std::int32_t shown);
+  // Shows the dialog modally. The size "OK" took; nothing when "Cancel" or the close
+  // box ended it.
+  std::optional<std::int32_t> choose();
 
   // Runs each time the dialog is about to appear: loads the size to show.
   void onShow();
@@ -43,7 +45,7 @@ class SegmentSizeDialog : public FormWindow {
   QPushButton* m_okButton;
   QPushButton* m_cancelButton;
 
-  std::int32_t m_shown = 1;
+  std::function<std::int32_t()> m_shownSize;
   std::optional<std::int32_t> m_chosen;
 };
 
