@@ -443,6 +443,8 @@ TEST_F(WindowModelTest, EveryOutcomeIsToldAsBefore) {
        error(frontend::damagedJoinText(damaged))},
       {"general error", Mode::Join, [] { throw platform::Error("Cannot open file \"x\". Gone"); }, {},
        Message{Kind::Error, "Dado Dezevira", "Cannot open file \"x\". Gone.", {}}},
+      {"general error ending in a question", Mode::Join, [] { throw std::runtime_error("Why?"); },
+       {}, Message{Kind::Error, "Dado Dezevira", "Why?.", {}}},
       {"general error, branded", Mode::Split, [] { throw std::runtime_error("Disk full!"); },
        {"Branded title"}, Message{Kind::Error, "Branded title", "Disk full!", {}}},
   };
@@ -527,20 +529,6 @@ TEST_F(WindowModelTest, VerifyStartsAtTheMainFileNamedInTheField) {
   for (const auto& c : cases) {
     model->editFileName(c.typed);
     EXPECT_EQ(model->verifyStartFile(), c.start) << c.typed;
-  }
-}
-
-TEST_F(WindowModelTest, TheGeneralErrorReportAddsAFullStopAfterALetterDigitOrQuestion) {
-  const struct {
-    const char* message;
-    const char* shown;
-  } cases[] = {
-      {"Disk full", "Disk full."}, {"Really?", "Really?."}, {"Stop!", "Stop!"},
-      {"(twice)", "(twice)"},      {"Done.", "Done."},       {"7", "7."},
-  };
-  for (const auto& c : cases) {
-    const Message expected{Kind::Error, "Dado Dezevira", c.shown, {}};
-    EXPECT_EQ(model->errorReport(c.message), expected) << c.message;
   }
 }
 
