@@ -122,8 +122,8 @@ int runProgram(int argc, char** argv, const Hooks& hooks) {
   }
   stopSignalCloser.reset();
 
-  // The main window goes, then the two windows it owns, then with its model the
-  // link address.
+  // The main window goes, its model (the link address with it) first, then the
+  // About window and the segment-size dialog that it owns.
   mainWindow.reset();
   record("Form1 destroyed");
   record("Form2 destroyed");

@@ -192,8 +192,6 @@ class WindowModel {
   const std::string& linkCaption() const { return m_linkCaption; }
   const std::string& linkUrl() const { return m_linkUrl; }
   const std::optional<exemod::Picture>& banner() const { return m_banner; }
-  // The link address is released at shut-down.
-  void releaseLinkUrl() { std::string().swap(m_linkUrl); }
 
   // The right-click menu's entries; none while busy (they open windows that an
   // operation must not meet).

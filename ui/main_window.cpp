@@ -362,19 +362,24 @@ void MainWindow::widenForDropDown() {
 }
 
 void MainWindow::followControls() {
+  // Each call checks for the model: a control may still say something (the size
+  // field, losing the focus) while the window goes, after its model.
   for (int i = 0; i < m_modeGroup->count(); ++i) {
     connect(m_modeGroup->button(i), &QRadioButton::toggled, this, [this, i](bool checked) {
-      if (checked) m_model->chooseMode(i == 0 ? frontend::Mode::Split : frontend::Mode::Join);
+      if (m_model && checked) m_model->chooseMode(i == 0 ? frontend::Mode::Split : frontend::Mode::Join);
     });
   }
-  connect(m_fileNameEdit, &QLineEdit::textChanged, this,
-          [this](const QString& text) { m_model->editFileName(toBytes(text)); });
+  connect(m_fileNameEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (m_model) m_model->editFileName(toBytes(text));
+  });
   for (auto textChanged : {&QComboBox::editTextChanged, &QComboBox::currentTextChanged}) {
-    connect(m_predefinedSizeCombo, textChanged, this,
-            [this](const QString& text) { m_model->editPredefinedText(toBytes(text)); });
+    connect(m_predefinedSizeCombo, textChanged, this, [this](const QString& text) {
+      if (m_model) m_model->editPredefinedText(toBytes(text));
+    });
   }
-  connect(m_customSizeSpin, &QLineEdit::textChanged, this,
-          [this](const QString& text) { m_model->editCustomSizeText(toBytes(text)); });
+  connect(m_customSizeSpin, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (m_model) m_model->editCustomSizeText(toBytes(text));
+  });
   // What the layout starts with.
   m_model->chooseMode(m_modeGroup->itemIndex() == 0 ? frontend::Mode::Split : frontend::Mode::Join);
   m_model->editFileName(toBytes(m_fileNameEdit->text()));
@@ -461,7 +466,9 @@ void MainWindow::closeWindow() { close(); }
 
 void MainWindow::outcomeTold() { emit operationEnded(); }
 
-void MainWindow::onCustomSizeToggled() { m_model->tickCustomSize(m_customSizeCheck->isChecked()); }
+void MainWindow::onCustomSizeToggled() {
+  if (m_model) m_model->tickCustomSize(m_customSizeCheck->isChecked());
+}
 
 void MainWindow::onBrowseClicked() {
   const QStringList filters = qtFilters(m_model->browseFilters());

@@ -553,8 +553,6 @@ TEST_F(WindowModelTest, TheBrandingSetsTitleLinkCaptionAndAddress) {
     EXPECT_EQ(model->linkUrl(), c.url);
     EXPECT_EQ(model->errorReport("x").caption, c.title);
   }
-  model->releaseLinkUrl();
-  EXPECT_EQ(model->linkUrl(), "");
 }
 
 TEST_F(WindowModelTest, CreationStartsAt1400WithTheTextsOfTheLayout) {
