@@ -76,6 +76,10 @@ QWidget* makeWidget(const Control& control, QWidget* parent) {
       return combo;
     }
     case ControlKind::SpinEdit: {
+      // SpinEdit keeps to a range of its own, which the table must name.
+      if (control.minimum != SpinEdit::kMinValue || control.maximum != SpinEdit::kMaxValue) {
+        throw std::logic_error("a spin edit's range is 1 to 1000000000");
+      }
       auto* spin = new SpinEdit(parent);
       spin->setValue(control.value);
       return spin;
