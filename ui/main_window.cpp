@@ -33,10 +33,12 @@
 
 #include "exemod/branding.h"
 #include "exemod/exe_mod.h"
+#include "frontend/layout.h"
 #include "frontend/segment_size.h"
 #include "platform/file_access.h"
 #include "ui/about_window.h"
 #include "ui/application.h"
+#include "ui/layout_controls.h"
 #include "ui/messages.h"
 #include "ui/segment_size_dialog.h"
 #include "ui/spin_edit.h"
@@ -45,9 +47,6 @@
 namespace ui {
 
 namespace {
-
-using frontend::kPredefinedSizes;
-using frontend::PredefinedSize;
 
 // The file dialog's filters as Qt takes them. Qt reads the patterns from the last
 // parentheses of a filter and, with its details hidden, shows the rest: "All Files
@@ -160,7 +159,7 @@ auto handlerSlot(MainWindow* window, Handler handler) {
 
 }  // namespace
 
-MainWindow::MainWindow() : FormWindow(Qt::Window, QSize(258, 357)) {
+MainWindow::MainWindow() : FormWindow(Qt::Window, clientSize(frontend::mainWindowLayout())) {
   setObjectName(QStringLiteral("Form1"));
   // The worker's calls come back through the event queue, each inside the general
   // error report as an event handler runs.
@@ -186,123 +185,25 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::buildLayout() {
-  setWindowTitle(QStringLiteral("Dado Dezevira"));
   setWindowIcon(programIcon());
-  setAcceptDrops(true);
-
-  m_modeGroup =
-      new RadioGroup(QStringLiteral(" What do you want to do? "),
-                     {QStringLiteral("&Split Files"), QStringLiteral("&Join Files")}, 2, this);
-  m_modeGroup->setGeometry(8, 0, 241, 49);
-  m_modeGroup->setItemIndex(0);
-
-  m_fileNameEdit = new QLineEdit(this);
-  m_fileNameEdit->setGeometry(8, 184, 213, 21);
-  m_fileNameEdit->setAcceptDrops(false);  // a dropped file goes to the window, which takes its path
-  m_fileNameEdit->setAccessibleName(QStringLiteral("File Name"));
-
-  m_fileNameLabel = new QLabel(QStringLiteral("File Name:"), this);
-  placeLabel(m_fileNameLabel, QRect(8, 168, 50, 13));
-
-  m_browseButton = new QToolButton(this);
-  m_browseButton->setText(QStringLiteral("..."));
-  m_browseButton->setAccessibleName(QStringLiteral("Browse for a file"));
-  m_browseButton->setGeometry(224, 184, 25, 21);
-
-  m_goButton = new QPushButton(QStringLiteral("&Go !"), this);
-  m_goButton->setGeometry(8, 220, 113, 29);
-  m_goButton->setAutoDefault(true);  // Enter presses the button that has the focus
-
-  m_progressBar = new QProgressBar(this);
-  m_progressBar->setGeometry(8, 256, 241, 16);
-  m_progressBar->setRange(0, 100);
-  m_progressBar->setValue(0);
-  m_progressBar->setTextVisible(false);
-  m_progressBar->setFormat(QStringLiteral("%p%"));
-  m_progressBar->setAlignment(Qt::AlignCenter);
-  m_progressBar->setFocusPolicy(Qt::NoFocus);
-  m_progressBar->setAccessibleName(QStringLiteral("Progress"));
-
-  m_closeButton = new QPushButton(QStringLiteral("C&lose"), this);
-  m_closeButton->setGeometry(136, 220, 113, 29);
-  m_closeButton->setAutoDefault(true);
-  fitButtonText(m_goButton);
-  fitButtonText(m_closeButton);
-
-  m_segmentSizeGroup = new QGroupBox(QStringLiteral("Segment Sizes"), this);
-  m_segmentSizeGroup->setGeometry(8, 56, 241, 105);
-
-  m_predefinedSizeCombo = new CompletingComboBox(m_segmentSizeGroup);
-  for (const PredefinedSize& size : kPredefinedSizes) {
-    m_predefinedSizeCombo->addItem(QString::fromLatin1(size.text));
-  }
-  m_predefinedSizeCombo->setGeometry(80, 24, 153, 21);
-  m_predefinedSizeCombo->setEditText(QString::fromLatin1(kPredefinedSizes[0].text));
-  m_predefinedSizeCombo->lineEdit()->setCursorPosition(0);
-  m_predefinedSizeCombo->lineEdit()->setAcceptDrops(false);
-  m_predefinedSizeCombo->fitPopupToItems();
-
-  m_predefinedLabel = new QLabel(QStringLiteral("Predefined"), m_segmentSizeGroup);
-  placeLabelBefore(m_predefinedLabel, QRect(8, 28, 51, 13), 80 - 2);
-  // Qt names an editable drop-down by its text; the label tells what it is for.
-  m_predefinedLabel->setBuddy(m_predefinedSizeCombo);
-
-  m_customSizeCheck = new QCheckBox(QStringLiteral("&Custom Segment Size"), m_segmentSizeGroup);
-  // As wide as its caption needs: nothing lies to its right.
-  m_customSizeCheck->setGeometry(8, 50, std::max(129, m_customSizeCheck->sizeHint().width()), 17);
-
-  m_customSizeLabel = new QLabel(QStringLiteral("File Segment Size:"), m_segmentSizeGroup);
-  placeLabelBefore(m_customSizeLabel, QRect(8, 76, 87, 13), 124 - 2);
-  m_customSizeLabel->setEnabled(false);
-
-  m_customSizeSpin = new SpinEdit(m_segmentSizeGroup);
-  m_customSizeSpin->setGeometry(124, 72, 77, 22);
-  m_customSizeSpin->setAcceptDrops(false);
-  m_customSizeSpin->setEnabled(false);
-  m_customSizeSpin->setAccessibleName(QStringLiteral("File segment size in KB"));
-
-  m_customSizeUnitLabel = new QLabel(QStringLiteral("KB"), m_segmentSizeGroup);
-  placeLabel(m_customSizeUnitLabel, QRect(208, 76, 14, 13));
-  m_customSizeUnitLabel->setEnabled(false);
-
-  m_linkLabel = new ClickableLabel(QStringLiteral("Visit my website"), this);
-  m_linkLabel->setGeometry(9, 340, 240, 13);
-  m_linkLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  m_linkLabel->setCursor(Qt::PointingHandCursor);
-  m_linkLabel->setFocusPolicy(Qt::StrongFocus);  // Enter and Space open the link too
-
-  m_bannerView = new ImageView(this);
-  m_bannerView->setGeometry(8, 280, 241, 57);
-  m_bannerView->setAccessibleName(QStringLiteral("Banner"));
+  const LayoutControls controls(this, frontend::mainWindowLayout());
+  m_modeGroup = controls.get<RadioGroup>("RadioGroup1");
+  m_fileNameEdit = controls.get<QLineEdit>("Edit1");
+  m_fileNameLabel = controls.get<QLabel>("Label1");
+  m_browseButton = controls.get<QToolButton>("SpeedButton1");
+  m_goButton = controls.get<QPushButton>("Button1");
+  m_progressBar = controls.get<QProgressBar>("ProgressBar1");
+  m_closeButton = controls.get<QPushButton>("Button2");
+  m_segmentSizeGroup = controls.get<QGroupBox>("GroupBox1");
+  m_predefinedSizeCombo = controls.get<CompletingComboBox>("ComboBox1");
+  m_predefinedLabel = controls.get<QLabel>("Label2");
+  m_customSizeCheck = controls.get<QCheckBox>("CheckBox1");
+  m_customSizeLabel = controls.get<QLabel>("Label3");
+  m_customSizeSpin = controls.get<SpinEdit>("SpinEdit1");
+  m_customSizeUnitLabel = controls.get<QLabel>("Label4");
+  m_linkLabel = controls.get<ClickableLabel>("lblTextLink");
+  m_bannerView = controls.get<ImageView>("imgSBIMG");
   widenForDropDown();
-
-  setLayoutNames({{m_modeGroup, "RadioGroup1"},
-                  {m_fileNameEdit, "Edit1"},
-                  {m_fileNameLabel, "Label1"},
-                  {m_browseButton, "SpeedButton1"},
-                  {m_goButton, "Button1"},
-                  {m_progressBar, "ProgressBar1"},
-                  {m_closeButton, "Button2"},
-                  {m_segmentSizeGroup, "GroupBox1"},
-                  {m_predefinedSizeCombo, "ComboBox1"},
-                  {m_predefinedLabel, "Label2"},
-                  {m_customSizeCheck, "CheckBox1"},
-                  {m_customSizeLabel, "Label3"},
-                  {m_customSizeSpin, "SpinEdit1"},
-                  {m_customSizeUnitLabel, "Label4"},
-                  {m_linkLabel, "lblTextLink"},
-                  {m_bannerView, "imgSBIMG"}});
-
-  // Tab order, top to bottom: the radio group, inside the group box the drop-down
-  // list, the check box and the spin edit, then the file name, "...", "Go !",
-  // "Close" and the link.
-  const std::initializer_list<QWidget*> tabChain{
-      m_modeGroup->button(0), m_modeGroup->button(1), m_predefinedSizeCombo, m_customSizeCheck,
-      m_customSizeSpin,       m_fileNameEdit,         m_browseButton,        m_goButton,
-      m_closeButton,          m_linkLabel};
-  for (auto it = tabChain.begin(); std::next(it) != tabChain.end(); ++it) {
-    setTabOrder(*it, *std::next(it));
-  }
 
   connect(m_browseButton, &QToolButton::clicked, this,
           handlerSlot(this, &MainWindow::onBrowseClicked));
@@ -342,23 +243,10 @@ void MainWindow::buildLayout() {
 
 void MainWindow::widenForDropDown() {
   // The layout's 153 pixels show "2.8 MB - Common Email Size" whole only in a
-  // narrow font. Where the window's font needs more, the window grows to the right
-  // by as much, and so does every control that spans it; "..." and "Close" keep to
-  // the right edge, and the two buttons share the width. Nothing moves down.
-  const int extra =
-      std::max(0, m_predefinedSizeCombo->widthShowingEveryItem() - m_predefinedSizeCombo->width());
-  if (extra == 0) return;
-  setFixedSize(width() + extra, height());
-  for (QWidget* spanning : std::initializer_list<QWidget*>{
-           m_modeGroup, m_segmentSizeGroup, m_predefinedSizeCombo, m_fileNameEdit, m_progressBar,
-           m_bannerView, m_linkLabel}) {
-    spanning->resize(spanning->width() + extra, spanning->height());
-  }
-  m_browseButton->move(m_browseButton->x() + extra, m_browseButton->y());
-  const QRect close = m_closeButton->geometry();
-  m_goButton->resize(m_goButton->width() + extra / 2, m_goButton->height());
-  m_closeButton->setGeometry(close.right() + 1 + extra - (close.width() + extra / 2), close.y(),
-                           close.width() + extra / 2, close.height());
+  // narrow font; where the window's font needs more, the window grows to the right.
+  const frontend::WindowLayout& layout = frontend::mainWindowLayout();
+  moveControls(this, layout,
+               frontend::widenedForDropDown(layout, m_predefinedSizeCombo->widthShowingEveryItem()));
 }
 
 void MainWindow::followControls() {
