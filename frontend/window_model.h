@@ -106,8 +106,9 @@ Operations fileOperations();
 
 class WindowModel {
  public:
-  // post queues a call on the view's event thread (Worker::Post); view outlives the
-  // model.
+  // post queues a call on the view's event thread (Worker::Post); the view runs it
+  // as it runs an event, an error that escapes it going to the general error report.
+  // view outlives the model.
   WindowModel(WindowView& view, Worker::Post post, Operations operations = fileOperations());
   ~WindowModel();
   WindowModel(const WindowModel&) = delete;
