@@ -22,6 +22,10 @@ convert dezevira-256.png -resize 48x48 dezevira.png
 for size in 16 24 32 64 128 512; do
   convert dezevira-256.png -resize "${size}x${size}" -strip "icons/dezevira-$size.png"
 done
+# The Windows program's icon: the same drawings, 16 to 256 pixels, in one .ico
+# (the 256 one kept as PNG inside it, as Windows takes it).
+convert icons/dezevira-16.png icons/dezevira-24.png icons/dezevira-32.png dezevira.png \
+  icons/dezevira-64.png icons/dezevira-128.png dezevira-256.png -depth 8 dezevira.ico
 
 # The icon of the two secondary windows: 32 x 32, 16 colours, unlike the program
 # icon: a green disc holding a white "i"-like pair of strokes.
