@@ -345,7 +345,9 @@ TEST(GuiRelocationTest, FromReadOnlyMediaTheProgramStartsItsCopyOnTheWindowsDriv
     ASSERT_TRUE(window) << round << ": the copy showed no window";
     EXPECT_EQ(window->caption, kTitle) << round;
     EXPECT_EQ(readFile(copy), image) << round;
-    if (before) EXPECT_EQ(fs::last_write_time(copy), *before) << round << ": the copy was written again";
+    if (before) {
+      EXPECT_EQ(fs::last_write_time(copy), *before) << round << ": the copy was written again";
+    }
     EXPECT_EQ(closeWindow(*window), 0) << round;
   }
   EXPECT_TRUE(processes.waitAll(20000));
