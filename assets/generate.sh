@@ -50,3 +50,8 @@ convert -size 92x73 'gradient:#bfe3ff-#ffffff' \
   -draw 'line 14,44 30,46' -draw 'line 14,50 30,49' -draw 'line 62,46 78,44' -draw 'line 62,49 78,50' \
   -fill '#e8566f' -stroke '#9c2a3f' -draw 'path "M 42,53 Q 42,64 47,64 Q 52,64 51,53 Z"' \
   -colors 256 PNG8:about.png
+
+# The Windows program's copies of the secondary windows' icon and of the About
+# picture, in the forms its resources take (an .ico, a bitmap).
+convert dialog.png -define icon:auto-resize=32 dialog.ico
+convert about.png -type truecolor BMP3:about.bmp

@@ -2,44 +2,47 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
-// The main window on Windows: "Dado Dezevira", fixed in size, with the program's
-// icon on the system's button-face colour, centred on the screen when shown.
-// Closing it (its close box, its system menu, Alt+F4 or a WM_CLOSE from another
-// program) ends the message loop.
+#include "ui_win32/form_window.h"
+
+// The main window on Windows, built from the main window's layout table: fixed in
+// size, with the program's icon, centred on the screen when shown. It owns the
+// About window and the segment-size dialog, made hidden with it. Closing it (its
+// close box, its system menu, Alt+F4 or a WM_CLOSE from another program) ends the
+// message loop.
 namespace ui_win32 {
 
-class MainWindow {
+class AboutWindow;
+class SegmentSizeDialog;
+
+class MainWindow : public FormWindow {
  public:
   // The window's class name, by which other programs (and the tests) find it.
   static constexpr const wchar_t* kClassName = L"Dezevira.MainWindow";
 
-  // Creates the window, hidden, with caption (UTF-8).
+  // Creates the window, hidden, with caption (UTF-8), and the two secondary windows.
   explicit MainWindow(const std::string& caption);
-  MainWindow(const MainWindow&) = delete;
-  MainWindow& operator=(const MainWindow&) = delete;
-  ~MainWindow();
+  ~MainWindow() override;
 
-  HWND handle() const { return m_window; }
+  AboutWindow& aboutWindow() { return *m_about; }
+  SegmentSizeDialog& segmentSizeDialog() { return *m_sizeDialog; }
 
-  void setCaption(const std::string& caption);
-
-  // The file the window starts with (a FILE on the command line), exactly as given.
-  void setFileName(const std::string& fileName) { m_fileName = fileName; }
+  // The file the window starts with (a FILE on the command line), exactly as given;
+  // the file-name field shows it.
+  void setFileName(const std::string& fileName);
   const std::string& fileName() const { return m_fileName; }
 
   // Centres the window on its monitor's work area and shows it, painted.
-  void show();
+  void show() { showCentred(); }
+
+ protected:
+  void destroyed() override;
 
  private:
-  static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-  // Sizes the window for its client area at the dpi it is shown at.
-  void applyDpi(int dpi);
-
-  HWND m_window = nullptr;
-  int m_dpi = 96;
+  std::unique_ptr<AboutWindow> m_about;
+  std::unique_ptr<SegmentSizeDialog> m_sizeDialog;
   std::string m_fileName;
 };
 
