@@ -58,6 +58,10 @@ HFONT messageFont(int dpi, bool bold) {
   return ::CreateFontIndirectW(&font);
 }
 
+// The message font made smaller, a pixel at a time, until text fits in room
+// pixels (not below 7 pixels at 96 dpi); nullptr when the 8-point font fits.
+HFONT fontFitting(int dpi, HFONT font, std::string_view text, int room);
+
 int systemMetric(int index, int dpi) {
   static const auto forDpi = user32Call<SystemMetricsForDpiCall>("GetSystemMetricsForDpi");
   if (forDpi != nullptr) return forDpi(index, static_cast<UINT>(dpi));
@@ -77,6 +81,20 @@ SIZE textSize(HFONT font, std::string_view text) {
   ::SelectObject(screen, old);
   ::ReleaseDC(nullptr, screen);
   return {text.empty() ? 0 : rect.right - rect.left, rect.bottom - rect.top};
+}
+
+HFONT fontFitting(int dpi, HFONT font, std::string_view text, int room) {
+  if (textSize(font, text).cx <= room) return nullptr;
+  LOGFONTW smaller{};
+  ::GetObjectW(font, sizeof smaller, &smaller);
+  HFONT fitting = nullptr;
+  for (int height = -smaller.lfHeight - 1; height >= ::MulDiv(7, dpi, kDesignDpi); --height) {
+    if (fitting != nullptr) ::DeleteObject(fitting);
+    smaller.lfHeight = -height;
+    fitting = ::CreateFontIndirectW(&smaller);
+    if (textSize(fitting, text).cx <= room) break;
+  }
+  return fitting;
 }
 
 HBITMAP pictureBitmap(std::string_view picture) {
@@ -169,9 +187,15 @@ FormWindow::~FormWindow() {
   }
   for (const Item& item : m_items) {
     if (item.picture != nullptr) ::DeleteObject(item.picture);
+    if (item.ownFont != nullptr) ::DeleteObject(item.ownFont);
   }
   if (m_font != nullptr) ::DeleteObject(m_font);
   if (m_boldFont != nullptr) ::DeleteObject(m_boldFont);
+}
+
+HFONT FormWindow::fontOf(const Item& item, const Control& control) const {
+  if (item.ownFont != nullptr) return item.ownFont;
+  return control.bold ? m_boldFont : m_font;
 }
 
 const FormWindow::Item* FormWindow::itemNamed(std::string_view name) const {
@@ -327,9 +351,19 @@ void FormWindow::applyDpi(int dpi) {
   // Each control fitted to its text in the font in use.
   const WindowLayout widened = m_placed;
   for (Control& control : m_placed.controls) {
-    const Item* item = itemNamed(control.name);
-    if (item == nullptr) continue;
-    SIZE needed = textSize(control.bold ? m_boldFont : m_font, control.text);
+    const auto found = std::find_if(m_items.begin(), m_items.end(),
+                                    [&](const Item& i) { return i.control->name == control.name; });
+    if (found == m_items.end()) continue;
+    Item* item = &*found;
+    // A caption with only so much room gets a smaller font when the 8-point one
+    // does not fit there.
+    if (item->ownFont != nullptr) ::DeleteObject(item->ownFont);
+    item->ownFont = nullptr;
+    if (control.fit == frontend::Fit::EndsBefore || control.fit == frontend::Fit::FontFitsWidth) {
+      item->ownFont = fontFitting(dpi, control.bold ? m_boldFont : m_font, control.text,
+                                  scaled(frontend::textRoom(widened, control), dpi));
+    }
+    SIZE needed = textSize(fontOf(*item, control), control.text);
     if (control.kind == ControlKind::CheckBox) {
       needed.cx += systemMetric(SM_CXMENUCHECK, dpi) + ::MulDiv(kIndicatorGap, dpi, kDesignDpi);
     }
@@ -361,7 +395,7 @@ void FormWindow::placeControls() {
   };
   for (Item& item : m_items) {
     const Control& control = *item.control;
-    const HFONT font = control.bold ? m_boldFont : m_font;
+    const HFONT font = fontOf(item, control);
     ::SendMessageW(item.window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     const RECT r = toPixels(placedRect(control.name));
     switch (control.kind) {

@@ -82,6 +82,7 @@ class FormWindow {
     HWND upDown = nullptr;               // a spin edit's
     std::vector<HWND> buttons;           // a radio group's
     HBITMAP picture = nullptr;           // an image's, owned by the window
+    HFONT ownFont = nullptr;             // a smaller font that fits its room, owned
   };
 
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -91,6 +92,7 @@ class FormWindow {
   void placeControls();
   void drawItem(const DRAWITEMSTRUCT& item) const;
   const Item* itemOf(HWND window) const;
+  HFONT fontOf(const Item& item, const frontend::Control& control) const;
   const Item* itemNamed(std::string_view name) const;
 
   frontend::WindowLayout m_layout;  // the table as given
