@@ -1,23 +1,9 @@
 #include "ui_win32/about_window.h"
 
 #include "frontend/layout.h"
-#include "ui_win32/resources/resource_ids.h"
 
 namespace ui_win32 {
 
-AboutWindow::AboutWindow(HWND owner)
-    : FormWindow({.className = kClassName,
-                  .style = WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                  .exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT,
-                  .iconResource = DEZEVIRA_ICON_DIALOG},
-                 frontend::aboutWindowLayout(), owner) {}
-
-LRESULT AboutWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_CLOSE) {
-    ::ShowWindow(handle(), SW_HIDE);
-    return 0;
-  }
-  return FormWindow::handleMessage(message, wParam, lParam);
-}
+AboutWindow::AboutWindow(HWND owner) : SecondaryWindow(kClassName, frontend::aboutWindowLayout(), owner) {}
 
 }  // namespace ui_win32

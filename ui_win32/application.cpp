@@ -10,8 +10,6 @@ namespace ui_win32 {
 
 namespace {
 
-Application* g_instance = nullptr;
-
 // Takes and dispatches every pending message; true when one of them was the quit
 // message.
 bool dispatchPending() {
@@ -43,14 +41,7 @@ Application::Application() {
   controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS | ICC_UPDOWN_CLASS |
                    ICC_LINK_CLASS;
   ::InitCommonControlsEx(&controls);
-  g_instance = this;
 }
-
-Application::~Application() {
-  if (g_instance == this) g_instance = nullptr;
-}
-
-Application* Application::instance() { return g_instance; }
 
 void Application::requestQuit() {
   m_quitRequested = true;

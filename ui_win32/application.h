@@ -19,8 +19,6 @@ enum class MessageIcon { Error, Information };
 void showMessageBox(const std::string& caption, const std::string& text, MessageIcon icon,
                     void* owner = nullptr);
 
-// Exactly one object exists at a time.
-//
 // The quit request is a flag. Asked before the message loop runs (as the start-up
 // step may), it cannot be lost to the message pumping that runs meanwhile: run()
 // reads it when the loop starts, after the main window has been shown. Asked
@@ -32,9 +30,6 @@ class Application {
   Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
-  ~Application();
-
-  static Application* instance();
 
   // The application title: the caption of the general error report.
   const std::string& title() const { return m_title; }

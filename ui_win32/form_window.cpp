@@ -539,4 +539,19 @@ LRESULT FormWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+SecondaryWindow::SecondaryWindow(const wchar_t* className, const WindowLayout& layout, HWND owner)
+    : FormWindow({.className = className,
+                  .style = WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                  .exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT,
+                  .iconResource = DEZEVIRA_ICON_DIALOG},
+                 layout, owner) {}
+
+LRESULT SecondaryWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLOSE) {
+    ::ShowWindow(handle(), SW_HIDE);
+    return 0;
+  }
+  return FormWindow::handleMessage(message, wParam, lParam);
+}
+
 }  // namespace ui_win32

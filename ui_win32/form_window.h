@@ -106,4 +106,15 @@ class FormWindow {
   std::vector<Item> m_items;
 };
 
+// A secondary window (the About window, the segment-size dialog): a dialog border,
+// the secondary windows' icon, its owner's (the main window's) place in the
+// taskbar. It lives until the program ends: closing it hides it.
+class SecondaryWindow : public FormWindow {
+ public:
+  SecondaryWindow(const wchar_t* className, const frontend::WindowLayout& layout, HWND owner);
+
+ protected:
+  LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
 }  // namespace ui_win32
