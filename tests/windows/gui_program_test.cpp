@@ -187,6 +187,15 @@ int closeWindow(const TopWindow& window) {
   return process.wait(20000);
 }
 
+// Wine starts the process that holds the desktop window (explorer.exe) for the
+// first program that needs it: this one, not a program a test starts, whose job
+// would take it along when the test ends or keep the test waiting for it.
+class DesktopEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { ::GetDesktopWindow(); }
+};
+const ::testing::Environment* const kDesktop = ::testing::AddGlobalTestEnvironment(new DesktopEnvironment);
+
 class GuiProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -216,10 +225,15 @@ TEST_F(GuiProgramTest, ItsWindowComesUpWithoutAConsoleAndClosingItEndsTheProgram
   EXPECT_EQ(window->caption, kTitle);
   EXPECT_FALSE(hasConsole(window->pid));
 
-  // The check can tell: a console program started the same way has one.
-  const int probe = m_processes.start(DEZEVIRA_PROBE_PROGRAM, {}, {{"DEZEVIRA_PROBE_LINGER_MS", "5000"}});
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_TRUE(hasConsole(static_cast<DWORD>(probe)));
+  // The check can tell: a console program started the same way has one (once it
+  // has come so far).
+  const int probe = m_processes.start(DEZEVIRA_PROBE_PROGRAM, {}, {{"DEZEVIRA_PROBE_LINGER_MS", "30000"}});
+  bool probeHasConsole = false;
+  for (int i = 0; i < 200 && !probeHasConsole; ++i) {
+    probeHasConsole = hasConsole(static_cast<DWORD>(probe));
+    if (!probeHasConsole) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(probeHasConsole);
 
   EXPECT_EQ(closeWindow(*window), 0);
   EXPECT_EQ(m_processes.wait(pid, 1000), 0);
