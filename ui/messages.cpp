@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "platform/error.h"
+#include "frontend/error_text.h"
 #include "ui/application.h"
 
 namespace ui {
@@ -92,7 +92,7 @@ void reportError(const std::string& message) noexcept {
   try {
     const Application* app = Application::instance();
     const std::string caption = app != nullptr ? app->title() : std::string();
-    showMessageBox(fromBytes(caption), displayText(platform::errorReportText(message)),
+    showMessageBox(fromBytes(caption), displayText(frontend::errorText(message, frontend::ErrorReader::Window)),
                    QMessageBox::Critical);
   } catch (...) {
     // Nothing is left to report with; the program goes on.
@@ -105,7 +105,7 @@ void runHandler(const std::function<void()>& handler) noexcept {
   try {
     handler();
   } catch (const std::exception& e) {
-    reportError(e.what());
+    reportError(frontend::errorMessage(e));
   } catch (...) {
     reportError("Unexpected error");
   }
