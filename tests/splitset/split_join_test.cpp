@@ -317,10 +317,10 @@ TEST_F(SplitSetTest, AStoppedSplitSaysWhatStopped) {
   const struct {
     const char* name;
     bool earlierSet;
-    std::string ending;
+    splitset::Interrupted::EarlierSet earlierFate;
   } cases[] = {
-      {"no earlier set", false, ""},
-      {"over an earlier set", true, ", and the earlier set of that name was removed too"},
+      {"no earlier set", false, splitset::Interrupted::EarlierSet::Untouched},
+      {"over an earlier set", true, splitset::Interrupted::EarlierSet::Removed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -336,8 +336,10 @@ TEST_F(SplitSetTest, AStoppedSplitSaysWhatStopped) {
       SplitFile(path("f"), 1, host);
       ADD_FAILURE() << "not interrupted";
     } catch (const splitset::Interrupted& e) {
-      EXPECT_EQ(std::string(e.what()), "Split of \"" + path("f") +
-                                           "\" interrupted: the segments it wrote are removed" + c.ending);
+      EXPECT_EQ(e.operation(), splitset::Operation::Split);
+      EXPECT_EQ(e.fullPath(), path("f"));
+      EXPECT_EQ(e.kind(), platform::ErrorKind::Interrupted);
+      EXPECT_EQ(e.earlierSet(), c.earlierFate);
     }
     EXPECT_EQ(host.lastDone, 1024);
     EXPECT_EQ(host.lastTotal, 3 * 1024);
@@ -379,8 +381,10 @@ TEST_F(SplitSetTest, AStoppedJoinLeavesTheEarlierFileAndNoTemporary) {
       JoinFile(path("f.fsm"), host);
       ADD_FAILURE() << "not interrupted";
     } catch (const splitset::Interrupted& e) {
-      EXPECT_EQ(std::string(e.what()),
-                "Join of \"" + path("f.fsm") + "\" interrupted: nothing was written");
+      EXPECT_EQ(e.operation(), splitset::Operation::Join);
+      EXPECT_EQ(e.path(), path("f.fsm"));
+      EXPECT_EQ(e.fullPath(), path("f.fsm"));
+      EXPECT_EQ(e.earlierSet(), splitset::Interrupted::EarlierSet::Untouched);
     }
     EXPECT_EQ(listing(), before);
     if (c.earlierFile) {

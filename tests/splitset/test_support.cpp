@@ -42,6 +42,39 @@ std::vector<std::string> segmentsTold(const std::vector<std::int64_t>& sizes, st
   return lines;
 }
 
+std::vector<std::string> findingsOf(const splitset::VerifyReport& report) {
+  std::vector<std::string> findings;
+  for (const splitset::SegmentProblem& problem : report.problems) {
+    switch (problem.fault) {
+      case splitset::SegmentFault::Missing:
+        findings.push_back("missing " + problem.path);
+        break;
+      case splitset::SegmentFault::Damaged:
+        findings.push_back("damaged " + problem.path);
+        break;
+      case splitset::SegmentFault::SizeChanged:
+        findings.push_back("size changed " + problem.path + " " + std::to_string(problem.openedSize) + " -> " +
+                           std::to_string(problem.foundSize));
+        break;
+      case splitset::SegmentFault::Unreadable: {
+        std::string kind = "no error";
+        if (problem.error) {
+          switch (problem.error->kind()) {
+            case platform::ErrorKind::InUse: kind = "in use"; break;
+            case platform::ErrorKind::NotFound: kind = "not found"; break;
+            case platform::ErrorKind::AccessDenied: kind = "access denied"; break;
+            default: kind = "other"; break;
+          }
+        }
+        findings.push_back("unreadable " + problem.path + " (" +
+                           (problem.error ? problem.error->operation() + ", " : "") + kind + ")");
+        break;
+      }
+    }
+  }
+  return findings;
+}
+
 namespace {
 
 template <typename Operation>

@@ -14,6 +14,7 @@
 
 #include "splitset/host.h"
 #include "splitset/split_set.h"
+#include "splitset/verify_set.h"
 
 namespace splitset_test {
 
@@ -36,6 +37,12 @@ class RecordingHost : public splitset::Host {
   std::vector<std::string> infos;
   bool cleared = false;
 };
+
+// What a verify found, one entry for each segment file found wanting, to compare:
+// "<fault> <full path>", e.g. "damaged /tmp/x/f.2.fss", "missing ...", "unreadable
+// ... (open file, in use)" with the error's operation and kind, "size changed ...
+// 1024 -> 100".
+std::vector<std::string> findingsOf(const splitset::VerifyReport& report);
 
 // The lines RecordingHost::segments holds for segments of these sizes, told in order
 // with the bytes done so far out of total (by default the sum of the sizes).
