@@ -1,6 +1,5 @@
 #include "test_support.h"
 
-#include "frontend/outcome_texts.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -78,14 +77,14 @@ std::vector<std::string> findingsOf(const splitset::VerifyReport& report) {
 namespace {
 
 template <typename Operation>
-void runRecorded(RecordingHost& host, const char* doneText, Operation operation) {
+void runRecorded(RecordingHost& host, Completed completed, Operation operation) {
   try {
     operation();
   } catch (const splitset::RefusedError& refused) {
-    host.errors.push_back(frontend::refusalText(refused.refusal()));
+    host.refusals.push_back(refused.refusal());
     return;
   }
-  host.infos.push_back(doneText);
+  host.completed.push_back(completed);
   host.cleared = true;
 }
 
@@ -93,11 +92,11 @@ void runRecorded(RecordingHost& host, const char* doneText, Operation operation)
 
 void runSplit(const std::string& sourcePath, std::int32_t segmentSizeKB, RecordingHost& host,
               splitset::SplitOptions options) {
-  runRecorded(host, frontend::kSplitDone, [&] { splitset::SplitFile(sourcePath, segmentSizeKB, host, options); });
+  runRecorded(host, Completed::Split, [&] { splitset::SplitFile(sourcePath, segmentSizeKB, host, options); });
 }
 
 void runJoin(const std::string& mainFilePath, RecordingHost& host, splitset::JoinOptions options) {
-  runRecorded(host, frontend::kJoinDone, [&] { splitset::JoinFile(mainFilePath, host, options); });
+  runRecorded(host, Completed::Join, [&] { splitset::JoinFile(mainFilePath, host, options); });
 }
 
 void TempDirTest::SetUp() {

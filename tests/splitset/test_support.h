@@ -18,6 +18,9 @@
 
 namespace splitset_test {
 
+// An operation that ran to its end.
+enum class Completed { Split, Join };
+
 // A Host that records everything an operation tells it.
 class RecordingHost : public splitset::Host {
  public:
@@ -30,11 +33,11 @@ class RecordingHost : public splitset::Host {
   // Every byte count told, in order.
   std::vector<std::int64_t> bytes;
 
-  // The outcome of the operations run through runSplit and runJoin, in the words
-  // the front ends show for it: "Done!!" or "Complete!" in infos, a refusal's text
-  // in errors (RefusedError). cleared: whether a front end would now clear the name.
-  std::vector<std::string> errors;
-  std::vector<std::string> infos;
+  // The outcome of the operations run through runSplit and runJoin: each completed
+  // operation in completed, each refusal (RefusedError) in refusals. cleared:
+  // whether a front end would now clear the name.
+  std::vector<Completed> completed;
+  std::vector<splitset::Refusal> refusals;
   bool cleared = false;
 };
 
@@ -53,11 +56,6 @@ std::vector<std::string> segmentsTold(const std::vector<std::int64_t>& sizes, st
 void runSplit(const std::string& sourcePath, std::int32_t segmentSizeKB, RecordingHost& host,
               splitset::SplitOptions options = {});
 void runJoin(const std::string& mainFilePath, RecordingHost& host, splitset::JoinOptions options = {});
-
-// The words of the front ends for the refusals.
-inline constexpr const char* kCantRead = "Can't read file specified.  Try again.";
-inline constexpr const char* kCorrupted = "File is corrupted.";
-inline constexpr const char* kCantRecreate = " Can't recreate file.  Please try again.";
 
 // A fresh directory for each test, removed afterwards with everything in it.
 class TempDirTest : public ::testing::Test {
