@@ -39,8 +39,8 @@ Error::Error(std::string operation, std::string path, std::string fullPath, int 
       m_form(form) {}
 
 Error::Error(std::string operation, std::string path, std::string fullPath, ErrorKind kind,
-             std::string detail, ReasonForm form)
-    : Error(std::move(operation), std::move(path), std::move(fullPath), 0, std::move(detail), form) {
+             std::string detail, ReasonForm form, int code)
+    : Error(std::move(operation), std::move(path), std::move(fullPath), code, std::move(detail), form) {
   m_kind = kind;
 }
 
@@ -58,6 +58,13 @@ Error Error::withNote(const std::string& note) const {
 
 #ifdef _WIN32
 std::string systemErrorText(int code) { return win::errorText(static_cast<DWORD>(code)); }
+
+namespace {
+
+// ERROR_DIRECTORY_NOT_SUPPORTED, which MinGW's headers lack.
+constexpr DWORD kDirectoryNotSupported = 336;
+
+}  // namespace
 
 ErrorKind errorKindOf(int systemCode) {
   switch (static_cast<DWORD>(systemCode)) {
@@ -82,7 +89,7 @@ ErrorKind errorKindOf(int systemCode) {
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
       return ErrorKind::Exists;
-    case ERROR_DIRECTORY_NOT_SUPPORTED:
+    case kDirectoryNotSupported:
       return ErrorKind::IsDirectory;
     case ERROR_FILENAME_EXCED_RANGE:
       return ErrorKind::NameTooLong;

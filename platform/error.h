@@ -48,9 +48,10 @@ class Error : public std::runtime_error {
   // instead of the system's text for code.
   Error(std::string operation, std::string path, std::string fullPath, int code,
         std::string detail = {}, ReasonForm form = ReasonForm::Sentence);
-  // The same with no system error number, of the kind given.
+  // The same of the kind given, beside the system's number code when there is one
+  // (the layer's own reading of it: a folder where Windows only says "access denied").
   Error(std::string operation, std::string path, std::string fullPath, ErrorKind kind,
-        std::string detail, ReasonForm form = ReasonForm::Sentence);
+        std::string detail, ReasonForm form = ReasonForm::Sentence, int code = 0);
   // A failure about no one file (a value out of range, a limit, a resource of the
   // system), told by its text alone, which is also its detail.
   explicit Error(const std::string& text, ErrorKind kind = ErrorKind::Other);

@@ -62,6 +62,11 @@ bool hasOverlongPart(const std::string& path) {
   if (*reason == '\0' && (isNotFound(code) || code == ERROR_INVALID_NAME) && hasOverlongPart(path)) {
     code = ERROR_FILENAME_EXCED_RANGE;
   }
+  // Windows says "access denied" for a folder: the kind says what it is.
+  if (reason == kIsDirectory) {
+    throw Error(std::string(verb) + " file", path, fullPath(path), ErrorKind::IsDirectory, reason,
+                ReasonForm::Sentence, static_cast<int>(code));
+  }
   throw Error(std::string(verb) + " file", path, fullPath(path), static_cast<int>(code), reason);
 }
 

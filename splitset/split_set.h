@@ -98,8 +98,8 @@ EarlierSet findEarlierSet(const std::string& sourcePath, const std::function<voi
 // this split had written, and the earlier set's remaining segments once its main file
 // was removed (the text then ends in ", and the earlier set of that name was removed
 // too"); when the host asked to stop, that is Interrupted (Operation::Split, on the
-// source as the set names it, saying what became of the earlier set). segmentSizeKB must be 1 to
-// kMaxSegmentSizeKB.
+// source as the set names it, saying what became of the earlier set). segmentSizeKB
+// must be 1 to kMaxSegmentSizeKB.
 SplitResult SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& host,
                       SplitOptions options = {});
 
@@ -148,8 +148,7 @@ struct JoinResult {
 // raises RefusedError (MainFileCorrupted), so does an output name that a new file
 // cannot take (OutputNotReplaceable), both before anything is written; other
 // failures raise platform::Error (Interrupted, Operation::Join on the main file, when
-// the host asked to stop). A line
-// 4 that the system would read as another name (on Windows "notes." for notes, a
+// the host asked to stop). A line 4 that the system would read as another name (on Windows "notes." for notes, a
 // device's name, a drive or a stream) is MainFileCorrupted; an output that is a file
 // of the set itself (the main file, a segment file, the checksum list, reached
 // through any name or link) is OutputNotReplaceable. A file
