@@ -17,6 +17,7 @@
 #include "app/command_line.h"
 #include "cli/usage.h"
 #include "exemod/startup.h"
+#include "frontend/error_text.h"
 #include "platform/error.h"
 #include "platform/path.h"
 #include "platform/terminal.h"
@@ -79,7 +80,7 @@ int runProgram(int argc, char** argv, const Hooks& hooks) {
     exeModStartup();
   } catch (const std::exception& e) {
     record("ExeMod startup failed");
-    const std::string text = platform::errorReportText(e.what());
+    const std::string text = frontend::errorText(e, frontend::ErrorReader::Window);
     std::cerr << "dezevira: " << platform::visibleText(text) << '\n';
     ui::showMessageBox(QString::fromLatin1(kProgramTitle), ui::displayText(text),
                        QMessageBox::Critical);

@@ -1,6 +1,5 @@
 #include "cli/brand.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -88,7 +87,7 @@ std::string unusableFile(const std::string& path, const char* verb) {
   } else {
     reason = std::string("It is ") + kindName(*kind) + ", not a regular file";
   }
-  return platform::Error(std::string(verb) + " file", path, 0, reason).what();
+  return platform::Error(std::string(verb) + " file", path, platform::fullPath(path), 0, reason).what();
 }
 
 // Prints the line of --show about data after the program that is not a trailer
@@ -191,7 +190,9 @@ int brand(const BrandRequest& request) {
     // A read-only file is not replaced, as it would not be written.
     const auto attributes = platform::fileAttributes(output);
     if (attributes && (*attributes & platform::kAttributeReadOnly) != 0) {
-      return failure(platform::Error("create file", output, EACCES, "Access denied").what());
+      return failure(platform::Error("create file", output, platform::fullPath(output),
+                                     platform::ErrorKind::AccessDenied, "Access denied")
+                         .what());
     }
     // The run bits carry over; set-user-ID and the like do not pass to a file we
     // made.

@@ -116,10 +116,6 @@ void ConsoleHost::printLine(const std::string& text) {
   m_out.flush();
 }
 
-void ConsoleHost::reportError(const std::string& message) {
-  errorMessage(platform::errorReportText(message));
-}
-
 void ConsoleHost::bytesDone(std::int64_t done, std::int64_t total) {
   if (!m_showProgress) return;
   const std::int64_t now = m_clock();

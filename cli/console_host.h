@@ -39,8 +39,6 @@ class ConsoleHost final : public splitset::Host {
   void infoMessage(const std::string& text);
   // Prints a line of an operation's result on out, also when quiet.
   void resultLine(const std::string& text);
-  // Reports an error that ended the operation, with the general report's text.
-  void reportError(const std::string& message);
 
   void bytesDone(std::int64_t done, std::int64_t total) override;
   bool stopRequested() const override;

@@ -13,6 +13,7 @@
 #include "cli/options.h"
 #include "cli/standard_output.h"
 #include "cli/usage.h"
+#include "frontend/error_text.h"
 #include "frontend/outcome_texts.h"
 #include "platform/error.h"
 #include "platform/file.h"
@@ -129,7 +130,7 @@ PathOperation prepareSplit(const cli::ParsedOptions& options, std::string& probl
       if (const std::optional<std::int64_t> size = sourceSize(path)) {
         sizeKB = segmentSizeKBForParts(*size, parts);
         if (sizeKB > splitset::kMaxSegmentSizeKB) {
-          throw platform::Error("split file", path, 0,
+          throw platform::Error("split file", path, platform::fullPath(path), 0,
                                 "Cutting it into at most " + std::to_string(parts) +
                                     (parts == 1 ? " part" : " parts") +
                                     " would take segments larger than " +
@@ -171,13 +172,23 @@ PathOperation prepareJoin(const cli::ParsedOptions& options, std::string&) {
 
 // One line for each segment that is missing, unreadable or damaged (printed even
 // when quiet: each is a failure), then a summary; the PATH succeeds only when every
-// segment is there and matches.
+// segment is there and matches. A file that is no main file is told as verify has
+// always told it, not as a join's refusal.
 PathOperation prepareVerify(const cli::ParsedOptions&, std::string&) {
   return [](const std::string& path, cli::ConsoleHost& host) {
-    const splitset::VerifyReport report = splitset::VerifySet(path, host);
-    for (const std::string& problem : report.problems) host.resultLine(problem);
-    host.infoMessage(report.summary());
-    return report.intact();
+    std::optional<splitset::VerifyReport> report;
+    try {
+      report = splitset::VerifySet(path, host);
+    } catch (const splitset::RefusedError& refused) {
+      const std::string why = refused.reason().empty() ? "" : " (" + refused.reason() + ")";
+      throw platform::Error("verify the set of", refused.path(), refused.fullPath(), refused.kind(),
+                            "the main file is corrupted" + why, platform::ReasonForm::Continuation);
+    }
+    for (const splitset::SegmentProblem& problem : report->problems) {
+      host.resultLine(frontend::segmentProblemText(problem, *report));
+    }
+    host.infoMessage(frontend::verifySummary(*report));
+    return report->intact();
   };
 }
 
@@ -218,13 +229,13 @@ int runPathCommand(const PathCommand& command, const std::vector<std::string>& a
     try {
       succeeded = operation(path, host);
     } catch (const splitset::Interrupted& interrupted) {
-      host.reportError(interrupted.what());
+      host.errorMessage(frontend::errorText(interrupted, frontend::ErrorReader::CommandLine));
       const int status = platform::exitStatusFor(platform::stopSignal());
       return status != 0 ? status : kExitError;
     } catch (const splitset::RefusedError& refused) {
       host.fileErrorMessage(frontend::refusalText(refused.refusal()), refused.path(), refused.reason());
     } catch (const std::exception& error) {
-      host.reportError(error.what());
+      host.errorMessage(frontend::errorText(error, frontend::ErrorReader::CommandLine));
     }
     // A signal that came after the operation's last safe point, or while it failed
     // for another reason, still stops the run and says so in the exit status.

@@ -1,7 +1,6 @@
 #include "exemod/startup.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -151,7 +150,8 @@ void replaceTarget(const StartupEnvironment& environment, const std::string& sel
   }
   const std::string target = inProgramDirectory(environment.arguments.front());
   if (!platform::fileAttributes(target)) {
-    throw platform::Error("replace file", target, ENOENT, "There is no such file");
+    throw platform::Error("replace file", target, platform::fullPath(target), platform::ErrorKind::NotFound,
+                          "There is no such file");
   }
   // The new program is complete on disk before the old one is touched, and then
   // takes its name in one step: there is always a whole program at target, and a

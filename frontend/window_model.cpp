@@ -4,6 +4,7 @@
 
 #include "exemod/branding.h"
 #include "frontend/display_text.h"
+#include "frontend/error_text.h"
 #include "frontend/outcome_texts.h"
 #include "frontend/segment_size.h"
 #include "platform/ascii.h"
@@ -32,8 +33,12 @@ std::string withoutFinalSlash(const std::string& folder) {
 
 }  // namespace
 
+Message WindowModel::errorReport(const std::exception& error) const {
+  return generalErrorReport(m_title, errorMessage(error));
+}
+
 Message generalErrorReport(const std::string& title, const std::string& what) {
-  return {Message::Kind::Error, title, platform::errorReportText(what), {}};
+  return {Message::Kind::Error, title, errorText(what, ErrorReader::Window), {}};
 }
 
 Operations fileOperations() {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/path.h"
+
 // Files as the program sees them. Sharing follows the desktop convention the program
 // was designed for: an open either lets nobody else in, lets others read, or does not
 // care. It is carried out with flock(2), which binds every program that takes flock
@@ -102,6 +104,8 @@ class File {
 
   bool isOpen() const { return m_handle != -1; }
   const std::string& path() const { return m_path; }
+  // path() in full, taken when the file was opened: what its errors name.
+  const std::string& fullPath() const { return m_fullPath; }
 
   // Size in bytes. Raises "Cannot read file ...".
   std::int64_t size() const;
@@ -143,11 +147,13 @@ class File {
   // system hands out (a descriptor, a HANDLE). It stays inside the layer: only the
   // implementation's own NativeFile reads it.
   using Handle = std::intptr_t;
-  File(Handle handle, std::string path) : m_handle(handle), m_path(std::move(path)) {}
+  File(Handle handle, std::string path)
+      : m_handle(handle), m_path(std::move(path)), m_fullPath(platform::fullPath(m_path)) {}
   friend struct NativeFile;
 
   Handle m_handle = -1;
   std::string m_path;
+  std::string m_fullPath;
 #ifdef _WIN32
   // Where the next read or write goes. Windows moves a handle's own position also
   // for a read at a given offset, so another thread's readAt (a hash of what was

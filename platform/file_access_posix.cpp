@@ -25,7 +25,7 @@ std::size_t readAt(File& file, std::int64_t offset, void* buffer, std::size_t co
                                 static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw Error("read file", file.path(), errno);
+      throw Error("read file", file.path(), file.fullPath(), errno);
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
@@ -74,7 +74,7 @@ FileStamp stampOf(const struct stat& info) {
 
 FileStamp fileStamp(const File& file) {
   struct stat info {};
-  if (::fstat(NativeFile::descriptor(file), &info) != 0) throw Error("read file", file.path(), errno);
+  if (::fstat(NativeFile::descriptor(file), &info) != 0) throw Error("read file", file.path(), file.fullPath(), errno);
   return stampOf(info);
 }
 

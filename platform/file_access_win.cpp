@@ -66,7 +66,7 @@ std::size_t readAt(File& file, std::int64_t offset, void* buffer, std::size_t co
     if (::ReadFile(handle, bytes + done, want, &got, &at) == 0) {
       const DWORD code = ::GetLastError();
       if (code == ERROR_HANDLE_EOF) break;
-      throw Error("read file", file.path(), static_cast<int>(code));
+      throw Error("read file", file.path(), file.fullPath(), static_cast<int>(code));
     }
     if (got == 0) break;
     done += got;
@@ -121,7 +121,7 @@ std::optional<FileStamp> stampOfHandle(HANDLE handle) {
 
 FileStamp fileStamp(const File& file) {
   const std::optional<FileStamp> stamp = stampOfHandle(NativeFile::handle(file));
-  if (!stamp) throw Error("read file", file.path(), static_cast<int>(::GetLastError()));
+  if (!stamp) throw Error("read file", file.path(), file.fullPath(), static_cast<int>(::GetLastError()));
   return *stamp;
 }
 

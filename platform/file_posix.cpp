@@ -42,11 +42,16 @@ constexpr int kCreateAttempts = 100;
 // "Cannot <verb> file ...": reason says why where the system's text for error
 // would not (in use, read-only, no regular file).
 [[noreturn]] void fail(const char* verb, const std::string& path, int error, const char* reason) {
-  throw Error(std::string(verb) + " file", path, error, reason);
+  throw Error(std::string(verb) + " file", path, fullPath(path), error, reason);
 }
 
 [[noreturn]] void failErrno(const char* verb, const std::string& path, int error) {
-  throw Error(std::string(verb) + " file", path, error);
+  throw Error(std::string(verb) + " file", path, fullPath(path), error);
+}
+
+// The same for an open file, named as it was when it was opened.
+[[noreturn]] void failErrno(const char* verb, const File& file, int error) {
+  throw Error(std::string(verb) + " file", file.path(), file.fullPath(), error);
 }
 
 bool isReadOnlyMode(mode_t mode) { return (mode & 0222) == 0; }
@@ -151,13 +156,15 @@ bool isUnsupportedOrRefused(int error) {
 }  // namespace
 
 File::File(File&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1)), m_path(std::move(other.m_path)) {}
+    : m_handle(std::exchange(other.m_handle, -1)), m_path(std::move(other.m_path)),
+      m_fullPath(std::move(other.m_fullPath)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (isOpen()) ::close(NativeFile::descriptor(*this));
     m_handle = std::exchange(other.m_handle, -1);
     m_path = std::move(other.m_path);
+    m_fullPath = std::move(other.m_fullPath);
   }
   return *this;
 }
@@ -277,13 +284,13 @@ File File::openWrite(const std::string& path) {
 
 std::int64_t File::size() const {
   struct stat info {};
-  if (::fstat(NativeFile::descriptor(*this), &info) != 0) failErrno("read", m_path, errno);
+  if (::fstat(NativeFile::descriptor(*this), &info) != 0) failErrno("read", *this, errno);
   return static_cast<std::int64_t>(info.st_size);
 }
 
 unsigned File::mode() const {
   struct stat info {};
-  if (::fstat(NativeFile::descriptor(*this), &info) != 0) failErrno("read", m_path, errno);
+  if (::fstat(NativeFile::descriptor(*this), &info) != 0) failErrno("read", *this, errno);
   return static_cast<unsigned>(info.st_mode & 07777);
 }
 
@@ -294,7 +301,7 @@ std::size_t File::read(void* buffer, std::size_t count) {
     const ssize_t got = ::read(NativeFile::descriptor(*this), bytes + done, count - done);
     if (got < 0) {
       if (errno == EINTR) continue;
-      failErrno("read", m_path, errno);
+      failErrno("read", *this, errno);
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
@@ -306,7 +313,7 @@ std::size_t File::readSome(void* buffer, std::size_t count) {
   for (;;) {
     const ssize_t got = ::read(NativeFile::descriptor(*this), buffer, count);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) failErrno("read", m_path, errno);
+    if (errno != EINTR) failErrno("read", *this, errno);
   }
 }
 
@@ -317,10 +324,10 @@ void File::write(const void* buffer, std::size_t count) {
     const ssize_t put = ::write(NativeFile::descriptor(*this), bytes + done, count - done);
     if (put < 0) {
       if (errno == EINTR) continue;
-      failErrno("write", m_path, errno);
+      failErrno("write", *this, errno);
     }
     // A write that takes nothing is a full device that did not say so.
-    if (put == 0) failErrno("write", m_path, ENOSPC);
+    if (put == 0) failErrno("write", *this, ENOSPC);
     done += static_cast<std::size_t>(put);
   }
 }
@@ -366,11 +373,11 @@ std::int64_t File::copyFrom(File& source, std::int64_t count) {
 }
 
 void File::setMode(unsigned mode) {
-  if (::fchmod(NativeFile::descriptor(*this), static_cast<mode_t>(mode)) != 0) failErrno("write", m_path, errno);
+  if (::fchmod(NativeFile::descriptor(*this), static_cast<mode_t>(mode)) != 0) failErrno("write", *this, errno);
 }
 
 void File::sync() {
-  if (::fsync(NativeFile::descriptor(*this)) != 0) failErrno("write", m_path, errno);
+  if (::fsync(NativeFile::descriptor(*this)) != 0) failErrno("write", *this, errno);
 }
 
 void File::close() {
@@ -378,7 +385,7 @@ void File::close() {
   const int fd = NativeFile::descriptor(*this);
   m_handle = -1;
   // Linux releases the descriptor even when close reports an error; no retry.
-  if (::close(fd) != 0 && errno != EINTR) failErrno("write", m_path, errno);
+  if (::close(fd) != 0 && errno != EINTR) failErrno("write", *this, errno);
 }
 
 // --- FileReplacement -------------------------------------------------------

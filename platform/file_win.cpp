@@ -62,7 +62,17 @@ bool hasOverlongPart(const std::string& path) {
   if (*reason == '\0' && (isNotFound(code) || code == ERROR_INVALID_NAME) && hasOverlongPart(path)) {
     code = ERROR_FILENAME_EXCED_RANGE;
   }
-  throw Error(std::string(verb) + " file", path, static_cast<int>(code), reason);
+  // Windows says "access denied" for a folder: the kind says what it is.
+  if (reason == kIsDirectory) {
+    throw Error(std::string(verb) + " file", path, fullPath(path), ErrorKind::IsDirectory, reason,
+                ReasonForm::Sentence, static_cast<int>(code));
+  }
+  throw Error(std::string(verb) + " file", path, fullPath(path), static_cast<int>(code), reason);
+}
+
+// The same for an open file, named as it was when it was opened.
+[[noreturn]] void fail(const char* verb, const File& file, DWORD code) {
+  throw Error(std::string(verb) + " file", file.path(), file.fullPath(), static_cast<int>(code));
 }
 
 // The last part of path: what follows its last separator, or a drive's ":" that
@@ -256,6 +266,7 @@ std::optional<std::wstring> recordedName(HANDLE handle) {
 File::File(File&& other) noexcept
     : m_handle(std::exchange(other.m_handle, -1)),
       m_path(std::move(other.m_path)),
+      m_fullPath(std::move(other.m_fullPath)),
       m_position(std::exchange(other.m_position, 0)) {}
 
 File& File::operator=(File&& other) noexcept {
@@ -263,6 +274,7 @@ File& File::operator=(File&& other) noexcept {
     if (isOpen()) ::CloseHandle(NativeFile::handle(*this));
     m_handle = std::exchange(other.m_handle, -1);
     m_path = std::move(other.m_path);
+    m_fullPath = std::move(other.m_fullPath);
     m_position = std::exchange(other.m_position, 0);
   }
   return *this;
@@ -337,13 +349,13 @@ File File::openWrite(const std::string& path) {
 
 std::int64_t File::size() const {
   LARGE_INTEGER size{};
-  if (::GetFileSizeEx(NativeFile::handle(*this), &size) == 0) fail("read", m_path, ::GetLastError());
+  if (::GetFileSizeEx(NativeFile::handle(*this), &size) == 0) fail("read", *this, ::GetLastError());
   return static_cast<std::int64_t>(size.QuadPart);
 }
 
 unsigned File::mode() const {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileInformationByHandle(NativeFile::handle(*this), &info) == 0) fail("read", m_path, ::GetLastError());
+  if (::GetFileInformationByHandle(NativeFile::handle(*this), &info) == 0) fail("read", *this, ::GetLastError());
   return win::modeOfAttributes(info.dwFileAttributes);
 }
 
@@ -357,7 +369,7 @@ std::size_t File::read(void* buffer, std::size_t count) {
     if (::ReadFile(NativeFile::handle(*this), bytes + done, want, &got, &at) == 0) {
       const DWORD code = ::GetLastError();
       if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) break;
-      fail("read", m_path, code);
+      fail("read", *this, code);
     }
     if (got == 0) break;
     done += got;
@@ -373,7 +385,7 @@ std::size_t File::readSome(void* buffer, std::size_t count) {
   if (::ReadFile(NativeFile::handle(*this), buffer, want, &got, &at) == 0) {
     const DWORD code = ::GetLastError();
     if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return 0;
-    fail("read", m_path, code);
+    fail("read", *this, code);
   }
   m_position += got;
   return got;
@@ -387,10 +399,10 @@ void File::write(const void* buffer, std::size_t count) {
     DWORD put = 0;
     OVERLAPPED at = win::offsetOf(m_position);
     if (::WriteFile(NativeFile::handle(*this), bytes + done, want, &put, &at) == 0) {
-      fail("write", m_path, ::GetLastError());
+      fail("write", *this, ::GetLastError());
     }
     // A write that takes nothing is a full device that did not say so.
-    if (put == 0) fail("write", m_path, ERROR_DISK_FULL);
+    if (put == 0) fail("write", *this, ERROR_DISK_FULL);
     done += put;
     m_position += put;
   }
@@ -416,18 +428,18 @@ std::int64_t File::copyFrom(File& source, std::int64_t count) {
 void File::setMode(unsigned mode) {
   const DWORD code = isReadOnlyMode(mode) ? changeAttributes(NativeFile::handle(*this), FILE_ATTRIBUTE_READONLY, 0)
                                           : changeAttributes(NativeFile::handle(*this), 0, FILE_ATTRIBUTE_READONLY);
-  if (code != 0) fail("write", m_path, code);
+  if (code != 0) fail("write", *this, code);
 }
 
 void File::sync() {
-  if (::FlushFileBuffers(NativeFile::handle(*this)) == 0) fail("write", m_path, ::GetLastError());
+  if (::FlushFileBuffers(NativeFile::handle(*this)) == 0) fail("write", *this, ::GetLastError());
 }
 
 void File::close() {
   if (!isOpen()) return;
   HANDLE handle = NativeFile::handle(*this);
   m_handle = -1;
-  if (::CloseHandle(handle) == 0) fail("write", m_path, ::GetLastError());
+  if (::CloseHandle(handle) == 0) fail("write", *this, ::GetLastError());
 }
 
 // --- FileReplacement -------------------------------------------------------

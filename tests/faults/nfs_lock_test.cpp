@@ -91,13 +91,13 @@ TEST_F(NfsLockTest, SplitAndJoinWork) {
   faults->nfsLocks = true;
   RecordingHost split;
   runSplit(path("data"), 2, split);
-  EXPECT_TRUE(split.errors.empty());
-  EXPECT_EQ(split.infos, std::vector<std::string>{"Done!!"});
+  EXPECT_TRUE(split.refusals.empty());
+  EXPECT_EQ(split.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Split});
   writeFile("data", "replaced by the join");
   RecordingHost join;
   runJoin(path("data.fsm"), join);
-  EXPECT_TRUE(join.errors.empty());
-  EXPECT_EQ(join.infos, std::vector<std::string>{"Complete!"});
+  EXPECT_TRUE(join.refusals.empty());
+  EXPECT_EQ(join.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Join});
   EXPECT_EQ(readFile("data"), source);
 }
 

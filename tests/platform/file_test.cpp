@@ -13,8 +13,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -87,6 +89,53 @@ TEST_F(FileTest, ErrorTextsNameTheFullPathAndTheReason) {
   EXPECT_EQ(create, "Cannot create file \"" + dir + "nodir/new\". No such file or directory");
   EXPECT_EQ(openWrite, "Cannot open file \"" + dir + "missing\". No such file or directory");
   EXPECT_EQ(directory, "Cannot open file \"" + dir.substr(0, dir.size() - 1) + "\". Is a directory");
+}
+
+// An open file's errors name it as it was opened, whatever the current directory
+// is by the time they come.
+TEST_F(FileTest, AnOpenFileIsNamedInFullAsItWasOpened) {
+  write("f", "x");
+  const std::string previous = platform::currentDirectory();
+  ASSERT_TRUE(platform::setCurrentDirectory(m_dir));
+  File file = File::openRead("f", Share::Any);
+  const bool moved = platform::setCurrentDirectory("/");
+  std::optional<platform::Error> error;
+  try {
+    file.write("y", 1);  // open for reading only
+  } catch (const platform::Error& e) {
+    error = e;
+  }
+  ASSERT_TRUE(platform::setCurrentDirectory(previous));
+  ASSERT_TRUE(moved);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->operation(), "write file");
+  EXPECT_EQ(error->path(), "f");
+  EXPECT_EQ(error->fullPath(), path("f"));
+  EXPECT_EQ(error->code(), EBADF);
+}
+
+// The kind says what went wrong, for code that acts on it without the system's numbers.
+TEST_F(FileTest, ErrorsTellTheirKind) {
+  using platform::ErrorKind;
+  write("f", "content");
+  write("ro", "keep me");
+  makeReadOnly("ro");
+  const File held = File::openRead(path("f"), Share::None);
+  const struct {
+    const char* name;
+    std::function<void()> failing;
+    ErrorKind kind;
+  } cases[] = {
+      {"missing", [&] { File::openRead(path("missing"), Share::Any); }, ErrorKind::NotFound},
+      {"no such folder", [&] { File::create(path("nodir/new")); }, ErrorKind::NotFound},
+      {"in use", [&] { File::openRead(path("f"), Share::Read); }, ErrorKind::InUse},
+      {"read-only", [&] { File::create(path("ro")); }, ErrorKind::AccessDenied},
+      {"a directory", [&] { File::openRead(m_dir, Share::Any); }, ErrorKind::IsDirectory},
+      {"a name too long", [&] { File::create(path(std::string(300, 'n'))); }, ErrorKind::NameTooLong},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(testing_support::errorKindOf(c.failing), c.kind) << c.name;
+  }
 }
 
 TEST_F(FileTest, ReadOnlyFilesAreRefusedEvenForRoot) {

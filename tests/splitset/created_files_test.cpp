@@ -89,8 +89,8 @@ TEST_F(CreatedFilesTest, ALinkAtACreatedNameIsReplacedNotWrittenThrough) {
     } else {
       runJoin(path("big.bin.fsm"), host);
     }
-    EXPECT_TRUE(host.errors.empty());
-    EXPECT_EQ(host.infos.size(), 1u);
+    EXPECT_TRUE(host.refusals.empty());
+    EXPECT_EQ(host.completed.size(), 1u);
     EXPECT_TRUE(readFile("victim") == "victim's own bytes") << "the link's target was written";
     EXPECT_FALSE(exists("ghost"));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path(c.linkedName))));
@@ -117,7 +117,7 @@ TEST_F(CreatedFilesTest, SegmentsReachedThroughLinksStillJoin) {
   fs::create_symlink(path("store/two"), path("s.2.fss"));
   RecordingHost host;
   runJoin(path("s.fsm"), host);
-  EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+  EXPECT_EQ(host.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Join});
   EXPECT_EQ(readFile("s"), "abcdef");
   EXPECT_EQ(readFile("store/one"), "abc");
 }
@@ -138,7 +138,7 @@ TEST_F(CreatedFilesTest, WhatASplitOrJoinCreatesIsNeverReadOnly) {
     SCOPED_TRACE(round);
     RecordingHost host;
     runSplit(path("key.pem"), 1, host);
-    EXPECT_EQ(host.infos, std::vector<std::string>{"Done!!"});
+    EXPECT_EQ(host.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Split});
     for (const char* name : {"key.pem.1.fss", "key.pem.2.fss", "key.pem.3.fss", "key.pem.fsm", "key.pem.sha256sums"}) {
       EXPECT_FALSE(readOnly(name)) << name;
     }
@@ -151,7 +151,7 @@ TEST_F(CreatedFilesTest, WhatASplitOrJoinCreatesIsNeverReadOnly) {
   fs::remove(path("key.pem"));
   RecordingHost join;
   runJoin(path("key.pem.fsm"), join);
-  EXPECT_EQ(join.infos, std::vector<std::string>{"Complete!"});
+  EXPECT_EQ(join.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Join});
   EXPECT_EQ(readFile("key.pem"), patternBytes(2500));
   EXPECT_FALSE(readOnly("key.pem"));
 }
@@ -185,7 +185,7 @@ TEST_F(CreatedFilesTest, SplitFilesAreNoWiderThanTheSource) {
     const Umask mask(c.umask);
     RecordingHost host;
     runSplit(path("key.pem"), 1, host);
-    EXPECT_EQ(host.infos, std::vector<std::string>{"Done!!"});
+    EXPECT_EQ(host.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Split});
     for (const char* name : {"key.pem.1.fss", "key.pem.2.fss", "key.pem.3.fss", "key.pem.fsm",
                              "key.pem.sha256sums"}) {
       EXPECT_EQ(modeOf(path(name)), c.expected) << std::oct << name << " is 0" << modeOf(path(name));
@@ -193,7 +193,7 @@ TEST_F(CreatedFilesTest, SplitFilesAreNoWiderThanTheSource) {
     // A second split of the same source replaces the whole set.
     RecordingHost again;
     runSplit(path("key.pem"), 1, again);
-    EXPECT_EQ(again.infos, std::vector<std::string>{"Done!!"});
+    EXPECT_EQ(again.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Split});
   }
 }
 
@@ -224,7 +224,7 @@ TEST_F(CreatedFilesTest, JoinKeepsOnlyThePermissionBitsOfAFileItReplaces) {
 
     RecordingHost host;
     runJoin(path("tool.fsm"), host);
-    EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+    EXPECT_EQ(host.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Join});
     EXPECT_EQ(readFile("tool"), "segment bytes");
     EXPECT_EQ(modeOf(path("tool")), c.expected) << std::oct << "0" << modeOf(path("tool"));
     if (root) {
@@ -263,7 +263,7 @@ TEST_F(CreatedFilesTest, AJoinToANewNameIsNoWiderThanItsSegments) {
     const Umask mask(c.umask);
     RecordingHost host;
     runJoin(path("s.fsm"), host);
-    EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+    EXPECT_EQ(host.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Join});
     EXPECT_EQ(modeOf(path("s")), c.expected) << std::oct << "0" << modeOf(path("s"));
   }
 }
@@ -297,7 +297,7 @@ TEST_F(CreatedFilesTest, SegmentsThatAreLinksToOneFileJoinAndVerify) {
     EXPECT_TRUE(splitset::VerifySet(path("disk.img.fsm"), verify).intact());
     RecordingHost join;
     runJoin(path("disk.img.fsm"), join);
-    EXPECT_EQ(join.infos, std::vector<std::string>{"Complete!"});
+    EXPECT_EQ(join.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Join});
     EXPECT_EQ(readFile("disk.img"), block + block + block + "end");
   }
 }
