@@ -70,7 +70,7 @@ TEST(ProgressLine, ShowsTheShareOfBytesTheRateAndTheTimeLeft) {
 
 TEST(ConsoleHost, RedrawsAtMostTenTimesASecondAndClearsTheBar) {
   CapturedStream out;
-  cli::OutputStream outStream(out.get());
+  frontend::OutputStream outStream(out.get());
   CapturedStream err;
   std::int64_t now = 0;
   {
@@ -98,7 +98,7 @@ TEST(ConsoleHost, RedrawsAtMostTenTimesASecondAndClearsTheBar) {
 
 TEST(ConsoleHost, DrawsNothingWhenNotOnATerminal) {
   CapturedStream out;
-  cli::OutputStream outStream(out.get());
+  frontend::OutputStream outStream(out.get());
   CapturedStream err;
   {
     cli::ConsoleHost host(outStream, err.get(), false, true, [] { return std::int64_t{0}; });
@@ -111,7 +111,7 @@ TEST(ConsoleHost, DrawsNothingWhenNotOnATerminal) {
 
 TEST(ConsoleHost, AShorterLineCoversALongerOne) {
   CapturedStream out;
-  cli::OutputStream outStream(out.get());
+  frontend::OutputStream outStream(out.get());
   CapturedStream err;
   std::int64_t now = 1;
   {
