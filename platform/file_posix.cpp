@@ -84,11 +84,6 @@ void lockOrFail(int fd, Share share, const char* verb, const std::string& path) 
   if (error != 0) failErrno(verb, path, error);
 }
 
-// Clears the O_NONBLOCK that an open of ours asked for. F_SETFL changes only the
-// status flags (O_APPEND, O_ASYNC, O_DIRECT, O_NOATIME, O_NONBLOCK), none of which
-// our opens ask for otherwise, so no F_GETFL is needed first.
-void clearNonBlocking(int fd) { ::fcntl(fd, F_SETFL, 0); }
-
 class Descriptor {  // closes on scope exit unless released
  public:
   explicit Descriptor(int fd) : m_fd(fd) {}
@@ -253,26 +248,6 @@ File File::create(const std::string& path, unsigned mode) {
     removeFile(path, "create", Removal::ForNewFile);
   }
   failErrno("create", path, EEXIST);  // someone keeps putting a file there
-}
-
-File File::openWrite(const std::string& path) {
-  // O_NOFOLLOW: a link is refused, not written through. O_NONBLOCK: opening a FIFO
-  // for writing would otherwise wait for a reader forever. The checks are made on
-  // the open descriptor, so the name cannot be switched after them.
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) {
-    const int error = errno;
-    struct stat info {};
-    if (error == EACCES && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        isReadOnlyMode(info.st_mode)) {
-      fail("open", path, EACCES, kAccessDenied);
-    }
-    failErrno("open", path, error);
-  }
-  checkWritableRegularFile(fd.get(), "open", path);
-  clearNonBlocking(fd.get());
-  lockOrFail(fd.get(), Share::None, "open", path);
-  return NativeFile::adopt(fd.release(), path);
 }
 
 std::int64_t File::size() const {
@@ -751,37 +726,18 @@ void FileReplacement::commit() {
   m_held = File();
 }
 
-// --- attributes and directory entries --------------------------------------
+// --- the read-only state and removal --------------------------------------
 
-std::optional<std::uint32_t> fileAttributes(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  std::uint32_t attributes = 0;
-  if (isReadOnlyMode(info.st_mode)) attributes |= kAttributeReadOnly;
-  if (S_ISDIR(info.st_mode)) attributes |= kAttributeDirectory;
-  return attributes;
-}
-
-bool setFileAttributes(const std::string& path, std::uint32_t attributes) {
+bool setReadOnly(const std::string& path, bool readOnly) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return false;
   mode_t mode = info.st_mode & 07777;
-  if ((attributes & kAttributeReadOnly) != 0) {
+  if (readOnly) {
     mode &= static_cast<mode_t>(~0222);
   } else if (isReadOnlyMode(mode)) {
     mode |= S_IWUSR;
   }
   return ::chmod(path.c_str(), mode) == 0;
-}
-
-bool fileExists(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool directoryExists(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 namespace {

@@ -18,18 +18,4 @@ int exitStatusFor(StopSignal signal) {
   return 0;
 }
 
-const char* signalName(StopSignal signal) {
-  switch (signal) {
-    case StopSignal::Interrupt:
-      return "SIGINT";
-    case StopSignal::Terminate:
-      return "SIGTERM";
-    case StopSignal::HangUp:
-      return "SIGHUP";
-    case StopSignal::None:
-      break;
-  }
-  return "";
-}
-
 }  // namespace platform
