@@ -1,4 +1,5 @@
-// POSIX implementation of the extra file services.
+// POSIX implementation of the extra file services; what only Linux offers is in
+// file_access_linux.cpp.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,13 +32,6 @@ std::size_t readAt(File& file, std::int64_t offset, void* buffer, std::size_t co
     done += static_cast<std::size_t>(got);
   }
   return done;
-}
-
-std::int64_t nextDataOffset(File& file, std::int64_t offset) {
-  const off_t next = ::lseek(NativeFile::descriptor(file), static_cast<off_t>(offset), SEEK_DATA);
-  if (next >= 0) return static_cast<std::int64_t>(next);
-  if (errno == ENXIO) return std::max(offset, file.size());  // a hole up to the end
-  return offset;
 }
 
 std::string realFileName(const File& file) { return fileNamePart(file.path()); }

@@ -760,15 +760,16 @@ TEST(WindowsProcess, OwnProgramAndItsLoadedHeader) {
   const RawHandle writer = rawOpen(self, GENERIC_WRITE, kShareAll, &error);
   EXPECT_FALSE(writer.valid()) << "nobody writes the program while we hold it";
 
-  EXPECT_EQ(platform::loadedHeaderByte(1), 'M');
-  EXPECT_EQ(platform::loadedHeaderByte(2), 'Z');
+  const std::string_view header = platform::loadedProgramHeader();
+  ASSERT_GE(header.size(), 3u);
+  EXPECT_EQ(header[0], 'M');
+  EXPECT_EQ(header[1], 'Z');
   char third = 0;
   ASSERT_EQ(file.read(&third, 1), 1u);
-  EXPECT_EQ(platform::loadedHeaderByte(3), static_cast<unsigned char>(third)) << "as the file holds it";
-  EXPECT_EQ(platform::loadedHeaderByte(0), 0);
-  EXPECT_EQ(platform::loadedHeaderByte(1 << 24), 0) << "far past the headers";
+  EXPECT_EQ(header[2], third) << "as the file holds it";
+  EXPECT_LT(header.size(), std::size_t{1} << 24) << "the headers only";
 
-  const std::string root = platform::relocationRoot();
+  const std::string root = platform::systemDrive();
   ASSERT_EQ(root.size(), 2u) << root;
   EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(root[0])) && root[1] == ':') << root;
   EXPECT_TRUE(platform::isAbsolutePath(platform::userDataDirectory())) << platform::userDataDirectory();
