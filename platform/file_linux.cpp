@@ -42,10 +42,6 @@ bool isUnsupportedOrRefused(int error) {
   return error == ENOSYS || error == EPERM || error == EOPNOTSUPP;
 }
 
-}  // namespace
-
-namespace posix {
-
 // The pseudo file systems whose files the kernel makes up as they are read, so that
 // their sizes say nothing of their content: procfs files say 0 and read on (a
 // process's page map reads hundreds of gigabytes), sysfs files say 4096.
@@ -61,6 +57,10 @@ constexpr PseudoFileSystem kPseudoFileSystems[] = {
     {BPF_FS_MAGIC, "bpf"},              {BINFMTFS_MAGIC, "binfmt_misc"},
     {0x62656570, "configfs"},  // CONFIGFS_MAGIC, which <linux/magic.h> lacks
 };
+
+}  // namespace
+
+namespace posix {
 
 // The name of the pseudo file system the open file fd (described by info) lies on,
 // or "". Pseudo file systems have no device: they get an anonymous device number,
@@ -79,8 +79,7 @@ std::string pseudoFileSystemOf(int fd, const struct stat& info, const std::strin
 // Raises what the removal of the open regular file fd would fail with for the flags
 // chattr(1) sets: an immutable or append-only file can be neither removed nor
 // replaced, by root neither. A file system that keeps no such flags has none set.
-void checkInodeFlags(int fd, const char* verb,
-                     const std::string& path) {
+void checkInodeFlags(int fd, const char* verb, const std::string& path) {
   int flags = 0;
   if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return;
   if ((flags & FS_IMMUTABLE_FL) != 0) fail(verb, path, EPERM, "It is immutable (chattr +i)");
