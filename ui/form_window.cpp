@@ -4,16 +4,13 @@
 #include <QCloseEvent>
 #include <QPointer>
 #include <QEventLoop>
-#include <QFontMetrics>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QPalette>
 #include <QScreen>
 #include <QShortcut>
 
 #include "ui/messages.h"
 
-#include <algorithm>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
 static void initAssetsResource() { Q_INIT_RESOURCE(assets); }
@@ -26,10 +23,6 @@ void initResources() {
     return true;
   }();
   (void)done;
-}
-
-void setLayoutNames(std::initializer_list<std::pair<QObject*, const char*>> names) {
-  for (const auto& [object, name] : names) object->setObjectName(QLatin1String(name));
 }
 
 QIcon programIcon() {
@@ -45,41 +38,6 @@ QFont formFont() {
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(11);
   return font;
-}
-
-void placeLabel(QLabel* label, const QRect& rect, Qt::Alignment grow) {
-  const int textWidth = QFontMetrics(label->font()).horizontalAdvance(label->text());
-  QRect r = rect;
-  if (textWidth > r.width()) {
-    const int extra = textWidth - r.width();
-    if (grow & Qt::AlignHCenter) r.moveLeft(r.left() - extra / 2);
-    r.setWidth(textWidth);
-  }
-  label->setGeometry(r);
-}
-
-QFont fontFitting(const QWidget* widget, const QString& text, int maxWidth) {
-  QFont font = widget->font();
-  const auto fits = [&font, &text, maxWidth] {
-    return QFontMetrics(font).horizontalAdvance(text) <= maxWidth;
-  };
-  for (int tenths = 1; tenths <= 10 && !fits(); ++tenths) {
-    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.1 * tenths);
-  }
-  while (!fits() && font.pixelSize() > 7) font.setPixelSize(font.pixelSize() - 1);
-  return font;
-}
-
-void placeLabelBefore(QLabel* label, const QRect& rect, int rightLimit) {
-  const int maxWidth = rightLimit - rect.left();
-  label->setFont(fontFitting(label, label->text(), maxWidth));
-  const int textWidth = QFontMetrics(label->font()).horizontalAdvance(label->text());
-  label->setGeometry(rect.left(), rect.top(), std::clamp(textWidth, rect.width(), maxWidth),
-                     std::max(rect.height(), QFontMetrics(label->font()).height()));
-}
-
-void fitButtonText(QAbstractButton* button) {
-  button->setFont(fontFitting(button, button->text(), button->width() - kButtonTextMargin));
 }
 
 void pressOnEscape(QWidget* window, QAbstractButton* button) {

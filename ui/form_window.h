@@ -5,12 +5,8 @@
 #include <QSize>
 #include <QWidget>
 
-#include <initializer_list>
-#include <utility>
-
 class QAbstractButton;
 class QEventLoop;
-class QLabel;
 
 namespace ui {
 
@@ -62,35 +58,8 @@ class FormWindow : public QWidget {
 // The program's font: the system sans-serif at a pixel size of 11.
 QFont formFont();
 
-// Places a label whose width follows its text, as a label that sizes itself to its
-// caption does: rect is the label's place; when the text is wider than rect, the
-// label grows to the right (Qt::AlignLeft) or on both sides (Qt::AlignHCenter).
-void placeLabel(QLabel* label, const QRect& rect, Qt::Alignment grow = Qt::AlignLeft);
-
-// A font like the widget's in which text is at most maxWidth wide: letters up to
-// one pixel closer together, then, where that is not enough, a smaller size (down
-// to 7 pixels). The font itself where the text fits.
-QFont fontFitting(const QWidget* widget, const QString& text, int maxWidth);
-
-// Places a label whose text must end before a control to its right: rect is the
-// label's place, and it may grow up to the x position rightLimit. A text that would
-// not fit there gets a font that fits it: letters up to one pixel closer together,
-// then a smaller size.
-void placeLabelBefore(QLabel* label, const QRect& rect, int rightLimit);
-
-// Gives a push button a font in which its text fits inside it, in the same way.
-void fitButtonText(QAbstractButton* button);
-
 // Makes Esc in window press button (the button that leaves the window).
 void pressOnEscape(QWidget* window, QAbstractButton* button);
-
-// The margin a push button keeps on both sides of its text together.
-inline constexpr int kButtonTextMargin = 12;
-
-// Gives each control its layout name (Button1, Edit1, ...) as its Qt object name.
-// The members are named for what they hold; the layout name still ties a widget to
-// its place in the window's control list, and findChild finds it by that name.
-void setLayoutNames(std::initializer_list<std::pair<QObject*, const char*>> names);
 
 // The program's icon, which the main window and message boxes show.
 QIcon programIcon();

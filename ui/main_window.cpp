@@ -29,7 +29,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -38,6 +37,7 @@
 
 #include "exemod/branding.h"
 #include "exemod/exe_mod.h"
+#include "frontend/layout.h"
 #include "frontend/outcome_texts.h"
 #include "platform/ascii.h"
 #include "platform/error.h"
@@ -48,6 +48,7 @@
 #include "splitset/split_set.h"
 #include "ui/about_window.h"
 #include "ui/application.h"
+#include "ui/layout_controls.h"
 #include "ui/messages.h"
 #include "ui/segment_size_dialog.h"
 #include "ui/set_checks.h"
@@ -210,7 +211,7 @@ auto handlerSlot(MainWindow* window, Handler handler) {
 }  // namespace
 
 MainWindow::MainWindow()
-    : FormWindow(Qt::Window, QSize(258, 357)), m_runner(new OperationRunner(this)) {
+    : FormWindow(Qt::Window, clientSize(frontend::mainWindowLayout())), m_runner(new OperationRunner(this)) {
   mainWindow = this;
   buildLayout();
   connect(m_runner, &OperationRunner::progressChanged, progressBar, &QProgressBar::setValue);
@@ -228,123 +229,25 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::buildLayout() {
-  setWindowTitle(QStringLiteral("Dado Dezevira"));
   setWindowIcon(programIcon());
-  setAcceptDrops(true);
-
-  modeGroup =
-      new RadioGroup(QStringLiteral(" What do you want to do? "),
-                     {QStringLiteral("&Split Files"), QStringLiteral("&Join Files")}, 2, this);
-  modeGroup->setGeometry(8, 0, 241, 49);
-  modeGroup->setItemIndex(0);
-
-  fileNameEdit = new QLineEdit(this);
-  fileNameEdit->setGeometry(8, 184, 213, 21);
-  fileNameEdit->setAcceptDrops(false);  // a dropped file goes to the window, which takes its path
-  fileNameEdit->setAccessibleName(QStringLiteral("File Name"));
-
-  fileNameLabel = new QLabel(QStringLiteral("File Name:"), this);
-  placeLabel(fileNameLabel, QRect(8, 168, 50, 13));
-
-  browseButton = new QToolButton(this);
-  browseButton->setText(QStringLiteral("..."));
-  browseButton->setAccessibleName(QStringLiteral("Browse for a file"));
-  browseButton->setGeometry(224, 184, 25, 21);
-
-  goButton = new QPushButton(QStringLiteral("&Go !"), this);
-  goButton->setGeometry(8, 220, 113, 29);
-  goButton->setAutoDefault(true);  // Enter presses the button that has the focus
-
-  progressBar = new QProgressBar(this);
-  progressBar->setGeometry(8, 256, 241, 16);
-  progressBar->setRange(0, 100);
-  progressBar->setValue(0);
-  progressBar->setTextVisible(false);
-  progressBar->setFormat(QStringLiteral("%p%"));
-  progressBar->setAlignment(Qt::AlignCenter);
-  progressBar->setFocusPolicy(Qt::NoFocus);
-  progressBar->setAccessibleName(QStringLiteral("Progress"));
-
-  closeButton = new QPushButton(QStringLiteral("C&lose"), this);
-  closeButton->setGeometry(136, 220, 113, 29);
-  closeButton->setAutoDefault(true);
-  fitButtonText(goButton);
-  fitButtonText(closeButton);
-
-  segmentSizeGroup = new QGroupBox(QStringLiteral("Segment Sizes"), this);
-  segmentSizeGroup->setGeometry(8, 56, 241, 105);
-
-  predefinedSizeCombo = new CompletingComboBox(segmentSizeGroup);
-  for (const PredefinedSize& size : kPredefinedSizes) {
-    predefinedSizeCombo->addItem(QString::fromLatin1(size.text));
-  }
-  predefinedSizeCombo->setGeometry(80, 24, 153, 21);
-  predefinedSizeCombo->setEditText(QString::fromLatin1(kPredefinedSizes[0].text));
-  predefinedSizeCombo->lineEdit()->setCursorPosition(0);
-  predefinedSizeCombo->lineEdit()->setAcceptDrops(false);
-  predefinedSizeCombo->fitPopupToItems();
-
-  predefinedLabel = new QLabel(QStringLiteral("Predefined"), segmentSizeGroup);
-  placeLabelBefore(predefinedLabel, QRect(8, 28, 51, 13), 80 - 2);
-  // Qt names an editable drop-down by its text; the label tells what it is for.
-  predefinedLabel->setBuddy(predefinedSizeCombo);
-
-  customSizeCheck = new QCheckBox(QStringLiteral("&Custom Segment Size"), segmentSizeGroup);
-  // As wide as its caption needs: nothing lies to its right.
-  customSizeCheck->setGeometry(8, 50, std::max(129, customSizeCheck->sizeHint().width()), 17);
-
-  customSizeLabel = new QLabel(QStringLiteral("File Segment Size:"), segmentSizeGroup);
-  placeLabelBefore(customSizeLabel, QRect(8, 76, 87, 13), 124 - 2);
-  customSizeLabel->setEnabled(false);
-
-  customSizeSpin = new SpinEdit(segmentSizeGroup);
-  customSizeSpin->setGeometry(124, 72, 77, 22);
-  customSizeSpin->setAcceptDrops(false);
-  customSizeSpin->setEnabled(false);
-  customSizeSpin->setAccessibleName(QStringLiteral("File segment size in KB"));
-
-  customSizeUnitLabel = new QLabel(QStringLiteral("KB"), segmentSizeGroup);
-  placeLabel(customSizeUnitLabel, QRect(208, 76, 14, 13));
-  customSizeUnitLabel->setEnabled(false);
-
-  linkLabel = new ClickableLabel(QStringLiteral("Visit my website"), this);
-  linkLabel->setGeometry(9, 340, 240, 13);
-  linkLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  linkLabel->setCursor(Qt::PointingHandCursor);
-  linkLabel->setFocusPolicy(Qt::StrongFocus);  // Enter and Space open the link too
-
-  bannerView = new ImageView(this);
-  bannerView->setGeometry(8, 280, 241, 57);
-  bannerView->setAccessibleName(QStringLiteral("Banner"));
+  const LayoutControls controls(this, frontend::mainWindowLayout());
+  modeGroup = controls.get<RadioGroup>("RadioGroup1");
+  fileNameEdit = controls.get<QLineEdit>("Edit1");
+  fileNameLabel = controls.get<QLabel>("Label1");
+  browseButton = controls.get<QToolButton>("SpeedButton1");
+  goButton = controls.get<QPushButton>("Button1");
+  progressBar = controls.get<QProgressBar>("ProgressBar1");
+  closeButton = controls.get<QPushButton>("Button2");
+  segmentSizeGroup = controls.get<QGroupBox>("GroupBox1");
+  predefinedSizeCombo = controls.get<CompletingComboBox>("ComboBox1");
+  predefinedLabel = controls.get<QLabel>("Label2");
+  customSizeCheck = controls.get<QCheckBox>("CheckBox1");
+  customSizeLabel = controls.get<QLabel>("Label3");
+  customSizeSpin = controls.get<SpinEdit>("SpinEdit1");
+  customSizeUnitLabel = controls.get<QLabel>("Label4");
+  linkLabel = controls.get<ClickableLabel>("lblTextLink");
+  bannerView = controls.get<ImageView>("imgSBIMG");
   widenForDropDown();
-
-  setLayoutNames({{modeGroup, "RadioGroup1"},
-                  {fileNameEdit, "Edit1"},
-                  {fileNameLabel, "Label1"},
-                  {browseButton, "SpeedButton1"},
-                  {goButton, "Button1"},
-                  {progressBar, "ProgressBar1"},
-                  {closeButton, "Button2"},
-                  {segmentSizeGroup, "GroupBox1"},
-                  {predefinedSizeCombo, "ComboBox1"},
-                  {predefinedLabel, "Label2"},
-                  {customSizeCheck, "CheckBox1"},
-                  {customSizeLabel, "Label3"},
-                  {customSizeSpin, "SpinEdit1"},
-                  {customSizeUnitLabel, "Label4"},
-                  {linkLabel, "lblTextLink"},
-                  {bannerView, "imgSBIMG"}});
-
-  // Tab order, top to bottom: the radio group, inside the group box the drop-down
-  // list, the check box and the spin edit, then the file name, "...", "Go !",
-  // "Close" and the link.
-  const std::initializer_list<QWidget*> tabChain{
-      modeGroup->button(0), modeGroup->button(1), predefinedSizeCombo, customSizeCheck,
-      customSizeSpin,       fileNameEdit,         browseButton,        goButton,
-      closeButton,          linkLabel};
-  for (auto it = tabChain.begin(); std::next(it) != tabChain.end(); ++it) {
-    setTabOrder(*it, *std::next(it));
-  }
 
   connect(browseButton, &QToolButton::clicked, this,
           handlerSlot(this, &MainWindow::onBrowseClicked));
@@ -384,23 +287,10 @@ void MainWindow::buildLayout() {
 
 void MainWindow::widenForDropDown() {
   // The layout's 153 pixels show "2.8 MB - Common Email Size" whole only in a
-  // narrow font. Where the window's font needs more, the window grows to the right
-  // by as much, and so does every control that spans it; "..." and "Close" keep to
-  // the right edge, and the two buttons share the width. Nothing moves down.
-  const int extra =
-      std::max(0, predefinedSizeCombo->widthShowingEveryItem() - predefinedSizeCombo->width());
-  if (extra == 0) return;
-  setFixedSize(width() + extra, height());
-  for (QWidget* spanning : std::initializer_list<QWidget*>{
-           modeGroup, segmentSizeGroup, predefinedSizeCombo, fileNameEdit, progressBar,
-           bannerView, linkLabel}) {
-    spanning->resize(spanning->width() + extra, spanning->height());
-  }
-  browseButton->move(browseButton->x() + extra, browseButton->y());
-  const QRect close = closeButton->geometry();
-  goButton->resize(goButton->width() + extra / 2, goButton->height());
-  closeButton->setGeometry(close.right() + 1 + extra - (close.width() + extra / 2), close.y(),
-                           close.width() + extra / 2, close.height());
+  // narrow font; where the window's font needs more, the window grows to the right.
+  const frontend::WindowLayout& layout = frontend::mainWindowLayout();
+  moveControls(this, layout,
+               frontend::widenedForDropDown(layout, predefinedSizeCombo->widthShowingEveryItem()));
 }
 
 void MainWindow::onCreate(QObject* /*sender*/) {

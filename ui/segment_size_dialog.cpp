@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "frontend/layout.h"
+#include "ui/layout_controls.h"
 #include "ui/main_window.h"
 #include "ui/messages.h"
 #include "ui/spin_edit.h"
@@ -12,42 +14,17 @@ namespace ui {
 
 SegmentSizeDialog* segmentSizeDialog = nullptr;
 
-SegmentSizeDialog::SegmentSizeDialog() : FormWindow(Qt::Dialog, QSize(193, 81)) {
+SegmentSizeDialog::SegmentSizeDialog()
+    : FormWindow(Qt::Dialog, clientSize(frontend::segmentSizeDialogLayout())) {
   segmentSizeDialog = this;
-  setWindowTitle(QStringLiteral("File Segment Size"));
   setWindowIcon(QIcon(QStringLiteral(":/dezevira/dialog.png")));
-
-  sizeSpin = new SpinEdit(this);
-  sizeSpin->setGeometry(100, 8, 65, 22);
-
-  unitLabel = new QLabel(QStringLiteral("KB"), this);
-  placeLabel(unitLabel, QRect(168, 12, 14, 13));
-
-  sizeLabel = new QLabel(QStringLiteral("File Segment Size:"), this);
-  // The caption has 86 pixels before the spin edit, leaving a gap of 6 to it; in
-  // most fonts it needs a little more, so its letters sit a bit closer together (or
-  // it gets smaller).
-  placeLabelBefore(sizeLabel, QRect(8, 12, 87, 13), 100 - 6);
-
-  okButton = new QPushButton(QStringLiteral("OK"), this);
-  okButton->setGeometry(12, 48, 75, 25);
-  cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-  cancelButton->setGeometry(104, 48, 75, 25);
-  for (QPushButton* b : {okButton, cancelButton}) {
-    // Enter presses the focused button; no button is the dialog's default.
-    b->setAutoDefault(true);
-    b->setDefault(false);
-    fitButtonText(b);
-  }
-
-  setLayoutNames({{sizeSpin, "SpinEdit1"},
-                  {unitLabel, "Label1"},
-                  {sizeLabel, "Label2"},
-                  {okButton, "Button1"},
-                  {cancelButton, "Button2"}});
-
-  setTabOrder(sizeSpin, okButton);
-  setTabOrder(okButton, cancelButton);
+  // Enter presses the focused button; no button is the dialog's default.
+  const LayoutControls controls(this, frontend::segmentSizeDialogLayout());
+  sizeSpin = controls.get<SpinEdit>("SpinEdit1");
+  unitLabel = controls.get<QLabel>("Label1");
+  sizeLabel = controls.get<QLabel>("Label2");
+  okButton = controls.get<QPushButton>("Button1");
+  cancelButton = controls.get<QPushButton>("Button2");
 
   connect(okButton, &QPushButton::clicked, this,
           [this] { runHandler([this] { onOkClicked(this); }); });

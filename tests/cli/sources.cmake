@@ -2,5 +2,4 @@
 # folder builds them for Linux, tests/windows/ for Windows.
 set(cli_unit_tests
   ${CMAKE_CURRENT_LIST_DIR}/console_host_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/options_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/standard_output_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/options_test.cpp)

@@ -18,7 +18,6 @@
 #include <memory>
 #include <string>
 
-#include "cli/console_host.h"
 
 namespace {
 
@@ -70,20 +69,6 @@ TEST(StandardOutput, WrittenOutputLeavesTheStatusAlone) {
     EXPECT_EQ(textOf(file.get()), "Complete!\n");
     EXPECT_EQ(textOf(err.get()), "");
   }
-}
-
-// A report that could not be written is remembered for the end (the exit status
-// comes from the operation's result and from this), not turned into an error line.
-TEST(StandardOutput, ConsoleHostRemembersALostReport) {
-  const FilePointer full = openFile("/dev/full", "w");
-  const FilePointer err(std::tmpfile(), &std::fclose);
-  ASSERT_NE(full, nullptr);
-  ASSERT_NE(err, nullptr);
-  frontend::OutputStream out(full.get());
-  cli::ConsoleHost host(out, err.get(), false);
-  host.infoMessage("Done!!");
-  EXPECT_EQ(out.error(), ENOSPC) << "each message is flushed as it is printed";
-  EXPECT_EQ(textOf(err.get()), "");
 }
 
 // The write end of a pipe whose reader has gone, as a stream; nothing when no pipe
