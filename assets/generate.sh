@@ -22,6 +22,10 @@ convert dezevira-256.png -resize 48x48 dezevira.png
 for size in 16 24 32 64 128 512; do
   convert dezevira-256.png -resize "${size}x${size}" -strip "icons/dezevira-$size.png"
 done
+# The Windows program's icon: the same drawings, 16 to 256 pixels, in one .ico
+# (the 256 one kept as PNG inside it, as Windows takes it).
+convert icons/dezevira-16.png icons/dezevira-24.png icons/dezevira-32.png dezevira.png \
+  icons/dezevira-64.png icons/dezevira-128.png dezevira-256.png -depth 8 dezevira.ico
 
 # The icon of the two secondary windows: 32 x 32, 16 colours, unlike the program
 # icon: a green disc holding a white "i"-like pair of strokes.
@@ -46,3 +50,8 @@ convert -size 92x73 'gradient:#bfe3ff-#ffffff' \
   -draw 'line 14,44 30,46' -draw 'line 14,50 30,49' -draw 'line 62,46 78,44' -draw 'line 62,49 78,50' \
   -fill '#e8566f' -stroke '#9c2a3f' -draw 'path "M 42,53 Q 42,64 47,64 Q 52,64 51,53 Z"' \
   -colors 256 PNG8:about.png
+
+# The Windows program's copies of the secondary windows' icon and of the About
+# picture, in the forms its resources take (an .ico, a bitmap).
+convert dialog.png -define icon:auto-resize=32 dialog.ico
+convert about.png -type truecolor BMP3:about.bmp

@@ -2,8 +2,9 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 # With --windows, also what the Windows build (scripts/windows.sh) needs: the
 # MinGW-w64 compilers in their posix thread variant, libgcrypt built for them,
-# nasm for libjpeg-turbo's SIMD code, and 64-bit Wine to run the tests. Never
-# wine32: these machines run no 32-bit code, and it breaks 64-bit Wine here.
+# nasm for libjpeg-turbo's SIMD code, 64-bit Wine to run the tests, and zip for
+# the archives handed out. Never wine32: these machines run no 32-bit code, and it
+# breaks 64-bit Wine here.
 set -euo pipefail
 
 packages=(
@@ -21,7 +22,7 @@ packages=(
 if [ "${1:-}" = --windows ]; then
   packages+=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libgcrypt-mingw-w64-dev
-    nasm wine wine64 dpkg-dev
+    nasm wine wine64 dpkg-dev zip
   )
 fi
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds dezevira-cli.exe for 64-bit and 32-bit Windows with Debian's MinGW-w64
-# compilers and runs the Windows tests under Wine:
-#   dist/windows/x86_64/dezevira-cli.exe   built and tested (build-win64)
-#   dist/windows/i686/dezevira-cli.exe     built only: these machines run no 32-bit
-#                                          code (build-win32)
+# Builds the window program dezevira.exe and the command-line dezevira-cli.exe for
+# 64-bit and 32-bit Windows with Debian's MinGW-w64 compilers and runs the Windows
+# tests under Wine:
+#   dist/windows/x86_64/dezevira.exe, dezevira-cli.exe   built and tested (build-win64)
+#   dist/windows/i686/dezevira.exe, dezevira-cli.exe     built only: these machines run
+#                                                        no 32-bit code (build-win32)
+#   dist/windows/dezevira-<version>-<arch>.zip           both programs and a read-me
 # Both are static programs that need no DLL beside them. libjpeg-turbo is built
 # from Debian's own source package, the same version as the Linux build's, so the
 # banner decodes with the same library and the same error numbers.
@@ -95,13 +97,36 @@ configure x86_64 build-win64 -DDEZEVIRA_LINUX_CLI="$root/build-test/bin/dezevira
 cmake --build build-win64 -j "$jobs"
 echo "== 32-bit Windows build (built, not run) =="
 configure i686 build-win32 -DDEZEVIRA_TESTS=OFF
-cmake --build build-win32 -j "$jobs" --target dezevira-cli
+cmake --build build-win32 -j "$jobs" --target dezevira-cli dezevira
 
-# The programs handed out carry no debugging data (the builds' own keep it).
-mkdir -p dist/windows/x86_64 dist/windows/i686
-x86_64-w64-mingw32-strip -o dist/windows/x86_64/dezevira-cli.exe build-win64/bin/dezevira-cli.exe
-i686-w64-mingw32-strip -o dist/windows/i686/dezevira-cli.exe build-win32/bin/dezevira-cli.exe
-echo "Built dist/windows/x86_64/dezevira-cli.exe and dist/windows/i686/dezevira-cli.exe"
+# The programs handed out carry no debugging data (the builds' own keep it), and a
+# zip per architecture holds both with a read-me (CR LF lines, for Notepad).
+version=$(sed -n 's/^project(Dezevira VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+for arch in x86_64 i686; do
+  build=build-win64
+  [ "$arch" = i686 ] && build=build-win32
+  mkdir -p "dist/windows/$arch"
+  for program in dezevira dezevira-cli; do
+    "$arch-w64-mingw32-strip" -o "dist/windows/$arch/$program.exe" "$build/bin/$program.exe"
+  done
+  folder=dezevira-$version-$arch
+  stage=$(mktemp -d)
+  mkdir "$stage/$folder"
+  cp "dist/windows/$arch/dezevira.exe" "dist/windows/$arch/dezevira-cli.exe" "$stage/$folder/"
+  sed 's/$/\r/' packaging/windows/README.txt >"$stage/$folder/README.txt"
+  rm -f "dist/windows/$folder.zip"
+  (cd "$stage" && zip -q -X -r "$root/dist/windows/$folder.zip" "$folder")
+  rm -rf "$stage"
+  echo "Built dist/windows/$arch/dezevira.exe, dezevira-cli.exe and dist/windows/$folder.zip"
+done
+
+# The programs handed out, as files: subsystems, imports, the window's resources.
+for arch in x86_64 i686; do
+  checked=$(bash tests/windows/program_file_test.sh "$arch-w64-mingw32" "$version" \
+    "dist/windows/$arch/dezevira.exe" "dist/windows/$arch/dezevira-cli.exe" 2>&1) ||
+    { echo "$checked" >&2; echo "dist/windows/$arch: the programs are not as they should be" >&2; exit 1; }
+done
+echo "dist/windows: both architectures' programs are GUI and console programs that need only Windows' DLLs"
 
 ((run_tests)) || exit 0
 

@@ -6,22 +6,28 @@
 # same program with its relocation switch (the low byte of the MZ header's e_cblp
 # field) set to 0 runs where it is. The program is the start-up probe, which
 # records what each process did.
+# With the window program and its tests given, the window program is put on the
+# same media and its test (GuiRelocationTest in gui_program_test.cpp) starts it
+# there twice: each time the copy comes up with its window.
 # Mounting needs root: without it, or without tmpfs, the test is skipped (77).
-# Usage: relocation_test.sh WINE_RUN PROBE.exe WINEPREFIX
+# Usage: relocation_test.sh WINE_RUN PROBE.exe WINEPREFIX [dezevira.exe GUI_TESTS.exe]
 set -uo pipefail
 source "$(dirname "$0")/../script_checks.sh"
 
 wine_run=$(realpath "$1")
 probe=$(realpath "$2")
 prefix=$3
+gui=${4:+$(realpath "$4")}
+gui_tests=${5:+$(realpath "$5")}
 [ "$(id -u)" -eq 0 ] || { echo "mounting a read-only file system needs root"; exit 77; }
 work=$(mktemp -d)
 media=$work/media
 name=dezevira-relocation-$$.exe
 off=switched-off-$name
+window=dezevira-window-relocation-$$.exe
 cleanup() {
   umount -l "$media" 2>/dev/null
-  rm -rf "$work" "$prefix/drive_c/$name" "$prefix/drive_c/$off"
+  rm -rf "$work" "$prefix/drive_c/$name" "$prefix/drive_c/$off" "$prefix/drive_c/$window"
 }
 trap cleanup EXIT
 
@@ -31,6 +37,7 @@ cp "$probe" "$media/$name"
 cp "$probe" "$media/$off"
 printf '\0' | dd of="$media/$off" bs=1 seek=2 conv=notrunc status=none
 chmod 0555 "$media/$name" "$media/$off"
+[ -n "$gui" ] && cp "$gui" "$media/$window" && chmod 0555 "$media/$window"
 mount -o remount,ro "$media" || { echo "cannot make the tmpfs read-only"; exit 77; }
 
 # Windows names for our files: Wine's drive Z: is the Linux root.
@@ -80,6 +87,17 @@ expect "with the switch off the program runs where it is" \
   recorded "$(windows_name "$media/$off")" quit=0 error=
 expect "and writes no copy" test ! -e "$prefix/drive_c/$off"
 expect "and starts nothing else" test "$(grep -c '^event=start' "$record")" = 1
+
+# --- the window program ---------------------------------------------------------
+if [ -n "$gui" ]; then
+  gui_run() {
+    DEZEVIRA_READ_ONLY_PROGRAM=$(windows_name "$media/$window") "$wine_run" "$gui_tests" \
+      --gtest_filter=GuiRelocationTest.* >"$work/gui.log" 2>&1 &&
+      grep -q '^\[  PASSED  \] 1 test' "$work/gui.log" && ! grep -q '^\[  SKIPPED' "$work/gui.log" ||
+      { cat "$work/gui.log"; return 1; }
+  }
+  expect "the window program relocates and its copy shows its window" gui_run
+fi
 
 echo "$passes passed, $failures failed"
 ((failures == 0))
