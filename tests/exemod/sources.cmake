@@ -6,9 +6,9 @@ if(WIN32)
 else()
   set(exemod_test_fixture_sources ${_dir}/jpeg_fixtures.cpp ${_dir}/process_harness_posix.cpp)
 endif()
+set(exemod_test_support_sources ${_dir}/test_support.cpp)
 set(exemod_probe_sources ${_dir}/startup_probe.cpp)
 set(exemod_portable_tests
-  ${_dir}/test_support.cpp
   ${_dir}/exe_mod_test.cpp
   ${_dir}/trailer_test.cpp
   ${_dir}/jpeg_picture_test.cpp
