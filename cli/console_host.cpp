@@ -70,7 +70,7 @@ std::string progressLine(std::int64_t done, std::int64_t total, std::int64_t ela
   return line;
 }
 
-ConsoleHost::ConsoleHost(OutputStream& out, std::FILE* err, bool showProgress,
+ConsoleHost::ConsoleHost(frontend::OutputStream& out, std::FILE* err, bool showProgress,
                          bool showInformation, Clock clock)
     : m_out(out),
       m_err(err),

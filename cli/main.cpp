@@ -11,10 +11,10 @@
 #include "cli/brand.h"
 #include "cli/console_host.h"
 #include "cli/options.h"
-#include "cli/standard_output.h"
-#include "cli/usage.h"
 #include "frontend/error_text.h"
 #include "frontend/outcome_texts.h"
+#include "frontend/standard_output.h"
+#include "frontend/usage.h"
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -26,8 +26,8 @@
 
 namespace {
 
-using cli::kExitError;
-using cli::kExitOk;
+using frontend::kExitError;
+using frontend::kExitOk;
 constexpr std::int32_t kDefaultSizeKB = 1400;
 // The most segments a main file can count.
 constexpr std::int64_t kMaxParts = std::numeric_limits<std::int32_t>::max();
@@ -71,7 +71,7 @@ constexpr const char* kUsage =
 #endif
 
 int usageError(const std::string& message) {
-  return cli::usageError("dezevira-cli", message, "dezevira-cli");
+  return frontend::usageError("dezevira-cli", message, "dezevira-cli");
 }
 
 // What a command does with one PATH: true when it succeeded, false when it ran to
@@ -206,7 +206,7 @@ int runPathCommand(const PathCommand& command, const std::vector<std::string>& a
   cli::ParsedOptions options;
   if (const auto problem = cli::parseOptions(args, known, options)) return usageError(*problem);
   if (options.helpAsked) {
-    cli::standardOutput().write(kUsage);
+    frontend::standardOutput().write(kUsage);
     return kExitOk;
   }
   if (options.paths.empty()) return usageError(std::string(command.name) + " needs a PATH");
@@ -224,7 +224,7 @@ int runPathCommand(const PathCommand& command, const std::vector<std::string>& a
   const bool showProgress = !quiet && platform::standardErrorIsTerminal();
   bool allSucceeded = true;
   for (const std::string& path : options.paths) {
-    cli::ConsoleHost host(cli::standardOutput(), stderr, showProgress, !quiet);
+    cli::ConsoleHost host(frontend::standardOutput(), stderr, showProgress, !quiet);
     bool succeeded = false;
     try {
       succeeded = operation(path, host);
@@ -255,11 +255,11 @@ int runCommand(std::vector<std::string> args) {
   const std::string command = args.front();
   args.erase(args.begin());
   if (command == "--help" || command == "-h" || command == "help") {
-    cli::standardOutput().write(kUsage);
+    frontend::standardOutput().write(kUsage);
     return kExitOk;
   }
   if (command == "--version") {
-    cli::standardOutput().write(std::string("dezevira-cli ") + DEZEVIRA_VERSION + "\n");
+    frontend::standardOutput().write(std::string("dezevira-cli ") + DEZEVIRA_VERSION + "\n");
     return kExitOk;
   }
   for (const PathCommand& pathCommand : kPathCommands) {
@@ -274,5 +274,5 @@ int runCommand(std::vector<std::string> args) {
 int main(int argc, char** argv) {
   platform::guardStandardStreams();
   // A failed write to standard output is told only now, after the work it reports.
-  return cli::finishStandardOutput("dezevira-cli", runCommand(platform::programArguments(argc, argv)));
+  return frontend::finishStandardOutput("dezevira-cli", runCommand(platform::programArguments(argc, argv)));
 }

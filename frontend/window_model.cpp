@@ -370,8 +370,8 @@ std::string WindowModel::verifyStartFile() const {
   const std::string typed = fileNameBytes();
   if (platform::isAllControlOrSpace(typed)) return {};
   const std::string named = platform::pathFrom(m_nameFolder, typed);
-  const std::optional<platform::FileKind> kind = platform::fileKind(named);
-  if (!splitset::looksLikeMainFileName(named) || !kind || *kind == platform::FileKind::Directory) {
+  const std::optional<platform::FileFacts> facts = platform::fileFacts(named, platform::Links::NoFollow);
+  if (!splitset::looksLikeMainFileName(named) || !facts || facts->kind == platform::FileKind::Directory) {
     return {};
   }
   return platform::fullPath(named);

@@ -27,7 +27,6 @@ namespace {
 constexpr const char* kAccessDenied = "Access denied";
 constexpr const char* kNotRegular = "Not a regular file";
 constexpr const char* kIsDirectory = "Is a directory";
-constexpr const char* kIsLink = "Is a symbolic link";
 constexpr std::size_t kCopyBufferSize = 1u << 20;
 constexpr std::size_t kMaxTransfer = 1u << 30;  // per ReadFile or WriteFile, whose count is 32-bit
 constexpr int kCreateAttempts = 100;
@@ -222,29 +221,6 @@ namespace win {
 
 unsigned modeOfAttributes(DWORD attributes) { return has(attributes, FILE_ATTRIBUTE_READONLY) ? 0444 : 0666; }
 
-std::optional<BY_HANDLE_FILE_INFORMATION> followedFileInformation(const std::string& path) {
-  const std::optional<std::wstring> name = wideFromUtf8(path);
-  if (!name || name->empty()) return std::nullopt;
-  // No data access asked: such an open passes every share mode, also of a file
-  // that another open holds alone.
-  const Handle handle(::CreateFileW(name->c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (handle.valid() && ::GetFileInformationByHandle(handle.get(), &info) != 0) return info;
-  // A file that cannot be opened at all (being deleted, a system file) is told by
-  // its directory entry.
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (::GetFileAttributesExW(name->c_str(), GetFileExInfoStandard, &data) == 0) return std::nullopt;
-  info = BY_HANDLE_FILE_INFORMATION{};
-  info.dwFileAttributes = data.dwFileAttributes;
-  info.ftCreationTime = data.ftCreationTime;
-  info.ftLastAccessTime = data.ftLastAccessTime;
-  info.ftLastWriteTime = data.ftLastWriteTime;
-  info.nFileSizeHigh = data.nFileSizeHigh;
-  info.nFileSizeLow = data.nFileSizeLow;
-  return info;
-}
-
 std::optional<std::wstring> recordedName(HANDLE handle) {
   std::wstring full(MAX_PATH, L'\0');
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -328,23 +304,6 @@ File File::create(const std::string& path, unsigned mode) {
     removeFile(path, "create", Removal::ForNewFile);
   }
   fail("create", path, ERROR_FILE_EXISTS);  // someone keeps putting a file there
-}
-
-File File::openWrite(const std::string& path) {
-  const std::wstring name = win::widePath(path, "open");
-  // Windows refuses to write a read-only file, except to an administrator under
-  // some emulations; the layer refuses it itself, before and after the open.
-  const DWORD attributes = ::GetFileAttributesW(name.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && isReadOnlyFile(attributes)) {
-    fail("open", path, ERROR_ACCESS_DENIED, kAccessDenied);
-  }
-  win::Handle handle(::CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!handle.valid()) failOpen("open", path, name, ::GetLastError());
-  const BY_HANDLE_FILE_INFORMATION info = regularFileInformation(handle.get(), "open", path);
-  if (has(info.dwFileAttributes, FILE_ATTRIBUTE_REPARSE_POINT)) fail("open", path, ERROR_CANT_ACCESS_FILE, kIsLink);
-  if (has(info.dwFileAttributes, FILE_ATTRIBUTE_READONLY)) fail("open", path, ERROR_ACCESS_DENIED, kAccessDenied);
-  return NativeFile::adopt(handle.release(), path);
 }
 
 std::int64_t File::size() const {
@@ -659,33 +618,16 @@ void FileReplacement::commit() {
   m_file = File();
 }
 
-// --- attributes and directory entries --------------------------------------
+// --- the read-only state and removal ---------------------------------------
 
-std::optional<std::uint32_t> fileAttributes(const std::string& path) {
-  const std::optional<BY_HANDLE_FILE_INFORMATION> info = win::followedFileInformation(path);
-  if (!info) return std::nullopt;
-  return info->dwFileAttributes & (kAttributeReadOnly | kAttributeDirectory);
-}
-
-bool setFileAttributes(const std::string& path, std::uint32_t attributes) {
+bool setReadOnly(const std::string& path, bool readOnly) {
   const std::optional<std::wstring> name = win::wideFromUtf8(path);
   if (!name) return false;
   const DWORD current = ::GetFileAttributesW(name->c_str());
   if (current == INVALID_FILE_ATTRIBUTES) return false;
-  DWORD wanted = (attributes & kAttributeReadOnly) != 0 ? current | FILE_ATTRIBUTE_READONLY
-                                                        : current & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  DWORD wanted = readOnly ? current | FILE_ATTRIBUTE_READONLY : current & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
   if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
   return ::SetFileAttributesW(name->c_str(), wanted) != 0;
-}
-
-bool fileExists(const std::string& path) {
-  const std::optional<BY_HANDLE_FILE_INFORMATION> info = win::followedFileInformation(path);
-  return info && !has(info->dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool directoryExists(const std::string& path) {
-  const std::optional<BY_HANDLE_FILE_INFORMATION> info = win::followedFileInformation(path);
-  return info && has(info->dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
 }
 
 namespace {

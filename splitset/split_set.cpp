@@ -66,8 +66,8 @@ std::string whyJoinCannotFind(const std::string& fileName) {
 // Refuses a name of the new set that is another name of the source itself (a hard
 // link): replacing it would remove or empty the very file being split.
 void checkNotTheSource(const std::string& name, const platform::FileStamp& source) {
-  const std::optional<platform::FileStamp> there = platform::fileStampAt(name, false);
-  if (there && there->sameFile(source)) {
+  const std::optional<platform::FileFacts> there = platform::fileFacts(name, platform::Links::NoFollow);
+  if (there && there->stamp.sameFile(source)) {
     throw platform::Error("create file", name, platform::fullPath(name), 0,
                           "It is the source itself under another name (a hard link to it)");
   }
@@ -92,7 +92,7 @@ void checkNamesToReplace(const std::string& sourcePath, const platform::FileStam
   };
   check(MainFileName(sourcePath), Replacing::ByRemoval);
   const std::string listPath = ChecksumListName(sourcePath);
-  if (checksums || platform::fileKind(listPath)) check(listPath, Replacing::ByRemoval);
+  if (checksums || platform::fileFacts(listPath, platform::Links::NoFollow)) check(listPath, Replacing::ByRemoval);
   const std::int64_t last = std::max<std::int64_t>(segments, earlierSegments);
   for (std::int64_t n = 1; n <= last; ++n) {
     if (n % kNamesBetweenStopPoints == 0) counter.stopPoint();
@@ -193,15 +193,19 @@ void checkOutputIsNoneOfTheSet(const std::string& mainFilePath, const SetLocatio
     throw RefusedError(Refusal::OutputNotReplaceable, outputPath, fullOutputPath,
                        platform::Error("create file", outputPath, fullOutputPath, 0, why));
   };
-  const std::optional<platform::FileIdentity> output = platform::fileIdentity(outputPath);
+  const std::optional<platform::FileFacts> output = platform::fileFacts(outputPath, platform::Links::Follow);
   if (!output) return;  // nothing there: a new file takes the name
-  if (platform::fileIdentity(mainFilePath) == output) refuse("It is the main file of the set being joined");
-  if (platform::fileIdentity(ChecksumListName(outputPath)) == output) {
+  const auto isOutput = [&](const std::string& path) {
+    const std::optional<platform::FileFacts> facts = platform::fileFacts(path, platform::Links::Follow);
+    return facts && facts->stamp.sameFile(output->stamp);
+  };
+  if (isOutput(mainFilePath)) refuse("It is the main file of the set being joined");
+  if (isOutput(ChecksumListName(outputPath))) {
     refuse("It is the checksum list of the set being joined");
   }
   for (std::int32_t n = 1; n <= set.info.segmentCount; ++n) {
     if (n % kNamesBetweenStopPoints == 0) counter.stopPoint();
-    if (platform::fileIdentity(SegmentFileName(outputPath, n)) == output) {
+    if (isOutput(SegmentFileName(outputPath, n))) {
       refuse("It is segment file " + std::to_string(n) + " of the set being joined");
     }
   }
@@ -262,8 +266,8 @@ platform::File openSegment(const std::string& path, platform::FileStatus* status
 EarlierSet findEarlierSet(const std::string& sourcePath, const std::function<void()>& stopPoint) {
   EarlierSet earlier;
   const std::string mainPath = MainFileName(sourcePath);
-  const std::optional<platform::FileKind> mainKind = platform::fileKind(mainPath);
-  earlier.mainFile = mainKind && *mainKind != platform::FileKind::Directory;
+  const std::optional<platform::FileFacts> main = platform::fileFacts(mainPath, platform::Links::NoFollow);
+  earlier.mainFile = main && main->kind != platform::FileKind::Directory;
   if (earlier.mainFile) {
     try {
       const std::optional<MainFileInfo> info = readMainFile(mainPath);
@@ -280,9 +284,9 @@ EarlierSet findEarlierSet(const std::string& sourcePath, const std::function<voi
   // there. A directory is no segment and ends them.
   for (std::int64_t looked = 1; earlier.segmentCount < std::numeric_limits<std::int32_t>::max(); ++looked) {
     if (stopPoint && looked % kNamesBetweenStopPoints == 0) stopPoint();
-    const std::optional<platform::FileKind> kind =
-        platform::fileKind(SegmentFileName(sourcePath, earlier.segmentCount + 1));
-    if (!kind || *kind == platform::FileKind::Directory) break;
+    const std::optional<platform::FileFacts> segment =
+        platform::fileFacts(SegmentFileName(sourcePath, earlier.segmentCount + 1), platform::Links::NoFollow);
+    if (!segment || segment->kind == platform::FileKind::Directory) break;
     ++earlier.segmentCount;
   }
   return earlier;
@@ -356,8 +360,8 @@ std::int64_t segmentsNeeded(const SplitSource& source, std::int64_t segmentSize)
 // segments that match no version of it: better no set than a set that checks out
 // and joins into a file that never was.
 void checkSourceUnchanged(const SplitSource& source, const std::string& givenPath) {
-  const std::optional<platform::FileStamp> atName = platform::fileStampAt(givenPath, true);
-  if (platform::fileStamp(source.file) != source.stamp || !atName || !atName->sameFile(source.stamp)) {
+  const std::optional<platform::FileFacts> atName = platform::fileFacts(givenPath, platform::Links::Follow);
+  if (platform::fileStamp(source.file) != source.stamp || !atName || !atName->stamp.sameFile(source.stamp)) {
     throw platform::Error("\"" + source.fullPath +
                           "\" changed while it was split: its segments are removed (to split a file "
                           "that is still being written, such as a log, split a copy of it)");
@@ -534,13 +538,12 @@ std::optional<JoinOutputLook> lookAtJoinOutput(const std::string& mainFilePath) 
   if (!set) return std::nullopt;
   JoinOutputLook look;
   look.outputPath = set->outputPath;
-  const std::optional<platform::FileKind> kind = platform::fileKind(look.outputPath);
-  const std::optional<std::int64_t> size = platform::fileSize(look.outputPath);
-  if (!kind || *kind == platform::FileKind::Directory || !size) return std::nullopt;
-  look.size = *size;
-  const std::optional<std::int64_t> outputTime = platform::fileModifiedNs(look.outputPath);
-  const std::optional<std::int64_t> mainTime = platform::fileModifiedNs(mainFilePath);
-  look.newerThanMainFile = outputTime && mainTime && *outputTime > *mainTime;
+  const std::optional<platform::FileFacts> link = platform::fileFacts(look.outputPath, platform::Links::NoFollow);
+  const std::optional<platform::FileFacts> output = platform::fileFacts(look.outputPath, platform::Links::Follow);
+  if (!link || link->kind == platform::FileKind::Directory || !output) return std::nullopt;
+  look.size = output->size;
+  const std::optional<platform::FileFacts> main = platform::fileFacts(mainFilePath, platform::Links::Follow);
+  look.newerThanMainFile = main && output->modifiedNs > main->modifiedNs;
   if (look.newerThanMainFile) return look;
   try {
     look.setSize = segmentsTotalSize(look.outputPath, set->info.segmentCount);
@@ -559,7 +562,7 @@ namespace {
 std::optional<ChecksumList> listToCheck(const SetLocation& set, const JoinOptions& options,
                                         ByteCounter& counter) {
   const std::string listPath = ChecksumListName(set.outputPath);
-  if (!options.verify || !platform::fileKind(listPath)) return std::nullopt;
+  if (!options.verify || !platform::fileFacts(listPath, platform::Links::NoFollow)) return std::nullopt;
   return std::optional<ChecksumList>(std::in_place, listPath, set.info.fileName, set.info.segmentCount,
                                      &counter);
 }

@@ -33,7 +33,7 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
   const std::optional<SetLocation> set = locateSet(mainFilePath, &why);
   if (!set) throw RefusedError(mainFilePath, fullMainPath, why);
   const std::string listPath = ChecksumListName(set->outputPath);
-  if (!platform::fileKind(listPath)) {  // a dangling link is a list that cannot be read
+  if (!platform::fileFacts(listPath, platform::Links::NoFollow)) {  // a dangling link is a list that cannot be read
     platform::checkUsableName(listPath);  // a name the system cannot take says so
     throw platform::Error("verify the set of", mainFilePath, fullMainPath, platform::ErrorKind::NotFound,
                           "it has no checksum list \"" + platform::fullPath(listPath) + "\"",
@@ -51,8 +51,9 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
   std::int64_t total = 0;
   for (std::int32_t n = 1; host.showsProgress() && n <= report.segmentCount; ++n) {
     if (n % kNamesBetweenStopPoints == 0) counter.stopPoint();
-    total += std::min(platform::fileSize(SegmentFileName(set->outputPath, n)).value_or(0),
-                      kToTheEnd - total);
+    const std::optional<platform::FileFacts> segment =
+        platform::fileFacts(SegmentFileName(set->outputPath, n), platform::Links::Follow);
+    total += std::min(segment ? segment->size : 0, kToTheEnd - total);
   }
 
   // Several segments are hashed at once, on the pool's workers and on this thread;
@@ -113,7 +114,7 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
       hashes.submit(HashPool::Ticket::of(n, status.size), std::move(segment), 0, beyond,
                     HashPool::hashHere(status.size));
     } catch (const platform::Error& error) {
-      const bool missing = !platform::fileAttributes(path);
+      const bool missing = !platform::fileFacts(path, platform::Links::Follow);
       hashes.submitFailed(HashPool::Ticket::of(n), missing ? std::make_exception_ptr(MissingSegment{})
                                                            : std::make_exception_ptr(error));
     }

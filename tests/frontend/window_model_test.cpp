@@ -232,7 +232,7 @@ TEST_F(WindowModelTest, ARelativeNameIsTakenFromTheStartFolderOrHome) {
   const std::string program = dir() + "program";
   const std::string started = dir() + "started";
   for (const std::string& folder : {home, program, started}) {
-    ASSERT_EQ(platform::fileKind(folder), std::nullopt);
+    ASSERT_FALSE(platform::fileFacts(folder, platform::Links::NoFollow).has_value());
     std::filesystem::create_directory(splitset_test::fsPath(folder));
   }
   const struct {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/file_access.h"
 #include "splitset/main_file.h"
 #include "splitset/split_set.h"
 #include "splitset/verify_set.h"
@@ -127,9 +128,9 @@ TEST_F(CreatedFilesTest, SegmentsReachedThroughLinksStillJoin) {
 // that is never passed on: the next split or join must be able to replace the files.
 TEST_F(CreatedFilesTest, WhatASplitOrJoinCreatesIsNeverReadOnly) {
   const auto readOnly = [this](const std::string& name) {
-    const std::optional<std::uint32_t> attributes = platform::fileAttributes(path(name));
-    EXPECT_TRUE(attributes.has_value()) << name;
-    return attributes && (*attributes & platform::kAttributeReadOnly) != 0;
+    const std::optional<platform::FileFacts> facts = platform::fileFacts(path(name), platform::Links::Follow);
+    EXPECT_TRUE(facts.has_value()) << name;
+    return facts && facts->readOnly;
   };
   writeFile("key.pem", patternBytes(2500));
   splitset_test::setReadOnly(path("key.pem"), true);

@@ -120,9 +120,9 @@ TEST_F(HashPoolTest, ResultsComeBackInTheOrderOfTheJobs) {
 }
 
 TEST_F(HashPoolTest, AnErrorIsRaisedByTheCollectOfItsOwnJob) {
-  // A file open only for writing cannot be read: the job on it fails.
-  platform::File::create(path("w"), 0600).close();
-  auto unreadable = std::make_shared<platform::File>(platform::File::openWrite(path("w")));
+  // A file that is closed already cannot be read: the job on it fails.
+  auto unreadable = std::make_shared<platform::File>(platform::File::create(path("w"), 0600));
+  unreadable->close();
   for (const std::size_t failing : {std::size_t{0}, std::size_t{3}, std::size_t{9}}) {
     SCOPED_TRACE("failing job " + std::to_string(failing));
     HashPool pool;
