@@ -252,6 +252,9 @@ expect "the set in place/stick is the set made in place" diff -r place/ref place
 rm -r place/stick/*
 check "split --directory="   0 "Done!!" ""                   -- "$cli" split --size-kb 2 --directory=place/stick/ place/src/movie.avi
 expect "the same set again" diff -r place/ref place/stick
+check "split --parts -C"      0 "Done!!" ""                   -- "$cli" split --parts 3 -C place/home place/src/movie.avi
+expect "three parts in place/home" test "$(ls place/home | tr '\n' ' ')" = "movie.avi.1.fss movie.avi.2.fss movie.avi.3.fss movie.avi.fsm movie.avi.sha256sums "
+rm place/home/*
 check "join -C"              0 "Complete!" ""                -- "$cli" join -C place/home place/stick/movie.avi.fsm
 expect "joined into place/home" cmp -s place/home/movie.avi place/src/movie.avi
 check "join -o"              0 "Complete!" ""                -- "$cli" join -o place/home/film place/stick/movie.avi.fsm
