@@ -25,6 +25,7 @@ using splitset::SplitFile;
 using splitset::SplitOptions;
 using splitset_test::patternBytes;
 using splitset_test::RecordingHost;
+using splitset_test::StoppingHost;
 using testing_support::errorOf;
 
 SplitOptions into(const std::string& directory, bool checksums = true) {
@@ -35,29 +36,12 @@ JoinOptions joinTo(const std::string& outputPath, const std::string& directory =
   return JoinOptions{.verify = true, .outputPath = outputPath, .directory = directory, .checkFreeSpace = true};
 }
 
-// A host that asks to stop at its n-th safe point.
-class StoppingHost : public RecordingHost {
- public:
-  explicit StoppingHost(int askedBefore) : m_left(askedBefore) {}
-  bool stopRequested() const override { return m_left-- <= 0; }
-
- private:
-  mutable int m_left;
-};
-
 class PlacesTest : public splitset_test::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
     fs::create_directory(splitset_test::fsPath(path("src")));
     fs::create_directory(splitset_test::fsPath(path("dst")));
-  }
-
-  // Every file in the folder and what it holds.
-  std::map<std::string, std::string> contentsOf(const std::string& folder) const {
-    std::map<std::string, std::string> contents;
-    for (const std::string& name : listing(path(folder))) contents[name] = readFile(folder + "/" + name);
-    return contents;
   }
 };
 

@@ -73,13 +73,6 @@ class SplitSetTest : public splitset_test::TempDirTest {
       writeFile(SegmentFileName(name, static_cast<std::int32_t>(i + 1)), segments[i]);
     }
   }
-
-  // Every file in the folder and what it holds (a link read through).
-  std::map<std::string, std::string> contentsOf(const std::string& folder) const {
-    std::map<std::string, std::string> contents;
-    for (const std::string& name : listing(path(folder))) contents[name] = readFile(folder + "/" + name);
-    return contents;
-  }
 };
 
 // --- names --------------------------------------------------------------------
