@@ -120,6 +120,21 @@ TEST_F(PlacesTest, ASplitIntoAFolderChecksItAndTheNamesThere) {
   }
 }
 
+TEST_F(PlacesTest, ALinkAtANameOfTheSetInTheFolderIsReplacedNotFollowed) {
+  std::string why;
+  if (splitset_test::symbolicLinksUnavailable(&why)) GTEST_SKIP() << why;
+  writeFile("src/f", patternBytes(3000));
+  writeFile("elsewhere", "keep");
+  fs::create_symlink(splitset_test::fsPath(path("elsewhere")), splitset_test::fsPath(path("dst/f.1.fss")));
+  fs::create_symlink(splitset_test::fsPath(path("elsewhere")), splitset_test::fsPath(path("dst/f.fsm")));
+  RecordingHost host;
+  SplitFile(path("src/f"), 1, host, into(path("dst")));
+  EXPECT_EQ(readFile("elsewhere"), "keep");
+  EXPECT_FALSE(fs::is_symlink(splitset_test::fsPath(path("dst/f.1.fss"))));
+  EXPECT_FALSE(fs::is_symlink(splitset_test::fsPath(path("dst/f.fsm"))));
+  EXPECT_TRUE(readFile("dst/f.1.fss") == patternBytes(3000).substr(0, 1024));
+}
+
 TEST_F(PlacesTest, ASplitIntoAFolderThatCannotBeWrittenWritesNothing) {
 #ifdef _WIN32
   GTEST_SKIP() << "only an access-control list makes a folder refuse new files on Windows, and Wine keeps none";
