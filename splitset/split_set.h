@@ -197,6 +197,39 @@ struct JoinResult {
 // the first that does not raises DamagedSegmentError.
 JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options = {});
 
+// Where JoinToStream writes the joined bytes, in order: a pipe, standard output.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // Takes all count bytes, or raises (what it raises goes through JoinToStream
+  // untouched).
+  virtual void write(const void* data, std::size_t count) = 0;
+};
+
+// Raised by JoinToStream for a segment that is damaged, missing, unreadable or
+// changed once bytes may have gone out: "The output is wrong from byte <offset>
+// on: <what is wrong with the segment>", the segment named in full. The bytes
+// before offset are the joined file's.
+class StreamedSegmentError : public platform::Error {
+ public:
+  StreamedSegmentError(std::int64_t offset, const std::string& cause);
+
+  std::int64_t offset() const { return m_offset; }
+
+ private:
+  std::int64_t m_offset;
+};
+
+// Writes the file that the main file at mainFilePath describes to sink, segment by
+// segment, through a bounded buffer. With verify and a checksum list beside the
+// set, the list must name exactly the set's segment files (checked before anything
+// is written), and each segment's digest, taken over the bytes handed to sink, must
+// match; the first that does not raises StreamedSegmentError, since what went out
+// cannot be taken back. A corrupted main file raises RefusedError
+// (MainFileCorrupted), a segment missing at the start platform::Error, both before
+// anything is written; a stop raises Interrupted (Operation::Join).
+JoinResult JoinToStream(const std::string& mainFilePath, Host& host, ByteSink& sink, bool verify = true);
+
 // Where the set of a main file lies: what the main file says, and the path of the
 // file a join rebuilds (the main file's directory followed by line 4), of which the
 // segment files' and the checksum list's names are formed.

@@ -16,4 +16,5 @@ set(splitset_portable_tests
   ${_dir}/main_file_test.cpp
   ${_dir}/places_test.cpp
   ${_dir}/progress_test.cpp
-  ${_dir}/split_join_test.cpp)
+  ${_dir}/split_join_test.cpp
+  ${_dir}/stream_join_test.cpp)
