@@ -91,6 +91,9 @@ struct PathCommand {
   const char* name;
   std::vector<cli::Option> options;  // besides those every such command takes
   PathOperation (*prepare)(const cli::ParsedOptions& options, std::string& problem);
+  // Whether the options send the command's data to standard output, its reports
+  // then going to standard error; nullptr for never.
+  bool (*writesToStandardOutput)(const cli::ParsedOptions& options) = nullptr;
 };
 
 const cli::Option kCommonOptions[] = {{"--quiet"}};
@@ -183,6 +186,29 @@ PathOperation prepareSplit(const cli::ParsedOptions& options, std::string& probl
   };
 }
 
+// Raised by StandardOutputSink once a write to standard output failed (a reader
+// that has gone, a full disk); the failure itself is told at the program's end.
+struct StandardOutputGone {};
+
+// The joined bytes on their way to standard output, through its own buffer.
+class StandardOutputSink final : public splitset::ByteSink {
+ public:
+  void write(const void* data, std::size_t count) override {
+    frontend::OutputStream& out = frontend::standardOutput();
+    out.write(std::string_view(static_cast<const char*>(data), count));
+    if (out.error() != 0) throw StandardOutputGone{};
+  }
+};
+
+// Whether the join's output is standard output ("-o -"), which then carries
+// nothing else.
+bool joinWritesToStandardOutput(const cli::ParsedOptions& options) {
+  for (const auto& [name, given] : options.given) {
+    if (name == "-o" || name == "--output") return given == "-";
+  }
+  return false;
+}
+
 PathOperation prepareJoin(const cli::ParsedOptions& options, std::string& problem) {
   const std::optional<std::string> output = valueOf(options, "-o", "--output", "a file", problem);
   const std::optional<std::string> directory = valueOf(options, "-C", "--directory", "a folder", problem);
@@ -194,6 +220,25 @@ PathOperation prepareJoin(const cli::ParsedOptions& options, std::string& proble
   if (output && options.paths.size() > 1) {
     problem = "-o (--output) names one file: give one PATH with it";
     return {};
+  }
+  if (output == "-") {
+    // The joined bytes themselves go out, so nothing else may: the reports go to
+    // standard error (see writesToStandardOutput).
+    if (platform::standardOutputIsTerminal()) {
+      problem = "-o - writes the joined file to standard output: send it to a pipe or a file";
+      return {};
+    }
+    return [verify = !options.has("--no-verify")](const std::string& path, cli::ConsoleHost& host) {
+      platform::useBinaryStandardOutput();
+      StandardOutputSink sink;
+      try {
+        splitset::JoinToStream(path, host, sink, verify);
+      } catch (const StandardOutputGone&) {
+        return false;  // told at the end, as every failed write to standard output is
+      }
+      host.infoMessage(frontend::kJoinDone);
+      return true;
+    };
   }
   const splitset::JoinOptions join{.verify = !options.has("--no-verify"),
                                    .outputPath = output.value_or(""),
@@ -230,10 +275,10 @@ PathOperation prepareVerify(const cli::ParsedOptions&, std::string&) {
 const PathCommand kPathCommands[] = {
     {"split",
      {{"--size-kb", true}, {"--parts", true}, {"--no-checksums"}, {"-C", true}, {"--directory", true}},
-     prepareSplit},
+     prepareSplit, nullptr},
     {"join", {{"--no-verify"}, {"-o", true}, {"--output", true}, {"-C", true}, {"--directory", true}},
-     prepareJoin},
-    {"verify", {}, prepareVerify},
+     prepareJoin, joinWritesToStandardOutput},
+    {"verify", {}, prepareVerify, nullptr},
 };
 
 // Runs command on each PATH in args, in the order given, each with its own host.
@@ -260,9 +305,13 @@ int runPathCommand(const PathCommand& command, const std::vector<std::string>& a
                                           platform::StopSignal::HangUp};
   const bool quiet = options.has("--quiet");
   const bool showProgress = !quiet && platform::standardErrorIsTerminal();
+  frontend::OutputStream standardError(stderr);
+  frontend::OutputStream& reports =
+      command.writesToStandardOutput && command.writesToStandardOutput(options) ? standardError
+                                                                               : frontend::standardOutput();
   bool allSucceeded = true;
   for (const std::string& path : options.paths) {
-    cli::ConsoleHost host(frontend::standardOutput(), stderr, showProgress, !quiet);
+    cli::ConsoleHost host(reports, stderr, showProgress, !quiet);
     bool succeeded = false;
     try {
       succeeded = operation(path, host);

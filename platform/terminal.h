@@ -9,6 +9,13 @@ namespace platform {
 // True when the process's standard error goes to a terminal.
 bool standardErrorIsTerminal();
 
+// True when the process's standard output goes to a terminal (a console).
+bool standardOutputIsTerminal();
+
+// Makes standard output carry bytes as they are: on Windows the C library would
+// turn each "\n" into "\r\n"; elsewhere there is nothing to do.
+void useBinaryStandardOutput();
+
 // Readies standard output and standard error for a program that reports each
 // write that fails: a write to a pipe whose reader has gone fails with EPIPE
 // instead of ending the process (SIGPIPE is ignored), and descriptor 1 or 2, when

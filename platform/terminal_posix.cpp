@@ -10,6 +10,10 @@ namespace platform {
 
 bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
+bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+void useBinaryStandardOutput() {}
+
 void guardStandardStreams() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;

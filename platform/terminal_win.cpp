@@ -1,5 +1,6 @@
 // Windows implementation of the terminal services.
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 
 #include <algorithm>
@@ -44,6 +45,13 @@ bool standardErrorIsTerminal() {
   DWORD mode = 0;
   const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
+}
+
+bool standardOutputIsTerminal() { return consoleOf(stdout) != nullptr; }
+
+void useBinaryStandardOutput() {
+  std::fflush(stdout);
+  (void)::_setmode(::_fileno(stdout), _O_BINARY);
 }
 
 // Nothing to do here. Writing to a pipe whose reader has gone fails with an error
