@@ -420,6 +420,40 @@ done <<'EOF_TARGETS'
 EOF_TARGETS
 rm -f lost.*
 
+# --- join to standard output ------------------------------------------------------
+# "-o -" streams the joined file, each segment checked as it goes out; the reports go
+# to stderr. What went into the pipe stays there: a damaged segment ends the run with
+# status 1, naming the segment and the byte from which the output is wrong.
+head -c 5000 /dev/urandom >pipe.orig
+cp pipe.orig pipe.bin
+"$cli" split --quiet --size-kb 1 pipe.bin
+rm pipe.bin
+"$cli" join --quiet -o - pipe.bin.fsm | cmp -s - pipe.orig
+expect "join -o - | cmp: the same bytes, status 0" test "${PIPESTATUS[*]}" = "0 0"
+check "join -o - reports on stderr" 0 "" "Complete!" -- sh -c "'$cli' join -o - pipe.bin.fsm >pipe.out"
+expect "join -o -: no file written" test ! -e pipe.bin
+printf 'X' | dd of=pipe.bin.3.fss bs=1 seek=7 conv=notrunc 2>/dev/null
+check "join -o - stops at a damaged segment" 1 "" \
+  "dezevira-cli: The output is wrong from byte 2048 on: Segment file \"$work/pipe.bin.3.fss\" is damaged: its SHA-256 checksum does not match \"$work/pipe.bin.sha256sums\"" \
+  -- sh -c "'$cli' join -o - pipe.bin.fsm >pipe.out"
+expect "join -o -: the bytes before the damaged segment went out" cmp -s -n 2048 pipe.out pipe.orig
+check "join --no-verify -o - streams it unchecked" 0 "" "Complete!" -- \
+  sh -c "'$cli' join --no-verify -o - pipe.bin.fsm >pipe.out"
+expect "join --no-verify -o -: all the bytes" test "$(wc -c <pipe.out)" -eq 5000
+rm pipe.bin.5.fss
+check "join -o - refuses a missing segment before writing" 1 "" "~pipe\.bin\.5\.fss" -- \
+  sh -c "'$cli' join -o - pipe.bin.fsm >pipe.out"
+expect "join -o -: nothing written for a missing segment" test ! -s pipe.out
+script -qec "'$cli' join -o - pipe.bin.fsm" /dev/null >pipe.out 2>&1
+expect "join -o - refuses a terminal" grep -q "^dezevira-cli: -o - writes the joined file to standard output: send it to a pipe or a file" pipe.out
+# A reader that goes away ends the run as any lost standard output does.
+head -c $((3 * 1024 * 1024)) /dev/urandom >pipe.bin
+"$cli" split --quiet --size-kb 1024 pipe.bin
+"$cli" join -o - pipe.bin.fsm 2>pipe.err | head -c 10 >/dev/null
+expect "join -o - | head: status 1" test "${PIPESTATUS[0]}" -eq 1
+expect "join -o - | head: told on stderr" test "$(cat pipe.err)" = "dezevira-cli: standard output: Broken pipe"
+rm -f pipe.*
+
 # --- progress on a terminal ------------------------------------------------------
 # Under a pseudo-terminal the bar shows the share of bytes with the rate and the
 # time left, is redrawn at most ten times a second, and is cleared before "Done!!".
