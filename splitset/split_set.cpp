@@ -434,7 +434,21 @@ std::int64_t spaceFreedByReplacing(const SplitSource& source, const EarlierSet& 
 
 // Writes the segment files of source, each hashed for the list when there is one;
 // returns how many were written and *offset the bytes in them.
-std::int32_t writeSegments(SplitSource& source, std::int64_t segmentSize, SplitOutput& output,
+// Where a split's bytes come from: a file, or a stream that tells its end only by
+// ending.
+struct SegmentFeed {
+  std::string setBase;
+  std::string sourcePath;      // as errors name the source
+  std::string fullSourcePath;
+  unsigned setMode = 0666;
+  std::int64_t total = 0;      // the bytes expected in all, as progress tells them
+  // Whether a byte is still to come.
+  std::function<bool(std::int64_t offset)> more;
+  // Copies up to count bytes into segment; fewer only where the source ends.
+  std::function<std::int64_t(platform::File& segment, std::int64_t count)> copy;
+};
+
+std::int32_t writeSegments(const SegmentFeed& source, std::int64_t segmentSize, SplitOutput& output,
                            ListWriter* list, Host& host, ByteCounter& counter, std::int64_t* offset) {
   std::optional<HashPool> hashes;
   if (list) hashes.emplace(&counter);
@@ -460,17 +474,12 @@ std::int32_t writeSegments(SplitSource& source, std::int64_t segmentSize, SplitO
   // although it has data is probed with a one-byte read.
   for (;;) {
     counter.stopPoint();
-    // The size read at the start, then a one-byte probe: a file that grew goes on
-    // (and fails the comparison at the end).
-    if (*offset >= source.stamp.size) {
-      char probe = 0;
-      if (platform::readAt(source.file, *offset, &probe, 1) == 0) break;
-    }
-    if (count == kMaxSegments) throw tooManySegments(source.path, source.fullPath);
+    if (!source.more(*offset)) break;
+    if (count == kMaxSegments) throw tooManySegments(source.sourcePath, source.fullSourcePath);
     const std::string segmentPath = SegmentFileName(source.setBase, count + 1);
     auto segment = std::make_shared<platform::File>(platform::File::create(segmentPath, source.setMode));
     output.setSegments(++count);
-    const std::int64_t copied = copyInSteps(*segment, source.file, segmentSize, counter);
+    const std::int64_t copied = source.copy(*segment, segmentSize);
     if (copied == 0) {
       // The source shrank since its size was read: no empty segment is left.
       segment->close();
@@ -479,7 +488,7 @@ std::int32_t writeSegments(SplitSource& source, std::int64_t segmentSize, SplitO
       break;
     }
     *offset += copied;
-    host.segmentDone(count, copied, counter.done(), source.stamp.size);
+    host.segmentDone(count, copied, counter.done(), std::max(source.total, counter.done()));
     if (hashes) {
       // One byte more than was copied: bytes added to it by someone else
       // meanwhile show as a length that differs.
@@ -535,7 +544,23 @@ SplitResult SplitFile(const std::string& givenPath, std::int32_t segmentSizeKB, 
     platform::removeForReplacement(source.listPath);
     std::optional<ListWriter> list;
     if (options.checksums) list.emplace(source.listPath, source.setMode);
-    count = writeSegments(source, segmentSize, output, list ? &*list : nullptr, host, counter, &offset);
+    const SegmentFeed feed{
+        .setBase = source.setBase,
+        .sourcePath = source.path,
+        .fullSourcePath = source.fullPath,
+        .setMode = source.setMode,
+        .total = source.stamp.size,
+        // The size read at the start, then a one-byte probe: a file that grew goes on
+        // (and fails the comparison at the end).
+        .more =
+            [&source](std::int64_t at) {
+              char probe = 0;
+              return at < source.stamp.size || platform::readAt(source.file, at, &probe, 1) != 0;
+            },
+        .copy = [&source, &counter](platform::File& segment, std::int64_t most) {
+          return copyInSteps(segment, source.file, most, counter);
+        }};
+    count = writeSegments(feed, segmentSize, output, list ? &*list : nullptr, host, counter, &offset);
     checkSourceUnchanged(source, givenPath);
     if (list) {
       list->commit();
