@@ -504,6 +504,59 @@ std::int32_t writeSegments(const SegmentFeed& source, std::int64_t segmentSize, 
   return count;
 }
 
+// Writes the set at feed.setBase, its main file recording fileName, replacing the
+// earlier set of that name (see SplitFile); checkSource runs once the segments are
+// written, before the list and the main file. Returns the count of segments and
+// *offset the bytes in them.
+std::int32_t writeSet(const SegmentFeed& feed, const std::string& fileName, const EarlierSet& earlier,
+                      std::int64_t segmentSize, bool checksums, Host& host, ByteCounter& counter,
+                      std::int64_t* offset, const std::function<void()>& checkSource) {
+  const std::string mainPath = MainFileName(feed.setBase);
+  const std::string listPath = ChecksumListName(feed.setBase);
+  // From the removal of the earlier main file on, a split that fails takes the rest
+  // of the earlier set with it, and says so.
+  bool earlierTouched = false;
+  bool earlierLeft = false;  // some of its segments could not be removed
+  std::int32_t count = 0;
+  try {
+    // Declared in the try block: its destructor removes what a failed split wrote
+    // (and sets earlierLeft) before a handler below runs.
+    SplitOutput output(feed.setBase);
+    // An old main file or list must not survive a split that fails part-way: they
+    // would describe a mix of old and new segments.
+    platform::removeForReplacement(mainPath);
+    if (earlier.present()) {
+      earlierTouched = true;
+      output.setEarlier(earlier.segmentCount, &earlierLeft);
+    }
+    platform::removeForReplacement(listPath);
+    std::optional<ListWriter> list;
+    if (checksums) list.emplace(listPath, feed.setMode);
+    count = writeSegments(feed, segmentSize, output, list ? &*list : nullptr, host, counter, offset);
+    checkSource();
+    if (list) {
+      list->commit();
+      output.listWritten();
+    }
+    writeMainFile(mainPath, fileName, count, feed.setMode);
+    output.complete();
+  } catch (const Interrupted& stopped) {
+    if (!earlierTouched) throw;
+    throw stopped.withEarlierSet(earlierLeft ? Interrupted::EarlierSet::PartlyLeft
+                                             : Interrupted::EarlierSet::Removed);
+  } catch (const platform::Error& error) {
+    if (!earlierTouched) throw;
+    throw error.withNote(earlierLeft ? ", and of the earlier set of that name only the segments that "
+                                       "could not be removed are left"
+                                     : ", and the earlier set of that name was removed too");
+  }
+  // The new set is complete: the earlier set's segments past its count go, which
+  // the check above found removable. One that cannot go now (taken meanwhile) is
+  // outside the new set's count and harms nothing.
+  for (std::int32_t n = earlier.segmentCount; n > count; --n) removeQuietly(SegmentFileName(feed.setBase, n));
+  return count;
+}
+
 }  // namespace
 
 SplitResult SplitFile(const std::string& givenPath, std::int32_t segmentSizeKB, Host& host,
@@ -524,65 +577,27 @@ SplitResult SplitFile(const std::string& givenPath, std::int32_t segmentSizeKB, 
                    source.stamp.size - spaceFreedByReplacing(source, earlier, segments), givenPath);
   }
 
-  // From the removal of the earlier main file on, a split that fails takes the rest
-  // of the earlier set with it, and says so.
-  bool earlierTouched = false;
-  bool earlierLeft = false;  // some of its segments could not be removed
-  std::int32_t count = 0;
+  const SegmentFeed feed{
+      .setBase = source.setBase,
+      .sourcePath = source.path,
+      .fullSourcePath = source.fullPath,
+      .setMode = source.setMode,
+      .total = source.stamp.size,
+      // The size read at the start, then a one-byte probe: a file that grew goes on
+      // (and fails the comparison at the end).
+      .more =
+          [&source](std::int64_t at) {
+            char probe = 0;
+            return at < source.stamp.size || platform::readAt(source.file, at, &probe, 1) != 0;
+          },
+      .copy = [&source, &counter](platform::File& segment, std::int64_t most) {
+        return copyInSteps(segment, source.file, most, counter);
+      }};
   std::int64_t offset = 0;
-  try {
-    // Declared in the try block: its destructor removes what a failed split wrote
-    // (and sets earlierLeft) before a handler below runs.
-    SplitOutput output(source.setBase);
-    // An old main file or list must not survive a split that fails part-way: they
-    // would describe a mix of old and new segments.
-    platform::removeForReplacement(source.mainPath);
-    if (earlier.present()) {
-      earlierTouched = true;
-      output.setEarlier(earlier.segmentCount, &earlierLeft);
-    }
-    platform::removeForReplacement(source.listPath);
-    std::optional<ListWriter> list;
-    if (options.checksums) list.emplace(source.listPath, source.setMode);
-    const SegmentFeed feed{
-        .setBase = source.setBase,
-        .sourcePath = source.path,
-        .fullSourcePath = source.fullPath,
-        .setMode = source.setMode,
-        .total = source.stamp.size,
-        // The size read at the start, then a one-byte probe: a file that grew goes on
-        // (and fails the comparison at the end).
-        .more =
-            [&source](std::int64_t at) {
-              char probe = 0;
-              return at < source.stamp.size || platform::readAt(source.file, at, &probe, 1) != 0;
-            },
-        .copy = [&source, &counter](platform::File& segment, std::int64_t most) {
-          return copyInSteps(segment, source.file, most, counter);
-        }};
-    count = writeSegments(feed, segmentSize, output, list ? &*list : nullptr, host, counter, &offset);
-    checkSourceUnchanged(source, givenPath);
-    if (list) {
-      list->commit();
-      output.listWritten();
-    }
-    writeMainFile(source.mainPath, source.fileName, count, source.setMode);
-    output.complete();
-  } catch (const Interrupted& stopped) {
-    if (!earlierTouched) throw;
-    throw stopped.withEarlierSet(earlierLeft ? Interrupted::EarlierSet::PartlyLeft
-                                             : Interrupted::EarlierSet::Removed);
-  } catch (const platform::Error& error) {
-    if (!earlierTouched) throw;
-    throw error.withNote(earlierLeft ? ", and of the earlier set of that name only the segments that "
-                                       "could not be removed are left"
-                                     : ", and the earlier set of that name was removed too");
-  }
+  const std::int32_t count =
+      writeSet(feed, source.fileName, earlier, segmentSize, options.checksums, host, counter, &offset,
+               [&] { checkSourceUnchanged(source, givenPath); });
   source.file = platform::File();
-  // The new set is complete: the earlier set's segments past its count go, which
-  // the check above found removable. One that cannot go now (taken meanwhile) is
-  // outside the new set's count and harms nothing.
-  for (std::int32_t n = earlier.segmentCount; n > count; --n) removeQuietly(SegmentFileName(source.setBase, n));
   return SplitResult{source.mainPath, count, offset, options.checksums};
 }
 
