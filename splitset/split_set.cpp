@@ -601,6 +601,67 @@ SplitResult SplitFile(const std::string& givenPath, std::int32_t segmentSizeKB, 
   return SplitResult{source.mainPath, count, offset, options.checksums};
 }
 
+SplitResult SplitStream(ByteSource& input, const std::string& name, std::int32_t segmentSizeKB,
+                        Host& host, SplitOptions options) {
+  checkSegmentSize(segmentSizeKB);
+  if (!options.directory.empty()) checkFolder(options.directory, "put a set into folder");
+  const std::string setBase = options.directory.empty() ? name : platform::pathFrom(options.directory, name);
+  const std::string fullSetBase = platform::fullPath(setBase);
+  const std::string mainPath = MainFileName(setBase);
+  if (name.empty() || platform::fileNamePart(name) != name) {
+    throw platform::Error("create file", mainPath, platform::fullPath(mainPath), 0,
+                          "The name to split the input as must be a file's name, without a folder");
+  }
+  if (const std::string unjoinable = whyJoinCannotFind(name); !unjoinable.empty()) {
+    throw platform::Error("create file", mainPath, platform::fullPath(mainPath), 0,
+                          "A main file cannot record a name " + unjoinable);
+  }
+  const std::int64_t segmentSize = std::int64_t{segmentSizeKB} * 1024;
+  ByteCounter counter(host, 0, Interrupted(Operation::Split, setBase, fullSetBase));
+  const EarlierSet earlier = findEarlierSet(setBase, [&counter] { counter.stopPoint(); });
+  checkNamesToReplace(setBase, platform::FileStamp{}, 0, earlier.segmentCount, options.checksums, counter);
+
+  // The bytes read and not yet written: a segment is made only once a byte for it
+  // has arrived, so an input that ends at a segment's end leaves no empty one.
+  constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  std::size_t pending = 0;
+  std::size_t at = 0;
+  const auto fill = [&]() {
+    if (pending == 0) {
+      counter.stopPoint();
+      pending = input.readSome(buffer.get(), kBufferSize);
+      at = 0;
+    }
+    return pending != 0;
+  };
+  const SegmentFeed feed{.setBase = setBase,
+                         .sourcePath = setBase,
+                         .fullSourcePath = fullSetBase,
+                         .setMode = 0666,
+                         .total = 0,
+                         .more = [&fill](std::int64_t) { return fill(); },
+                         .copy = [&](platform::File& segment, std::int64_t most) {
+                           std::int64_t copied = 0;
+                           while (copied < most && fill()) {
+                             const auto take = static_cast<std::size_t>(
+                                 std::min<std::int64_t>(static_cast<std::int64_t>(pending), most - copied));
+                             segment.write(buffer.get() + at, take);
+                             at += take;
+                             pending -= take;
+                             copied += static_cast<std::int64_t>(take);
+                             counter.add(static_cast<std::int64_t>(take));
+                           }
+                           return copied;
+                         }};
+  std::int64_t offset = 0;
+  // A stop that came while a read waited (the writer stopped too, and the input
+  // ended) leaves no set that looks whole.
+  const std::int32_t count = writeSet(feed, name, earlier, segmentSize, options.checksums, host, counter,
+                                      &offset, [&counter] { counter.stopPoint(); });
+  return SplitResult{mainPath, count, offset, options.checksums};
+}
+
 std::optional<SetLocation> locateSet(const std::string& mainFilePath, std::string* why) {
   std::optional<MainFileInfo> info = readMainFile(mainFilePath, why);
   if (!info) return std::nullopt;

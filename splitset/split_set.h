@@ -131,6 +131,27 @@ EarlierSet findEarlierSet(const std::string& sourcePath, const std::function<voi
 SplitResult SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& host,
                       SplitOptions options = {});
 
+// Where SplitStream reads its bytes from: a pipe, standard input.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // What one read of up to count bytes delivers, 0 only at the end. Raises
+  // platform::Error when the read fails.
+  virtual std::size_t readSome(void* buffer, std::size_t count) = 0;
+};
+
+// Splits what input delivers up to its end into the set of a file called name (a
+// plain name, without a folder part) in options.directory, or in the working folder:
+// the set that SplitFile makes of a file of that name holding those bytes. Each
+// segment is written as the bytes arrive and hashed by reading it back; the list and
+// the main file follow once the input has ended. A name with a folder part, or one
+// a main file cannot record, raises platform::Error before anything is read. An
+// earlier set of the name is replaced as SplitFile replaces it, and a failure (a
+// read error) or a stop (Interrupted, Operation::Split on the set's name) removes
+// what was written as there. The free space is not looked at: the size is unknown.
+SplitResult SplitStream(ByteSource& input, const std::string& name, std::int32_t segmentSizeKB,
+                        Host& host, SplitOptions options = {});
+
 struct JoinOptions {
   // Check the segments against the set's checksum list when there is one.
   bool verify = true;

@@ -17,4 +17,5 @@ set(splitset_portable_tests
   ${_dir}/places_test.cpp
   ${_dir}/progress_test.cpp
   ${_dir}/split_join_test.cpp
-  ${_dir}/stream_join_test.cpp)
+  ${_dir}/stream_join_test.cpp
+  ${_dir}/stream_split_test.cpp)
