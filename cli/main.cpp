@@ -131,6 +131,14 @@ std::optional<std::string> valueOf(const cli::ParsedOptions& options, std::strin
   return value;
 }
 
+// The bytes of standard input, as a split of "-" reads them.
+class StandardInputSource final : public splitset::ByteSource {
+ public:
+  std::size_t readSome(void* buffer, std::size_t count) override {
+    return platform::readStandardInput(buffer, count);
+  }
+};
+
 PathOperation prepareSplit(const cli::ParsedOptions& options, std::string& problem) {
   const std::string directory = valueOf(options, "-C", "--directory", "a folder", problem).value_or("");
   if (!problem.empty()) return {};
@@ -142,6 +150,23 @@ PathOperation prepareSplit(const cli::ParsedOptions& options, std::string& probl
     problem = "--size-kb and --parts cannot be used together";
     return {};
   }
+  // "-" splits standard input as the file --name names.
+  const bool fromInput = std::ranges::find(options.paths, "-") != options.paths.end();
+  const std::optional<std::string> name = options.value("--name");
+  if (fromInput) {
+    if (options.paths.size() > 1) {
+      problem = "- (standard input) is the only PATH of its split";
+    } else if (!name || name->empty()) {
+      problem = "- (standard input) needs --name=NAME, the name of the file it holds";
+    } else if (partsText) {
+      problem = "--parts cannot be used with - (standard input), whose size is not known";
+    } else if (platform::standardInputIsTerminal()) {
+      problem = "- reads the file to split from standard input: send it from a pipe or a file";
+    }
+  } else if (name) {
+    problem = "--name names the file standard input holds: use it with -";
+  }
+  if (!problem.empty()) return {};
   if (partsText) {
     const std::optional<std::int64_t> parts = cli::parseWholeNumber(*partsText, kMaxParts);
     if (!parts) {
@@ -177,6 +202,15 @@ PathOperation prepareSplit(const cli::ParsedOptions& options, std::string& probl
       return {};
     }
     sizeKB = *parsed;
+  }
+  if (fromInput) {
+    return [sizeKB = static_cast<std::int32_t>(sizeKB), split, name = *name](const std::string&,
+                                                                          cli::ConsoleHost& host) {
+      StandardInputSource input;
+      splitset::SplitStream(input, name, sizeKB, host, split);
+      host.infoMessage(frontend::kSplitDone);
+      return true;
+    };
   }
   return [sizeKB = static_cast<std::int32_t>(sizeKB), split](const std::string& path,
                                                              cli::ConsoleHost& host) {
@@ -274,7 +308,12 @@ PathOperation prepareVerify(const cli::ParsedOptions&, std::string&) {
 
 const PathCommand kPathCommands[] = {
     {"split",
-     {{"--size-kb", true}, {"--parts", true}, {"--no-checksums"}, {"-C", true}, {"--directory", true}},
+     {{"--size-kb", true},
+      {"--parts", true},
+      {"--no-checksums"},
+      {"-C", true},
+      {"--directory", true},
+      {"--name", true}},
      prepareSplit, nullptr},
     {"join", {{"--no-verify"}, {"-o", true}, {"--output", true}, {"-C", true}, {"--directory", true}},
      prepareJoin, joinWritesToStandardOutput},

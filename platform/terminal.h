@@ -12,6 +12,15 @@ bool standardErrorIsTerminal();
 // True when the process's standard output goes to a terminal (a console).
 bool standardOutputIsTerminal();
 
+// True when the process's standard input comes from a terminal (a console).
+bool standardInputIsTerminal();
+
+// Reads once from standard input, as bytes (on Windows in binary mode): what one
+// read of up to count bytes delivers, 0 only at its end. A read cut short by a
+// signal is made again. Raises "Cannot read standard input. <reason>"
+// (platform::Error) when it fails.
+std::size_t readStandardInput(void* buffer, std::size_t count);
+
 // Makes standard output carry bytes as they are: on Windows the C library would
 // turn each "\n" into "\r\n"; elsewhere there is nothing to do.
 void useBinaryStandardOutput();

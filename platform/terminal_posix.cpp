@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/error.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -13,6 +14,19 @@ bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 void useBinaryStandardOutput() {}
+
+bool standardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
+std::size_t readStandardInput(void* buffer, std::size_t count) {
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, buffer, count);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    const int error = errno;
+    if (error != EINTR) {
+      throw Error("Cannot read standard input. " + systemErrorText(error), errorKindOf(error));
+    }
+  }
+}
 
 void guardStandardStreams() {
   struct sigaction ignore {};

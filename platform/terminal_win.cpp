@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/error.h"
 #include "platform/terminal.h"
 #include "platform/text_win.h"
 
@@ -52,6 +53,24 @@ bool standardOutputIsTerminal() { return consoleOf(stdout) != nullptr; }
 void useBinaryStandardOutput() {
   std::fflush(stdout);
   (void)::_setmode(::_fileno(stdout), _O_BINARY);
+}
+
+bool standardInputIsTerminal() { return consoleOf(stdin) != nullptr; }
+
+std::size_t readStandardInput(void* buffer, std::size_t count) {
+  // Binary once, before the first read: the C library would otherwise end the
+  // input at a Ctrl+Z byte and drop each "\r" before a "\n".
+  static const bool binary = (::_setmode(::_fileno(stdin), _O_BINARY), true);
+  (void)binary;
+  const auto most = static_cast<unsigned>(std::min<std::size_t>(count, 1u << 30));
+  for (;;) {
+    const int got = ::_read(::_fileno(stdin), buffer, most);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno == EINTR) continue;
+    // The system's own number, which the texts and kinds here are of.
+    const auto error = static_cast<int>(_doserrno);
+    throw Error("Cannot read standard input. " + systemErrorText(error), errorKindOf(error));
+  }
 }
 
 // Nothing to do here. Writing to a pipe whose reader has gone fails with an error
