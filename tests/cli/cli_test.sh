@@ -454,6 +454,32 @@ expect "join -o - | head: status 1" test "${PIPESTATUS[0]}" -eq 1
 expect "join -o - | head: told on stderr" test "$(cat pipe.err)" = "dezevira-cli: standard output: Broken pipe"
 rm -f pipe.*
 
+# --- split of standard input ------------------------------------------------------
+# "split - --name=NAME" makes from a pipe the set that a split of the file NAME makes.
+mkdir -p from_file from_pipe
+head -c 7000 /dev/urandom >from_file/movie.avi
+cp from_file/movie.avi movie.orig
+"$cli" split --quiet --size-kb 2 from_file/movie.avi
+rm from_file/movie.avi
+# shellcheck disable=SC2002 # the input must be a pipe
+check "cat f | split - --name f" 0 "Done!!" "" -- \
+  sh -c "cat movie.orig | '$cli' split --size-kb 2 -C from_pipe - --name=movie.avi"
+expect "split -: the same set, byte for byte" diff -r from_file from_pipe
+rm -rf from_file from_pipe movie.orig
+while IFS='|' read -r args message; do
+  # shellcheck disable=SC2086 # the words of the case
+  usage_error "$message" "$try_help" -- "$cli" $args
+done <<'CASES'
+split -|dezevira-cli: - (standard input) needs --name=NAME, the name of the file it holds
+split - u.bin --name=u|dezevira-cli: - (standard input) is the only PATH of its split
+split --parts 2 - --name=u|dezevira-cli: --parts cannot be used with - (standard input), whose size is not known
+split --name=u u.bin|dezevira-cli: --name names the file standard input holds: use it with -
+CASES
+script -qec "'$cli' split - --name=tty.bin" /dev/null >pipe.out 2>&1
+expect "split - refuses a terminal" grep -q "^dezevira-cli: - reads the file to split from standard input: send it from a pipe or a file" pipe.out
+expect "split - from a terminal: nothing written" test ! -e tty.bin.fsm
+rm -f pipe.out
+
 # --- progress on a terminal ------------------------------------------------------
 # Under a pseudo-terminal the bar shows the share of bytes with the rate and the
 # time left, is redrawn at most ten times a second, and is cleared before "Done!!".
