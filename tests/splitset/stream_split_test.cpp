@@ -103,6 +103,25 @@ TEST_F(StreamSplitTest, AReadErrorRemovesEverythingWritten) {
   EXPECT_TRUE(listing(path("pipe")).empty());
 }
 
+TEST_F(StreamSplitTest, AStopRemovesEverythingWritten) {
+  // Stops at each safe point in turn: the first falls before anything is read, the
+  // later ones between reads, after segments were written.
+  for (int askedBefore = 0; askedBefore < 12; ++askedBefore) {
+    SCOPED_TRACE(askedBefore);
+    StringSource input(patternBytes(5000), 700);
+    splitset_test::StoppingHost host(askedBefore);
+    bool stopped = false;
+    try {
+      splitset::SplitStream(input, "movie.avi", 1, host,
+                            splitset::SplitOptions{.checksums = true, .directory = path("pipe"), .checkFreeSpace = true});
+    } catch (const splitset::Interrupted&) {
+      stopped = true;
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(listing(path("pipe")).empty());
+  }
+}
+
 TEST_F(StreamSplitTest, ANameWithAFolderIsRefusedBeforeAnythingIsRead) {
   for (const std::string& name : {std::string("pipe/movie.avi"), std::string()}) {
     SCOPED_TRACE(name);
