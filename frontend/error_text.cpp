@@ -35,6 +35,10 @@ std::string interruptedText(const splitset::Interrupted& stopped) {
     case splitset::Operation::Split:
       break;
     case splitset::Operation::Join:
+      if (stopped.streamedBytes() >= 0) {
+        return "Join of " + path + " interrupted: only its first " +
+               std::to_string(stopped.streamedBytes()) + " bytes were written to the output";
+      }
       return "Join of " + path + " interrupted: nothing was written";
     case splitset::Operation::Verify:
       return "Verify of " + path + " interrupted";

@@ -60,6 +60,12 @@ Interrupted::Interrupted(Operation operation, std::string path, std::string full
                       platform::ErrorKind::Interrupted, "Stopped on request"),
       m_operation(operation) {}
 
+Interrupted Interrupted::withStreamedBytes(std::int64_t bytes) const {
+  Interrupted stopped = *this;
+  stopped.m_streamed = bytes;
+  return stopped;
+}
+
 Interrupted Interrupted::withEarlierSet(EarlierSet earlier) const {
   Interrupted stopped = *this;
   stopped.m_earlierSet = earlier;

@@ -33,10 +33,16 @@ class Interrupted : public platform::Error {
   EarlierSet earlierSet() const { return m_earlierSet; }
   // The same stop, after a split that had begun to replace an earlier set.
   Interrupted withEarlierSet(EarlierSet earlier) const;
+  // For a join into a stream (a pipe), which cannot take back what it was given: the
+  // bytes that went out before the stop; -1 for a join into a file, which leaves
+  // nothing.
+  std::int64_t streamedBytes() const { return m_streamed; }
+  Interrupted withStreamedBytes(std::int64_t bytes) const;
 
  private:
   Operation m_operation;
   EarlierSet m_earlierSet = EarlierSet::Untouched;
+  std::int64_t m_streamed = -1;
 };
 
 // The share of `done` bytes in `whole` in whole percent, rounded down, so 100 only

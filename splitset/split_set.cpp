@@ -963,42 +963,47 @@ JoinResult JoinToStream(const std::string& mainFilePath, Host& host, ByteSink& s
   constexpr std::size_t kStreamBufferSize = std::size_t{1} << 20;
   const auto buffer = std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
   std::int64_t offset = 0;
-  for (std::int32_t n = 1; n <= segmentCount; ++n) {
-    counter.stopPoint();
-    const std::int64_t start = offset;
-    bool writing = false;
-    try {
-      platform::FileStatus status;
-      platform::File segment = openSegment(SegmentFileName(setBase, n), &status);
-      Sha256 hash;
-      std::int64_t got = 0;
-      for (;;) {
-        const std::size_t more = segment.readSome(buffer.get(), kStreamBufferSize);
-        if (more == 0) break;
-        // Only the bytes the segment had when it was opened go out.
-        const auto kept = static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(more), status.size - got));
-        writing = true;
-        sink.write(buffer.get(), kept);
-        writing = false;
-        hash.update(buffer.get(), kept);
-        got += static_cast<std::int64_t>(kept);
-        offset += static_cast<std::int64_t>(kept);
-        counter.add(static_cast<std::int64_t>(kept));
-        if (kept < more) throw platform::Error(changedSegmentText(segment.fullPath(), status.size, got + 1));
+  // What went into the stream stays there: a stop says how much did.
+  try {
+    for (std::int32_t n = 1; n <= segmentCount; ++n) {
+      counter.stopPoint();
+      const std::int64_t start = offset;
+      bool writing = false;
+      try {
+        platform::FileStatus status;
+        platform::File segment = openSegment(SegmentFileName(setBase, n), &status);
+        Sha256 hash;
+        std::int64_t got = 0;
+        for (;;) {
+          const std::size_t more = segment.readSome(buffer.get(), kStreamBufferSize);
+          if (more == 0) break;
+          // Only the bytes the segment had when it was opened go out.
+          const auto kept = static_cast<std::size_t>(
+              std::min<std::int64_t>(static_cast<std::int64_t>(more), status.size - got));
+          writing = true;
+          sink.write(buffer.get(), kept);
+          writing = false;
+          hash.update(buffer.get(), kept);
+          got += static_cast<std::int64_t>(kept);
+          offset += static_cast<std::int64_t>(kept);
+          counter.add(static_cast<std::int64_t>(kept));
+          if (kept < more) throw platform::Error(changedSegmentText(segment.fullPath(), status.size, got + 1));
+        }
+        if (got < status.size) throw platform::Error(changedSegmentText(segment.fullPath(), status.size, got));
+        segment.close();
+        if (list && hash.finish() != list->nextDigest()) {
+          throw DamagedSegmentError(segment.fullPath(), list->displayName());
+        }
+        host.segmentDone(n, got, counter.done(), counter.total());
+      } catch (const Interrupted&) {
+        throw;
+      } catch (const platform::Error& error) {
+        if (writing) throw;
+        throw StreamedSegmentError(start, error.what());
       }
-      if (got < status.size) throw platform::Error(changedSegmentText(segment.fullPath(), status.size, got));
-      segment.close();
-      if (list && hash.finish() != list->nextDigest()) {
-        throw DamagedSegmentError(segment.fullPath(), list->displayName());
-      }
-      host.segmentDone(n, got, counter.done(), counter.total());
-    } catch (const Interrupted&) {
-      throw;
-    } catch (const platform::Error& error) {
-      if (writing) throw;
-      throw StreamedSegmentError(start, error.what());
     }
+  } catch (const Interrupted& stopped) {
+    throw stopped.withStreamedBytes(offset);
   }
   return JoinResult{"-", segmentCount, offset, list.has_value()};
 }

@@ -113,6 +113,8 @@ TEST(InterruptedText, SaysWhatTheStoppedOperationLeft) {
        "only the segments that could not be removed are left"},
       {"a join", Interrupted(Operation::Join, "f.fsm", "/x/f.fsm"),
        "Join of \"/x/f.fsm\" interrupted: nothing was written"},
+      {"a join into a stream", Interrupted(Operation::Join, "f.fsm", "/x/f.fsm").withStreamedBytes(2048),
+       "Join of \"/x/f.fsm\" interrupted: only its first 2048 bytes were written to the output"},
       {"a verify", Interrupted(Operation::Verify, "f.fsm", "/x/f.fsm"), "Verify of \"/x/f.fsm\" interrupted"},
   };
   for (const auto& c : cases) {

@@ -131,3 +131,28 @@ TEST_F(StreamJoinTest, WhatTheSinkRaisesEndsTheJoinUntouched) {
 }
 
 }  // namespace
+
+// A stop cannot take back what went into the stream: it says how many bytes did.
+TEST_F(StreamJoinTest, AStopTellsHowManyBytesWentOut) {
+  const std::string bytes = patternBytes(3 * kSegment + 10, 5);
+  splitBytes(bytes);
+  StringSink sink;
+  class StopAfterASegment final : public RecordingHost {
+   public:
+    explicit StopAfterASegment(const StringSink& sink) : m_sink(sink) {}
+    bool stopRequested() const override { return m_sink.bytes.size() >= kSegment; }
+
+   private:
+    const StringSink& m_sink;
+  } host(sink);
+  try {
+    splitset::JoinToStream(path("movie.avi.fsm"), host, sink);
+    FAIL() << "the join was not stopped";
+  } catch (const splitset::Interrupted& stopped) {
+    EXPECT_EQ(stopped.operation(), splitset::Operation::Join);
+    EXPECT_GE(sink.bytes.size(), static_cast<std::size_t>(kSegment));
+    EXPECT_LT(sink.bytes.size(), bytes.size());
+    EXPECT_EQ(stopped.streamedBytes(), static_cast<std::int64_t>(sink.bytes.size()));
+    EXPECT_EQ(sink.bytes, bytes.substr(0, sink.bytes.size()));
+  }
+}
