@@ -20,11 +20,9 @@
 #include "platform/error.h"
 #include "platform/path.h"
 #include "platform/terminal.h"
-#include "ui/about_window.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
 #include "ui/messages.h"
-#include "ui/segment_size_dialog.h"
 #include "ui/stop_signal_closer.h"
 #include "ui/widgets.h"
 
@@ -94,13 +92,12 @@ int runProgram(int argc, char** argv, const Hooks& hooks) {
   application.setTitle(kProgramTitle);
   record("title");
 
-  // The windows, main window first; its onCreate runs inside its creation.
+  // The windows: the main window, whose onCreate runs inside its creation, then the
+  // About window and the segment-size dialog, which it makes and owns.
   auto mainWindow = std::make_unique<ui::MainWindow>();
   mainWindow->setStartFolder(startFolder);
   record("Form1 created");
-  auto aboutWindow = std::make_unique<ui::AboutWindow>();
   record("Form2 created");
-  auto sizeDialog = std::make_unique<ui::SegmentSizeDialog>();
   record("Form3 created");
 
   if (file) mainWindow->takeChosenFile(*file);
@@ -111,7 +108,7 @@ int runProgram(int argc, char** argv, const Hooks& hooks) {
   // would anyway.
   std::unique_ptr<ui::StopSignalCloser> stopSignalCloser;
   try {
-    stopSignalCloser = std::make_unique<ui::StopSignalCloser>();
+    stopSignalCloser = std::make_unique<ui::StopSignalCloser>(*mainWindow);
   } catch (const platform::Error& error) {
     std::cerr << "dezevira: " << platform::visibleText(error.what()) << '\n';
   }
@@ -125,14 +122,12 @@ int runProgram(int argc, char** argv, const Hooks& hooks) {
   }
   stopSignalCloser.reset();
 
+  // The main window goes, its model (the link address with it) first, then the
+  // About window and the segment-size dialog that it owns.
   mainWindow.reset();
   record("Form1 destroyed");
-  aboutWindow.reset();
   record("Form2 destroyed");
-  sizeDialog.reset();
   record("Form3 destroyed");
-
-  ui::releaseLinkUrl();
   exeModShutdown();
   releaseExeModHooks();
   record("ExeMod shutdown");

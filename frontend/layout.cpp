@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "frontend/segment_size.h"
+
 namespace frontend {
 
 namespace {
@@ -73,10 +75,10 @@ WindowLayout makeMainWindowLayout() {
            .kind = EditableDropDown,
            .parent = "GroupBox1",
            .rect = {80, 24, 153, 21},
-           .text = "1.4 MB - Floppy Disk",
+           .text = kPredefinedSizes[0].text,
            .tabOrder = 1,
-           .items = {"1.4 MB - Floppy Disk", "2.8 MB - Common Email Size",
-                     "5 MB - Good Email Size", "10 MB - Good For Large Files"},
+           .items = {kPredefinedSizes[0].text, kPredefinedSizes[1].text, kPredefinedSizes[2].text,
+                     kPredefinedSizes[3].text},
            .anchor = Anchor::Spans},
           {.name = "Label2",
            .kind = Label,

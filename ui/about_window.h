@@ -10,32 +10,33 @@ namespace ui {
 class BevelPanel;
 
 // The About window: a picture, credit lines and a button that closes it and
-// brings the main window back.
+// brings back the main window, which hides while it is up. Its controls keep their
+// layout names (Button1, Label1, ...) as Qt object names.
 class AboutWindow : public FormWindow {
   Q_OBJECT
 
  public:
-  // Sets aboutWindow to the new window.
-  AboutWindow();
+  // mainWindow is the window to show again on closing; it outlives this one.
+  explicit AboutWindow(QWidget& mainWindow);
   ~AboutWindow() override;
 
-  // The controls, in their declared order, each with its layout name as its Qt
-  // object name.
-  BevelPanel* picturePanel;
-  QLabel* pictureLabel;
-  QLabel* titleLabel;
-  QLabel* yearLabel;
-  QLabel* taglineLabel;
-  QPushButton* closeButton;
-  QLabel* authorsLabel;
-
   // "Let me out of here!!!": closes this window, then shows the main window again.
-  void onCloseClicked(QObject* sender);
+  void onCloseClicked();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-};
 
-extern AboutWindow* aboutWindow;
+ private:
+  // The controls, in their declared order.
+  BevelPanel* m_picturePanel;
+  QLabel* m_pictureLabel;
+  QLabel* m_titleLabel;
+  QLabel* m_yearLabel;
+  QLabel* m_taglineLabel;
+  QPushButton* m_closeButton;
+  QLabel* m_authorsLabel;
+
+  QWidget& m_mainWindow;
+};
 
 }  // namespace ui

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,83 +26,38 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <initializer_list>
-#include <limits>
-#include <memory>
-#include <optional>
-#include <string_view>
+#include <iterator>
 #include <utility>
-#include <vector>
 
 #include "exemod/branding.h"
 #include "exemod/exe_mod.h"
 #include "frontend/layout.h"
-#include "frontend/outcome_texts.h"
-#include "platform/ascii.h"
-#include "platform/error.h"
-#include "platform/file.h"
+#include "frontend/segment_size.h"
 #include "platform/file_access.h"
-#include "platform/path.h"
-#include "platform/stop_signals.h"
-#include "splitset/split_set.h"
 #include "ui/about_window.h"
 #include "ui/application.h"
 #include "ui/layout_controls.h"
 #include "ui/messages.h"
 #include "ui/segment_size_dialog.h"
-#include "ui/set_checks.h"
 #include "ui/spin_edit.h"
 #include "ui/widgets.h"
 
 namespace ui {
 
-MainWindow* mainWindow = nullptr;
-std::string LinkURL;
-
-void releaseLinkUrl() { std::string().swap(LinkURL); }
-
 namespace {
 
-constexpr std::int32_t kStartSegmentSizeKB = 1400;
-
-// The predefined sizes, in the order the drop-down text is compared with them.
-struct PredefinedSize {
-  const char* text;
-  std::int32_t kilobytes;
-};
-constexpr std::array<PredefinedSize, 4> kPredefinedSizes{{
-    {"1.4 MB - Floppy Disk", 1400},
-    {"2.8 MB - Common Email Size", 2800},
-    {"5 MB - Good Email Size", 5120},
-    {"10 MB - Good For Large Files", 10240},
-}};
-
-// A filter entry: the text the user reads, and the patterns that select files.
-// "*.*" means every file to the user; on Linux that pattern would skip names
-// without a dot, so the entry keeps the text and selects with "*" instead.
-struct FilterEntry {
-  const char* text;
-  const char* patterns;
-};
-constexpr std::array<FilterEntry, 3> kSplitFilters{{
-    {"All Files (*.*)", "*"},
-    {"Programs (*.exe)", "*.exe"},
-    {"Zip Files (*.zip)", "*.zip"},
-}};
-constexpr std::array<FilterEntry, 1> kJoinFilters{{
-    {"File Split Main (*.fsm)", "*.fsm"},
-}};
-
-// Qt reads the patterns from the last parentheses of a filter and, with its
-// details hidden, shows the rest: "All Files (*.*) (*)" shows "All Files (*.*)"
-// and selects with "*".
-template <std::size_t N>
-QStringList qtFilters(const std::array<FilterEntry, N>& entries) {
+// The file dialog's filters as Qt takes them. Qt reads the patterns from the last
+// parentheses of a filter and, with its details hidden, shows the rest: "All Files
+// (*.*) (*)" shows "All Files (*.*)" and selects with "*". "*.*" means every file
+// to the user; on Linux that pattern would skip names without a dot, so the entry
+// keeps the text and selects with "*" instead.
+QStringList qtFilters(const std::vector<frontend::FileFilter>& filters) {
   QStringList list;
-  for (const FilterEntry& e : entries) {
-    list << QStringLiteral("%1 (%2)").arg(QLatin1String(e.text), QLatin1String(e.patterns));
+  for (const frontend::FileFilter& f : filters) {
+    const QLatin1String pattern(std::strcmp(f.pattern, "*.*") == 0 ? "*" : f.pattern);
+    list << QStringLiteral("%1 (%2)").arg(QLatin1String(f.text), pattern);
   }
   return list;
 }
@@ -196,74 +152,74 @@ std::string pickedName(const QUrl& url) {
   return storedName(fromBytes(bytes));
 }
 
-// folder as fullPath gives it, without a final "/" unless it is "/".
-std::string withoutFinalSlash(const std::string& folder) {
-  std::string full = platform::fullPath(folder);
-  while (full.size() > 1 && full.back() == '/') full.pop_back();
-  return full;
-}
-
 template <typename Handler>
 auto handlerSlot(MainWindow* window, Handler handler) {
-  return [window, handler] { runHandler([window, handler] { (window->*handler)(window); }); };
+  return [window, handler] { runHandler([window, handler] { (window->*handler)(); }); };
 }
 
 }  // namespace
 
-MainWindow::MainWindow()
-    : FormWindow(Qt::Window, clientSize(frontend::mainWindowLayout())), m_runner(new OperationRunner(this)) {
-  mainWindow = this;
+MainWindow::MainWindow() : FormWindow(Qt::Window, clientSize(frontend::mainWindowLayout())) {
+  setObjectName(QStringLiteral("Form1"));
+  // The worker's calls come back through the event queue, each inside the general
+  // error report as an event handler runs.
+  m_model = std::make_unique<frontend::WindowModel>(
+      static_cast<frontend::WindowView&>(*this), [this](std::function<void()> call) {
+        QMetaObject::invokeMethod(
+            this, [call = std::move(call)] { runHandler(call); }, Qt::QueuedConnection);
+      });
   buildLayout();
-  connect(m_runner, &OperationRunner::progressChanged, progressBar, &QProgressBar::setValue);
-  connect(m_runner, &OperationRunner::finished, this, [this](std::exception_ptr error) {
-    runHandler([this, error] { operationFinished(error); });
-  });
-  runHandler([this] { onCreate(this); });
+  followControls();
+  runHandler([this] { onCreate(); });
+  m_aboutWindow = std::make_unique<AboutWindow>(*this);
+  m_segmentSizeDialog =
+      std::make_unique<SegmentSizeDialog>([this] { return m_model->segmentSizeShown(); });
 }
 
 MainWindow::~MainWindow() {
   // A running operation stops at its next safe point and cleans up before the
-  // window goes.
-  delete std::exchange(m_runner, nullptr);
-  if (mainWindow == this) mainWindow = nullptr;
+  // window goes; then the two windows it made go, in the order they came.
+  m_model.reset();
+  m_aboutWindow.reset();
+  m_segmentSizeDialog.reset();
 }
 
 void MainWindow::buildLayout() {
   setWindowIcon(programIcon());
   const LayoutControls controls(this, frontend::mainWindowLayout());
-  modeGroup = controls.get<RadioGroup>("RadioGroup1");
-  fileNameEdit = controls.get<QLineEdit>("Edit1");
-  fileNameLabel = controls.get<QLabel>("Label1");
-  browseButton = controls.get<QToolButton>("SpeedButton1");
-  goButton = controls.get<QPushButton>("Button1");
-  progressBar = controls.get<QProgressBar>("ProgressBar1");
-  closeButton = controls.get<QPushButton>("Button2");
-  segmentSizeGroup = controls.get<QGroupBox>("GroupBox1");
-  predefinedSizeCombo = controls.get<CompletingComboBox>("ComboBox1");
-  predefinedLabel = controls.get<QLabel>("Label2");
-  customSizeCheck = controls.get<QCheckBox>("CheckBox1");
-  customSizeLabel = controls.get<QLabel>("Label3");
-  customSizeSpin = controls.get<SpinEdit>("SpinEdit1");
-  customSizeUnitLabel = controls.get<QLabel>("Label4");
-  linkLabel = controls.get<ClickableLabel>("lblTextLink");
-  bannerView = controls.get<ImageView>("imgSBIMG");
+  m_modeGroup = controls.get<RadioGroup>("RadioGroup1");
+  m_fileNameEdit = controls.get<QLineEdit>("Edit1");
+  m_fileNameLabel = controls.get<QLabel>("Label1");
+  m_browseButton = controls.get<QToolButton>("SpeedButton1");
+  m_goButton = controls.get<QPushButton>("Button1");
+  m_progressBar = controls.get<QProgressBar>("ProgressBar1");
+  m_closeButton = controls.get<QPushButton>("Button2");
+  m_segmentSizeGroup = controls.get<QGroupBox>("GroupBox1");
+  m_predefinedSizeCombo = controls.get<CompletingComboBox>("ComboBox1");
+  m_predefinedLabel = controls.get<QLabel>("Label2");
+  m_customSizeCheck = controls.get<QCheckBox>("CheckBox1");
+  m_customSizeLabel = controls.get<QLabel>("Label3");
+  m_customSizeSpin = controls.get<SpinEdit>("SpinEdit1");
+  m_customSizeUnitLabel = controls.get<QLabel>("Label4");
+  m_linkLabel = controls.get<ClickableLabel>("lblTextLink");
+  m_bannerView = controls.get<ImageView>("imgSBIMG");
   widenForDropDown();
 
-  connect(browseButton, &QToolButton::clicked, this,
+  connect(m_browseButton, &QToolButton::clicked, this,
           handlerSlot(this, &MainWindow::onBrowseClicked));
-  connect(goButton, &QPushButton::clicked, this, handlerSlot(this, &MainWindow::onGoClicked));
-  connect(closeButton, &QPushButton::clicked, this,
+  connect(m_goButton, &QPushButton::clicked, this, handlerSlot(this, &MainWindow::onGoClicked));
+  connect(m_closeButton, &QPushButton::clicked, this,
           handlerSlot(this, &MainWindow::onCloseClicked));
-  connect(customSizeCheck, &QCheckBox::toggled, this,
+  connect(m_customSizeCheck, &QCheckBox::toggled, this,
           handlerSlot(this, &MainWindow::onCustomSizeToggled));
-  connect(linkLabel, &ClickableLabel::clicked, this,
+  connect(m_linkLabel, &ClickableLabel::clicked, this,
           handlerSlot(this, &MainWindow::onLinkClicked));
   // Enter in the file name presses "Go !".
-  connect(fileNameEdit, &QLineEdit::returnPressed, goButton, &QPushButton::click);
+  connect(m_fileNameEdit, &QLineEdit::returnPressed, m_goButton, &QPushButton::click);
 
   // "..." has no letter of its own to underline: Alt+B (browse) presses it.
   auto* browseShortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_B), this);
-  connect(browseShortcut, &QShortcut::activated, browseButton, &QToolButton::click);
+  connect(browseShortcut, &QShortcut::activated, m_browseButton, &QToolButton::click);
   // Ctrl+Q closes the window as "Close" does, stopping a running operation first.
   auto* quitShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
   connect(quitShortcut, &QShortcut::activated, this, &QWidget::close);
@@ -290,12 +246,34 @@ void MainWindow::widenForDropDown() {
   // narrow font; where the window's font needs more, the window grows to the right.
   const frontend::WindowLayout& layout = frontend::mainWindowLayout();
   moveControls(this, layout,
-               frontend::widenedForDropDown(layout, predefinedSizeCombo->widthShowingEveryItem()));
+               frontend::widenedForDropDown(layout, m_predefinedSizeCombo->widthShowingEveryItem()));
 }
 
-void MainWindow::onCreate(QObject* /*sender*/) {
-  SegmentSizeKB = kStartSegmentSizeKB;
-  applyBranding();
+void MainWindow::followControls() {
+  // Each call checks for the model: a control may still say something (the size
+  // field, losing the focus) while the window goes, after its model.
+  for (int i = 0; i < m_modeGroup->count(); ++i) {
+    connect(m_modeGroup->button(i), &QRadioButton::toggled, this, [this, i](bool checked) {
+      if (m_model && checked) m_model->chooseMode(i == 0 ? frontend::Mode::Split : frontend::Mode::Join);
+    });
+  }
+  connect(m_fileNameEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (m_model) m_model->editFileName(toBytes(text));
+  });
+  for (auto textChanged : {&QComboBox::editTextChanged, &QComboBox::currentTextChanged}) {
+    connect(m_predefinedSizeCombo, textChanged, this, [this](const QString& text) {
+      if (m_model) m_model->editPredefinedText(toBytes(text));
+    });
+  }
+  connect(m_customSizeSpin, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (m_model) m_model->editCustomSizeText(toBytes(text));
+  });
+  // What the layout starts with.
+  m_model->chooseMode(m_modeGroup->itemIndex() == 0 ? frontend::Mode::Split : frontend::Mode::Join);
+  m_model->editFileName(toBytes(m_fileNameEdit->text()));
+  m_model->editPredefinedText(toBytes(m_predefinedSizeCombo->currentText()));
+  m_model->tickCustomSize(m_customSizeCheck->isChecked());
+  m_model->editCustomSizeText(toBytes(m_customSizeSpin->text()));
 }
 
 // The trailer of the program file brands the window. The texts come first and
@@ -303,53 +281,105 @@ void MainWindow::onCreate(QObject* /*sender*/) {
 // onCreate in the general error report, captioned with the title just set.
 // The texts are the trailer's bytes, shown as plain text: a title or caption is
 // never read as markup.
-void MainWindow::applyBranding() {
-  linkLabel->setTextFormat(Qt::PlainText);
-  const std::vector<std::string> fields = exemod::brandingTexts();
-  if (!fields.empty()) {
-    if (Application* app = Application::instance()) app->setTitle(fields[0]);
-    setWindowTitle(literalWindowTitle(fromBytes(fields[0])));
-  }
-  if (fields.size() >= 2) linkLabel->setText(fromBytes(fields[1]));
-  if (fields.size() >= 3) LinkURL = fields[2];
+void MainWindow::onCreate() {
+  m_linkLabel->setTextFormat(Qt::PlainText);
+  m_model->create();
+}
 
-  if (const std::optional<exemod::Picture> banner = exemod::brandingBanner()) {
-    bannerView->setImage(bannerImage(*banner));
+bool MainWindow::showMessage(const frontend::Message& message) {
+  return ui::showMessage(message);
+}
+
+void MainWindow::changed(frontend::Part part) {
+  using frontend::Part;
+  switch (part) {
+    case Part::Mode: {
+      const int item = m_model->mode() == frontend::Mode::Split ? 0 : 1;
+      if (m_modeGroup->itemIndex() != item) m_modeGroup->setItemIndex(item);
+      break;
+    }
+    case Part::FileName: {
+      const QString shown = QString::fromUtf8(m_model->fileNameText());
+      if (m_fileNameEdit->text() != shown) m_fileNameEdit->setText(shown);
+      break;
+    }
+    case Part::SegmentSize: {
+      const QString text = fromBytes(m_model->customSizeText());
+      if (m_customSizeSpin->text() != text) m_customSizeSpin->setText(text);
+      // Its toggled handler enables the controls that go with it.
+      m_customSizeCheck->setChecked(m_model->customSize());
+      showUsable();
+      break;
+    }
+    case Part::Busy:
+      showUsable();
+      m_goButton->setText(QString::fromLatin1(m_model->goText()));
+      // The share done, as a figure too, until the outcome has been told.
+      m_progressBar->setTextVisible(m_model->percentShown());
+      break;
+    case Part::Progress:
+      m_progressBar->setValue(m_model->progress());
+      break;
+    case Part::Title:
+      if (Application* app = Application::instance()) app->setTitle(m_model->title());
+      setWindowTitle(literalWindowTitle(fromBytes(m_model->title())));
+      break;
+    case Part::LinkCaption:
+      m_linkLabel->setText(fromBytes(m_model->linkCaption()));
+      break;
+    case Part::Banner:
+      if (m_model->banner()) m_bannerView->setImage(bannerImage(*m_model->banner()));
+      break;
   }
 }
 
-void MainWindow::onCustomSizeToggled(QObject* /*sender*/) {
-  const bool custom = customSizeCheck->isChecked();
-  predefinedLabel->setEnabled(!custom);
-  predefinedSizeCombo->setEnabled(!custom);
-  customSizeLabel->setEnabled(custom);
-  customSizeUnitLabel->setEnabled(custom);
-  customSizeSpin->setEnabled(custom);
+void MainWindow::showUsable() {
+  const frontend::Usable usable = m_model->usable();
+  // In the order Label2, ComboBox1, Label3, Label4, SpinEdit1.
+  m_predefinedLabel->setEnabled(usable.predefined);
+  m_predefinedSizeCombo->setEnabled(usable.predefined);
+  m_customSizeLabel->setEnabled(usable.custom);
+  m_customSizeUnitLabel->setEnabled(usable.custom);
+  m_customSizeSpin->setEnabled(usable.custom);
+  m_modeGroup->setEnabled(usable.mode);
+  m_fileNameEdit->setEnabled(usable.fileName);
+  m_browseButton->setEnabled(usable.browse);
+  m_segmentSizeGroup->setEnabled(usable.segmentSizes);
+  m_helpShortcut->setEnabled(usable.help);
+  m_goButton->setEnabled(usable.go);
+  setAcceptDrops(usable.drops);
 }
 
-void MainWindow::onBrowseClicked(QObject* /*sender*/) {
-  const QStringList filters =
-      modeGroup->itemIndex() == 0 ? qtFilters(kSplitFilters) : qtFilters(kJoinFilters);
+void MainWindow::closeWindow() { close(); }
+
+void MainWindow::outcomeTold() { emit operationEnded(); }
+
+void MainWindow::onCustomSizeToggled() {
+  if (m_model) m_model->tickCustomSize(m_customSizeCheck->isChecked());
+}
+
+void MainWindow::onBrowseClicked() {
+  const QStringList filters = qtFilters(m_model->browseFilters());
   const int filterIndex = m_lastFilterIndex < filters.size() ? m_lastFilterIndex : 0;
   const std::optional<std::string> chosen = pickFile(filters, filterIndex);
   if (!chosen) return;
-  m_lastFilterIndex = filterPosition(filters, openDialog->selectedNameFilter());
+  m_lastFilterIndex = filterPosition(filters, m_openDialog->selectedNameFilter());
   takeChosenFile(*chosen);
 }
 
+// Made at its first use, not with the window: a file dialog settles at its creation
+// whether it is the desktop's or Qt's own, and the portal's theme offers the
+// desktop's only once the portal has answered, which it does after start-up.
 QFileDialog* MainWindow::fileDialog() {
-  // Made at its first use, not with the window: a file dialog settles at its
-  // creation whether it is the desktop's or Qt's own, and the portal's theme offers
-  // the desktop's only once the portal has answered, which it does after start-up.
-  if (openDialog == nullptr) {
-    openDialog = new QFileDialog(this);
-    openDialog->setObjectName(QStringLiteral("OpenDialog1"));
-    openDialog->setOption(QFileDialog::HideNameFilterDetails);
-    openDialog->setFileMode(QFileDialog::AnyFile);
-    openDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    openDialog->setSizeGripEnabled(true);
+  if (m_openDialog == nullptr) {
+    m_openDialog = new QFileDialog(this);
+    m_openDialog->setObjectName(QStringLiteral("OpenDialog1"));
+    m_openDialog->setOption(QFileDialog::HideNameFilterDetails);
+    m_openDialog->setFileMode(QFileDialog::AnyFile);
+    m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    m_openDialog->setSizeGripEnabled(true);
   }
-  return openDialog;
+  return m_openDialog;
 }
 
 std::optional<std::string> MainWindow::pickFile(const QStringList& filters, int filterIndex,
@@ -378,243 +408,43 @@ std::optional<std::string> MainWindow::pickFile(const QStringList& filters, int 
   return pickedName(chosen.first());
 }
 
-void MainWindow::onVerifyChosen(QObject* /*sender*/) {
-  // The set named in the field, if it is a main file that is there: the dialog
-  // starts in its folder with it selected.
-  QString inField;
-  const std::string typed = fileNameBytes();
-  if (!platform::isAllControlOrSpace(typed)) {
-    const std::string named = platform::pathFrom(m_nameFolder, typed);
-    const std::optional<platform::FileKind> kind = platform::fileKind(named);
-    if (splitset::looksLikeMainFileName(named) && kind && *kind != platform::FileKind::Directory) {
-      inField = fromBytes(platform::fullPath(named));
-    }
-  }
-  const std::optional<std::string> mainFile = pickFile(qtFilters(kJoinFilters), 0, inField);
+void MainWindow::onVerifyChosen() {
+  const std::optional<std::string> mainFile = pickFile(
+      qtFilters(frontend::WindowModel::mainFileFilters()), 0, fromBytes(m_model->verifyStartFile()));
   if (!mainFile) return;
   startVerify(*mainFile);
 }
 
-void MainWindow::startVerify(const std::string& mainFile) {
-  auto report = std::make_shared<splitset::VerifyReport>();
-  runOperation([mainFile, report](splitset::Host& host) { *report = splitset::VerifySet(mainFile, host); },
-               [this, report] {
-                 progressBar->setValue(100);
-                 showVerifyReport(*report);
-                 progressBar->setValue(0);
-               });
-}
+void MainWindow::startVerify(const std::string& mainFile) { m_model->verify(mainFile); }
 
-void MainWindow::setExactFileName(const std::string& bytes) {
-  m_exactName = bytes;
-  fileNameEdit->setText(displayText(bytes));
-}
-
-void MainWindow::takeChosenFile(const std::string& bytes) {
-  setExactFileName(bytes);
-  modeGroup->setItemIndex(splitset::looksLikeMainFileName(bytes) ? 1 : 0);
-}
-
-std::string MainWindow::fileNameBytes() const {
-  const QString text = fileNameEdit->text();
-  return !m_exactName.empty() && text == displayText(m_exactName) ? m_exactName : toBytes(text);
-}
+void MainWindow::takeChosenFile(const std::string& bytes) { m_model->takeChosenFile(bytes); }
 
 void MainWindow::setStartFolder(const std::string& folder) {
-  const std::string start = folder.empty() ? std::string() : withoutFinalSlash(folder);
-  const bool launched = start.empty() || start == "/" ||
-                        start == withoutFinalSlash(exemod::programDirectory());
-  m_nameFolder = launched ? toBytes(QDir::homePath()) : start;
+  m_model->setStartFolder(folder, toBytes(QDir::homePath()), exemod::programDirectory());
 }
 
-void MainWindow::onGoClicked(QObject* /*sender*/) {
-  // While an operation runs the button reads "Stop".
-  if (m_busy) {
-    m_runner->requestStop();
-    goButton->setEnabled(false);  // until the operation has stopped
-    return;
-  }
+void MainWindow::onGoClicked() { m_model->go(); }
 
-  // 1. The size is chosen on every click, whatever the mode and the file name. A
-  // custom size that is not a whole number in range would read as 1 KB, and a
-  // drop-down text that is none of its entries names no size at all: a split
-  // refuses both rather than cut the file into segments of another size than the
-  // one typed. A join has no use for the size and leaves it as it was.
-  const bool splitting = modeGroup->itemIndex() == 0;
-  if (customSizeCheck->isChecked()) {
-    const std::optional<std::int32_t> custom = customSizeSpin->validValue();
-    if (!custom && splitting) {
-      errorMessage(kSegmentSizeRangeText);
-      return;
-    }
-    SegmentSizeKB = custom.value_or(customSizeSpin->value());
-  } else {
-    const QString text = predefinedSizeCombo->currentText();
-    const auto* chosen = std::find_if(kPredefinedSizes.begin(), kPredefinedSizes.end(),
-                                      [&text](const PredefinedSize& size) {
-                                        return text == QLatin1String(size.text);
-                                      });
-    if (chosen != kPredefinedSizes.end()) {
-      SegmentSizeKB = chosen->kilobytes;
-    } else if (splitting) {
-      errorMessage(kSegmentSizeRangeText);
-      return;
-    }
-  }
+void MainWindow::onCloseClicked() { close(); }
 
-  // 2. The trimmed copy is only a test; the name goes on as typed (or, while the
-  // edit shows a dropped or picked name unchanged, as that name's own bytes), a
-  // relative one taken from the folder the program was started in.
-  const std::string typedName = fileNameBytes();
-  if (platform::isAllControlOrSpace(typedName)) {
-    errorMessage("No File Selected!");
-    return;
-  }
-  const std::string fileName = platform::pathFrom(m_nameFolder, typedName);
+void MainWindow::onLinkClicked() { m_model->linkClicked(); }
 
-  // 3. The operation runs on the worker thread; its outcome comes back later.
-  if (splitting) {
-    // An earlier set of that name is replaced whole: asked first, as a join asks
-    // before it replaces a file.
-    auto question = std::make_shared<std::string>();
-    runOperation([fileName, question](splitset::Host&) {
-                   *question = frontend::splitReplaceQuestion(fileName);
-                 },
-                 [this, fileName, question, size = SegmentSizeKB] {
-                   if (question->empty() || askYesNo(*question)) startSplit(fileName, size);
-                 });
-  } else {
-    // First a look at what the join would replace, off the event thread too (a set
-    // may have 100,000 segments, on a network disk); the question, if any, comes
-    // before the join starts.
-    auto question = std::make_shared<std::string>();
-    runOperation([fileName, question](splitset::Host&) { *question = frontend::joinReplaceQuestion(fileName); },
-                 [this, fileName, question] {
-                   if (question->empty() || askYesNo(*question)) startJoin(fileName);
-                 });
-  }
-}
-
-void MainWindow::startSplit(const std::string& source, std::int32_t sizeKB) {
-  runOperation([source, sizeKB](splitset::Host& host) { splitset::SplitFile(source, sizeKB, host); },
-               [this] { showDone(frontend::kSplitDone); });
-}
-
-void MainWindow::startJoin(const std::string& mainFile) {
-  runOperation([mainFile](splitset::Host& host) { splitset::JoinFile(mainFile, host); },
-               [this] { showDone(frontend::kJoinDone); });
-}
-
-void MainWindow::showDone(const char* text) {
-  infoMessage(text);
-  fileNameEdit->clear();
-  progressBar->setValue(0);
-}
-
-void MainWindow::runOperation(OperationRunner::Work work, std::function<void()> onSuccess) {
-  m_onSuccess = std::move(onSuccess);
-  m_runner->start(std::move(work));
-  showBusy(true);
-  m_busy = true;
-}
-
-void MainWindow::operationFinished(std::exception_ptr error) {
-  // However the outcome is told (a failure raises into the general report), the
-  // window is usable again afterwards, or closes when that was asked for.
-  showBusy(false);  // it is over: the window says so while the outcome is shown
-  struct EndScope {
-    MainWindow* form;
-    ~EndScope() {
-      if (form->m_runner->running()) return;  // the outcome started the next step
-      form->progressBar->setTextVisible(false);
-      form->m_busy = false;
-      if (form->m_closePending) {
-        form->m_closePending = false;
-        form->close();
-      }
-      emit form->operationEnded();
-    }
-  } end{this};
-  const std::function<void()> onSuccess = std::exchange(m_onSuccess, nullptr);
-  if (closing()) return;
-  if (!error) {
-    onSuccess();
-    return;
-  }
-  try {
-    std::rethrow_exception(error);
-  } catch (const splitset::Interrupted&) {
-    if (!m_runner->stopAsked()) throw;
-    progressBar->setValue(0);
-    infoMessage("Stopped.");
-  } catch (const splitset::RefusedError& refused) {
-    // A main file that is none says why in the details: the text stays the one
-    // the user knows.
-    errorMessage(frontend::refusalText(refused.refusal()),
-                 refused.refusal() == splitset::Refusal::MainFileCorrupted
-                     ? frontend::reasonSentence(refused.reason())
-                     : std::string());
-  } catch (const splitset::DamagedSegmentError& damaged) {
-    errorMessage(frontend::damagedJoinText(damaged));
-  }
-}
-
-void MainWindow::showBusy(bool busy) {
-  // What cannot be used while an operation runs is disabled, so the user sees that
-  // it is busy; Close and the link stay, and "Go !" becomes "Stop".
-  for (QWidget* control : std::initializer_list<QWidget*>{modeGroup, fileNameEdit, browseButton,
-                                                          segmentSizeGroup}) {
-    control->setEnabled(!busy);
-  }
-  m_helpShortcut->setEnabled(!busy);
-  goButton->setText(busy ? QStringLiteral("Stop") : QStringLiteral("&Go !"));
-  goButton->setEnabled(true);
-  // The share done, as a figure too, until the outcome has been told.
-  if (busy) progressBar->setTextVisible(true);
-  setAcceptDrops(!busy);
-}
-
-bool MainWindow::closing() const {
-  return m_closePending || platform::stopSignal() != platform::StopSignal::None;
-}
-
-void MainWindow::onCloseClicked(QObject* /*sender*/) { close(); }
-
-// Hands LinkURL to the desktop's URL opener as it is, also when it is empty (no
-// address in the trailer): what an empty address opens is the opener's choice,
-// and xdg-open just refuses it. Whether the opener starts is not looked at.
-void MainWindow::onLinkClicked(QObject* /*sender*/) { exemod::openLink(LinkURL); }
-
-void MainWindow::onAboutChosen(QObject* /*sender*/) {
+void MainWindow::onAboutChosen() {
   hide();
-  aboutWindow->showModal();
+  m_aboutWindow->showModal();
 }
 
-void MainWindow::onSegmentSizeChosen(QObject* /*sender*/) { segmentSizeDialog->showModal(); }
-
-void MainWindow::useCustomSize(std::int32_t kilobytes) {
-  SegmentSizeKB = kilobytes;
-  customSizeSpin->setValue(kilobytes);
-  customSizeCheck->setChecked(true);  // its toggled handler enables the spin edit
-}
-
-// After SIGTERM or SIGHUP the window is closing: no box may keep a desktop that logs
-// out waiting, also when the operation ended after its last safe point.
-void MainWindow::errorMessage(const std::string& text, const std::string& details) {
-  if (!closing()) showErrorMessage(text, details);
-}
-
-void MainWindow::infoMessage(const std::string& text) {
-  if (!closing()) showInfoMessage(text);
+void MainWindow::onSegmentSizeChosen() {
+  if (const std::optional<std::int32_t> size = m_segmentSizeDialog->choose()) {
+    m_model->useCustomSize(*size);
+  }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   // Close, the close box and SIGTERM stop a running operation the way Stop does;
   // the window closes once it has stopped and cleaned up.
-  if (m_busy) {
+  if (!m_model->closeRequested()) {
     event->ignore();
-    m_closePending = true;
-    m_runner->requestStop();
     return;
   }
   FormWindow::closeEvent(event);
@@ -624,24 +454,36 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) { showWindowMenu(event->globalPos()); }
 
 void MainWindow::showWindowMenu(const QPoint& globalPos) {
-  if (m_busy) return;  // its entries open windows that an operation must not meet
+  const std::vector<frontend::MenuItem> items = m_model->menu();
+  if (items.empty()) return;
   QMenu menu(this);
-  QAction* about = menu.addAction(QStringLiteral("About..."));
-  about->setShortcut(QKeySequence(Qt::Key_F1));  // shown as a hint; the window's F1 does it
-  QAction* segmentSize = menu.addAction(QStringLiteral("Segment Size..."));
-  QAction* verify = menu.addAction(QStringLiteral("Verify Set..."));
+  std::vector<std::pair<QAction*, frontend::MenuEntry>> actions;
+  for (const frontend::MenuItem& item : items) {
+    QAction* action = menu.addAction(QString::fromLatin1(item.text));
+    if (item.entry == frontend::MenuEntry::About) {
+      action->setShortcut(QKeySequence(Qt::Key_F1));  // shown as a hint; the window's F1 does it
+    }
+    actions.emplace_back(action, item.entry);
+  }
   QAction* chosen = menu.exec(globalPos);
-  if (chosen == about) {
-    runHandler([this] { onAboutChosen(this); });
-  } else if (chosen == segmentSize) {
-    runHandler([this] { onSegmentSizeChosen(this); });
-  } else if (chosen == verify) {
-    runHandler([this] { onVerifyChosen(this); });
+  for (const auto& [action, entry] : actions) {
+    if (action != chosen) continue;
+    switch (entry) {
+      case frontend::MenuEntry::About:
+        runHandler([this] { onAboutChosen(); });
+        break;
+      case frontend::MenuEntry::SegmentSize:
+        runHandler([this] { onSegmentSizeChosen(); });
+        break;
+      case frontend::MenuEntry::VerifySet:
+        runHandler([this] { onVerifyChosen(); });
+        break;
+    }
   }
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (m_busy) return;  // the name of the running operation stays
+  if (!m_model->usable().drops) return;  // the name of the running operation stays
   const QMimeData* mime = event->mimeData();
   if (mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().first().isLocalFile()) {
     event->acceptProposedAction();
@@ -649,7 +491,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-  if (m_busy) return;
+  if (!m_model->usable().drops) return;
   const QList<QUrl> urls = event->mimeData()->urls();
   if (urls.isEmpty() || !urls.first().isLocalFile()) return;
   takeChosenFile(localFileBytes(urls.first()));

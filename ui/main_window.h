@@ -5,13 +5,13 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <exception>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "frontend/window_model.h"
 #include "ui/form_window.h"
-#include "ui/operation_runner.h"
 
 class QCheckBox;
 class QComboBox;
@@ -27,91 +27,65 @@ class QToolButton;
 
 namespace ui {
 
+class AboutWindow;
 class ClickableLabel;
 class CompletingComboBox;
 class ImageView;
 class RadioGroup;
+class SegmentSizeDialog;
 class SpinEdit;
 
 // The main window: choose split or join, name the file, choose the segment size,
-// and "Go !". Splitting, joining and verifying run on a worker thread while the
-// window stays responsive: the controls that cannot be used meanwhile are disabled,
-// "Go !" becomes "Stop", and the window tells the outcome in one box.
-class MainWindow : public FormWindow {
+// and "Go !". What the window knows and decides is its model's
+// (frontend::WindowModel); the window draws the model's state, passes the user's
+// input in, and shows the model's messages in boxes. Splitting, joining and
+// verifying run on the model's worker thread while the window stays responsive.
+//
+// The window owns its About window and segment-size dialog, made hidden right after
+// itself and kept until it goes. Its controls keep their layout names (Button1,
+// Edit1, ...) as Qt object names, by which findChild finds them.
+class MainWindow : public FormWindow, private frontend::WindowView {
   Q_OBJECT
 
  public:
-  // Sets mainWindow to the new window before onCreate runs.
+  // Builds the window, runs onCreate, then makes the About window and the
+  // segment-size dialog.
   MainWindow();
   ~MainWindow() override;
 
-  // The controls, in their declared order. Each keeps its layout name (Button1,
-  // Edit1, ...) as its Qt object name.
-  RadioGroup* modeGroup;
-  QLineEdit* fileNameEdit;
-  QLabel* fileNameLabel;
-  QToolButton* browseButton;
-  QPushButton* goButton;
-  // The desktop's own file dialog where the platform theme offers one (the
-  // portal's, GTK's, KDE's), Qt's own otherwise; made at the first use of "..." or
-  // "Verify Set..." and kept from then on. Null before.
-  QFileDialog* openDialog = nullptr;
-  QProgressBar* progressBar;
-  QPushButton* closeButton;
-  QGroupBox* segmentSizeGroup;
-  CompletingComboBox* predefinedSizeCombo;
-  QLabel* predefinedLabel;
-  QCheckBox* customSizeCheck;
-  QLabel* customSizeLabel;
-  SpinEdit* customSizeSpin;
-  QLabel* customSizeUnitLabel;
-  ClickableLabel* linkLabel;
-  ImageView* bannerView;
-
-  // The segment size in kilobytes of 1024 bytes: 1400 from onCreate on, then
-  // whatever "Go !" or the segment-size dialog stored last.
-  std::int32_t SegmentSizeKB = 0;
-
-  // The segment-size dialog's "OK": stores kilobytes, ticks "Custom Segment Size"
-  // and puts the size in its field, so that the next "Go !" uses it.
-  void useCustomSize(std::int32_t kilobytes);
+  frontend::WindowModel& model() { return *m_model; }
+  const frontend::WindowModel& model() const { return *m_model; }
+  AboutWindow& aboutWindow() { return *m_aboutWindow; }
+  SegmentSizeDialog& segmentSizeDialog() { return *m_segmentSizeDialog; }
 
   // The event handlers. Each runs inside the general error report when an event
   // calls it; called directly, an error leaves it.
-  void onAboutChosen(QObject* sender);
-  void onBrowseClicked(QObject* sender);
-  void onGoClicked(QObject* sender);
-  void onCreate(QObject* sender);
-  void onSegmentSizeChosen(QObject* sender);
-  void onCustomSizeToggled(QObject* sender);
-  void onCloseClicked(QObject* sender);
-  void onLinkClicked(QObject* sender);
+  void onAboutChosen();
+  void onBrowseClicked();
+  void onGoClicked();
+  void onCreate();
+  // Shows the segment-size dialog; a size chosen with "OK" becomes the custom size.
+  void onSegmentSizeChosen();
+  void onCustomSizeToggled();
+  void onCloseClicked();
+  void onLinkClicked();
   // "Verify Set...": asks for a main file with the join filter in the window's file
   // dialog, which starts at the main file named in the file-name field when there is
   // one, checks its set with the progress bar and shows the result in one box.
-  void onVerifyChosen(QObject* sender);
+  void onVerifyChosen();
   // Checks the set of mainFile as "Verify Set..." does once a file is chosen.
   void startVerify(const std::string& mainFile);
 
   // True from the start of a split, a join or a check until its outcome has been
   // shown (operationEnded).
-  bool isBusy() const { return m_busy; }
+  bool isBusy() const { return m_model->busy(); }
 
-  // The two kinds of message box; none while the window is closing (Close during an
-  // operation, SIGTERM, SIGHUP), which no box may hold up.
-  void errorMessage(const std::string& text, const std::string& details = {});
-  void infoMessage(const std::string& text);
-
-  // Puts a name that came from the file system (a drop, the file dialog) into the
-  // edit as displayText shows it; "Go !" uses its exact bytes as long as the edit
-  // shows it unchanged.
-  void setExactFileName(const std::string& bytes);
-  // A name dropped on the window or picked with "...": into the edit as
-  // setExactFileName puts it, and the mode it calls for, "Join Files" for a name
-  // ending in ".fsm" (in any case), else "Split Files".
+  // A name dropped on the window or picked with "..." (or named on the command
+  // line), as bytes: see frontend::WindowModel::takeChosenFile.
   void takeChosenFile(const std::string& bytes);
-  // The file name "Go !" uses: the exact bytes above, or the edit's text.
-  std::string fileNameBytes() const;
+  // The file name "Go !" uses: the exact bytes of a chosen name while the field
+  // shows it unchanged, or the field's text.
+  std::string fileNameBytes() const { return m_model->fileNameBytes(); }
 
   // The folder the program was started in, before the start-up step made the
   // program's own folder the current one. A relative name typed in the window is
@@ -120,6 +94,11 @@ class MainWindow : public FormWindow {
   // current directory.
   void setStartFolder(const std::string& folder);
 
+ signals:
+  // The outcome of a split, a join or a check has been shown and the window is
+  // usable again (or closing).
+  void operationEnded();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -127,62 +106,60 @@ class MainWindow : public FormWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // frontend::WindowView
+  bool showMessage(const frontend::Message& message) override;
+  void changed(frontend::Part part) override;
+  void closeWindow() override;
+  void outcomeTold() override;
+
   void buildLayout();
   // Gives the drop-down the room its longest entry needs in the window's font.
   void widenForDropDown();
+  // Passes what the user changes in the controls on to the model.
+  void followControls();
+  // Enables and disables the controls as the model says they can be used.
+  void showUsable();
   // The right-click menu (About..., Segment Size..., Verify Set...) at globalPos;
   // none while an operation runs.
   void showWindowMenu(const QPoint& globalPos);
-  void applyBranding();
-  // Starts work on the worker thread, the bar following the share of bytes done;
-  // onSuccess tells the outcome when the work completes, on the event thread.
-  void runOperation(OperationRunner::Work work, std::function<void()> onSuccess);
-  // Tells how the operation ended (unless the window is closing), then makes the
-  // window usable again, or closes it when a close was asked for meanwhile.
-  void operationFinished(std::exception_ptr error);
-  void showBusy(bool busy);
-  // Joins mainFile on the worker thread.
-  void startJoin(const std::string& mainFile);
-  // Splits source into segments of sizeKB on the worker thread.
-  void startSplit(const std::string& source, std::int32_t sizeKB);
-  // A split or a join completed: says text, empties the name field, resets the bar.
-  void showDone(const char* text);
-  bool closing() const;
+  // The desktop's own file dialog where the platform theme offers one (the
+  // portal's, GTK's, KDE's), Qt's own otherwise; made at the first use of "..." or
+  // "Verify Set..." and kept from then on.
+  QFileDialog* fileDialog();
   // Runs the file dialog with these filters, starting with the filter at
   // filterIndex, in the folder of startFile with it selected when one is given,
   // else in the home folder at first, then in the folder of the last accepted
   // file. The accepted file's name as bytes; nothing when cancelled.
-  QFileDialog* fileDialog();
   std::optional<std::string> pickFile(const QStringList& filters, int filterIndex,
                                       const QString& startFile = {});
+
+  // The controls, in their declared order.
+  RadioGroup* m_modeGroup;
+  QLineEdit* m_fileNameEdit;
+  QLabel* m_fileNameLabel;
+  QToolButton* m_browseButton;
+  QPushButton* m_goButton;
+  QFileDialog* m_openDialog = nullptr;  // null until its first use
+  QProgressBar* m_progressBar;
+  QPushButton* m_closeButton;
+  QGroupBox* m_segmentSizeGroup;
+  CompletingComboBox* m_predefinedSizeCombo;
+  QLabel* m_predefinedLabel;
+  QCheckBox* m_customSizeCheck;
+  QLabel* m_customSizeLabel;
+  SpinEdit* m_customSizeSpin;
+  QLabel* m_customSizeUnitLabel;
+  ClickableLabel* m_linkLabel;
+  ImageView* m_bannerView;
+  QShortcut* m_helpShortcut = nullptr;
 
   // What the file dialog remembers from its last accepted use.
   QString m_lastFileName;
   int m_lastFilterIndex = 0;
-  // The last name set by setExactFileName, as bytes.
-  std::string m_exactName;
-  // Where relative names typed in the window are taken from; "" for the current
-  // directory.
-  std::string m_nameFolder;
-  OperationRunner* m_runner;
-  QShortcut* m_helpShortcut = nullptr;
-  std::function<void()> m_onSuccess;
-  bool m_busy = false;
-  bool m_closePending = false;
 
- signals:
-  // The outcome of a split, a join or a check has been shown and the window is
-  // usable again (or closing).
-  void operationEnded();
+  std::unique_ptr<frontend::WindowModel> m_model;
+  std::unique_ptr<AboutWindow> m_aboutWindow;
+  std::unique_ptr<SegmentSizeDialog> m_segmentSizeDialog;
 };
-
-// The main window, from its creation until it is destroyed at shut-down.
-extern MainWindow* mainWindow;
-
-// The address the link label opens; set by the branding, released at shut-down.
-extern std::string LinkURL;
-
-// The module's shut-down step: releases LinkURL.
-void releaseLinkUrl();
 
 }  // namespace ui

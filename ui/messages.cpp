@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "platform/error.h"
+#include "frontend/display_text.h"
 #include "ui/application.h"
 
 namespace ui {
@@ -72,9 +72,23 @@ void showMessageBox(const QString& caption, const QString& text, QMessageBox::Ic
   runBox(caption, text, icon, details, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-bool askYesNo(const std::string& text) {
-  return runBox(QStringLiteral("Confirm"), displayText(text), QMessageBox::Question, QString(),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+bool showMessage(const frontend::Message& message) {
+  using Kind = frontend::Message::Kind;
+  switch (message.kind) {
+    case Kind::Question:
+      return runBox(fromBytes(message.caption), displayText(message.text), QMessageBox::Question,
+                    displayText(message.details), QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::No) == QMessageBox::Yes;
+    case Kind::Information:
+      showMessageBox(fromBytes(message.caption), displayText(message.text),
+                     QMessageBox::Information, displayText(message.details));
+      return false;
+    case Kind::Error:
+      break;
+  }
+  showMessageBox(fromBytes(message.caption), displayText(message.text), QMessageBox::Critical,
+                 displayText(message.details));
+  return false;
 }
 
 void showErrorMessage(const std::string& text, const std::string& details) {
@@ -82,18 +96,12 @@ void showErrorMessage(const std::string& text, const std::string& details) {
                  displayText(details));
 }
 
-void showInfoMessage(const std::string& text) {
-  showMessageBox(QStringLiteral("Information"), displayText(text), QMessageBox::Information);
-}
-
 namespace {
 
 void reportError(const std::string& message) noexcept {
   try {
     const Application* app = Application::instance();
-    const std::string caption = app != nullptr ? app->title() : std::string();
-    showMessageBox(fromBytes(caption), displayText(platform::errorReportText(message)),
-                   QMessageBox::Critical);
+    showMessage(frontend::generalErrorReport(app != nullptr ? app->title() : std::string(), message));
   } catch (...) {
     // Nothing is left to report with; the program goes on.
   }
@@ -111,62 +119,8 @@ void runHandler(const std::function<void()>& handler) noexcept {
   }
 }
 
-namespace {
-
-bool changesDirection(char32_t c) {
-  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069);
-}
-
-// The length of the valid UTF-8 sequence at bytes[at] and its character, or 0.
-std::size_t utf8Sequence(const std::string& bytes, std::size_t at, char32_t& c) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = byte(at);
-  std::size_t length = 0;
-  char32_t min = 0;
-  if (lead < 0x80) {
-    c = lead;
-    return 1;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2, c = lead & 0x1F, min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, c = lead & 0x0F, min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, c = lead & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (at + length > bytes.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (byte(at + i) & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  return length;
-}
-
-}  // namespace
-
 QString displayText(const std::string& bytes) {
-  QString shown;
-  shown.reserve(static_cast<qsizetype>(bytes.size()));
-  for (std::size_t at = 0; at < bytes.size();) {
-    char32_t c = 0;
-    const std::size_t length = utf8Sequence(bytes, at, c);
-    if (length == 0) {
-      shown += QString::asprintf("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(bytes[at])));
-      ++at;
-      continue;
-    }
-    if (changesDirection(c)) {
-      shown += QString::asprintf("\\u%04X", static_cast<unsigned>(c));
-    } else {
-      const char32_t one[] = {c};
-      shown += QString::fromUcs4(one, 1);
-    }
-    at += length;
-  }
-  return shown;
+  return QString::fromUtf8(frontend::displayText(bytes));
 }
 
 QString fromBytes(const std::string& bytes) {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "frontend/window_model.h"
+
 // Every message box of the program and the general error report.
 namespace ui {
 
@@ -22,26 +24,22 @@ void showMessageBox(const QString& caption, const QString& text, QMessageBox::Ic
                     const QString& details = {});
 inline constexpr int kMessageRunWidth = 360;
 
-// The two kinds of user message: caption "Error" with the error icon, and
-// caption "Information" with the information icon.
+// An error message: caption "Error" with the error icon.
 void showErrorMessage(const std::string& text, const std::string& details = {});
-void showInfoMessage(const std::string& text);
 
-// Asks a question with "Yes" and "No" in a box like the others (caption "Confirm",
-// the question icon), "No" being the default and the escape button: Enter, Esc and
-// the close box all answer no. True for "Yes".
-bool askYesNo(const std::string& text);
+// Shows message in a box as showMessageBox does: an error with the error icon, an
+// information with the information icon, or a question with "Yes" and "No", "No"
+// being the default and the escape button (Enter, Esc and the close box all answer
+// no). True when a question was answered "Yes".
+bool showMessage(const frontend::Message& message);
 
 // Runs an event handler. An exception that escapes it is shown as the general
-// error report (caption: the application title; text: the message, with a full
-// stop where the message lacks one; error icon) and is then forgotten, so the
-// program goes on. Qt must never see an exception leave a slot.
+// error report (frontend::generalErrorReport with the application title) and is
+// then forgotten, so the program goes on. Qt must never see an exception leave a
+// slot.
 void runHandler(const std::function<void()>& handler) noexcept;
 
-// A byte string as the user should read it: UTF-8 as it is, except that a byte that
-// is not part of valid UTF-8 shows as \xE9 and a character that changes the
-// direction of the text around it (U+202E and its kind) as \u202E, so that a name
-// reads the way it is stored and nothing in it reverses what follows.
+// A byte string as the user should read it (frontend::displayText).
 QString displayText(const std::string& bytes);
 
 // Conversions at the Qt boundary. Names and texts are byte strings as the file

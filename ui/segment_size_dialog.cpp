@@ -4,54 +4,57 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <utility>
+
 #include "frontend/layout.h"
+#include "frontend/segment_size.h"
 #include "ui/layout_controls.h"
-#include "ui/main_window.h"
 #include "ui/messages.h"
 #include "ui/spin_edit.h"
 
 namespace ui {
 
-SegmentSizeDialog* segmentSizeDialog = nullptr;
-
-SegmentSizeDialog::SegmentSizeDialog()
-    : FormWindow(Qt::Dialog, clientSize(frontend::segmentSizeDialogLayout())) {
-  segmentSizeDialog = this;
+SegmentSizeDialog::SegmentSizeDialog(std::function<std::int32_t()> shownSize)
+    : FormWindow(Qt::Dialog, clientSize(frontend::segmentSizeDialogLayout())),
+      m_shownSize(std::move(shownSize)) {
+  setObjectName(QStringLiteral("Form3"));
   setWindowIcon(QIcon(QStringLiteral(":/dezevira/dialog.png")));
   // Enter presses the focused button; no button is the dialog's default.
   const LayoutControls controls(this, frontend::segmentSizeDialogLayout());
-  sizeSpin = controls.get<SpinEdit>("SpinEdit1");
-  unitLabel = controls.get<QLabel>("Label1");
-  sizeLabel = controls.get<QLabel>("Label2");
-  okButton = controls.get<QPushButton>("Button1");
-  cancelButton = controls.get<QPushButton>("Button2");
+  m_sizeSpin = controls.get<SpinEdit>("SpinEdit1");
+  m_unitLabel = controls.get<QLabel>("Label1");
+  m_sizeLabel = controls.get<QLabel>("Label2");
+  m_okButton = controls.get<QPushButton>("Button1");
+  m_cancelButton = controls.get<QPushButton>("Button2");
 
-  connect(okButton, &QPushButton::clicked, this,
-          [this] { runHandler([this] { onOkClicked(this); }); });
-  connect(cancelButton, &QPushButton::clicked, this,
+  connect(m_okButton, &QPushButton::clicked, this,
+          [this] { runHandler([this] { onOkClicked(); }); });
+  connect(m_cancelButton, &QPushButton::clicked, this,
           [this] { setModalResult(ModalResult::Cancel); });
 }
 
-SegmentSizeDialog::~SegmentSizeDialog() {
-  if (segmentSizeDialog == this) segmentSizeDialog = nullptr;
+SegmentSizeDialog::~SegmentSizeDialog() = default;
+
+std::optional<std::int32_t> SegmentSizeDialog::choose() {
+  m_chosen.reset();
+  showModal();
+  return std::exchange(m_chosen, std::nullopt);
 }
 
-void SegmentSizeDialog::formShow() { onShow(this); }
+void SegmentSizeDialog::formShow() { onShow(); }
 
-void SegmentSizeDialog::onShow(QObject* /*sender*/) {
-  sizeSpin->setValue(mainWindow->SegmentSizeKB);
-}
+void SegmentSizeDialog::onShow() { m_sizeSpin->setValue(m_shownSize()); }
 
 // A text that is not a whole number from 1 to 1000000000 is refused, and the
 // dialog stays open: storing 1 KB for it would cut a large file into millions of
 // segments at the next split.
-void SegmentSizeDialog::onOkClicked(QObject* /*sender*/) {
-  const std::optional<std::int32_t> size = sizeSpin->validValue();
+void SegmentSizeDialog::onOkClicked() {
+  const std::optional<std::int32_t> size = m_sizeSpin->validValue();
   if (!size) {
-    showErrorMessage(kSegmentSizeRangeText);
+    showErrorMessage(frontend::kSegmentSizeRangeText);
     return;
   }
-  mainWindow->useCustomSize(*size);
+  m_chosen = size;
   close();
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+
 #include "ui/form_window.h"
 
 class QLabel;
@@ -9,35 +13,40 @@ namespace ui {
 
 class SpinEdit;
 
-// The segment-size dialog: shows the main window's SegmentSizeKB, and "OK" makes a
-// new one the main window's custom size. Neither button is a default or cancel
-// button: Enter presses only the button that has the focus, and Esc closes nothing.
+// The segment-size dialog: shows a size in kilobytes and lets the user choose
+// another. Neither button is a default or cancel button: Enter presses only the
+// button that has the focus, and Esc closes nothing. Its controls keep their layout
+// names (SpinEdit1, Button1, ...) as Qt object names.
 class SegmentSizeDialog : public FormWindow {
   Q_OBJECT
 
  public:
-  // Sets segmentSizeDialog to the new window.
-  SegmentSizeDialog();
+  // shownSize gives the size the field shows each time the dialog appears.
+  explicit SegmentSizeDialog(std::function<std::int32_t()> shownSize);
   ~SegmentSizeDialog() override;
 
-  // The controls, in their declared order, each with its layout name as its Qt
-  // object name.
-  SpinEdit* sizeSpin;
-  QLabel* unitLabel;
-  QLabel* sizeLabel;
-  QPushButton* okButton;
-  QPushButton* cancelButton;
+  // Shows the dialog modally. The size "OK" took; nothing when "Cancel" or the close
+  // box ended it.
+  std::optional<std::int32_t> choose();
 
-  // Runs each time the dialog is about to appear: loads the main window's SegmentSizeKB.
-  void onShow(QObject* sender);
-  // "OK": makes the spin edit's value the main window's custom size (useCustomSize),
-  // then closes.
-  void onOkClicked(QObject* sender);
+  // Runs each time the dialog is about to appear: loads the size to show.
+  void onShow();
+  // "OK": takes a valid size and closes; refuses any other text in a box and stays.
+  void onOkClicked();
 
  protected:
   void formShow() override;
-};
 
-extern SegmentSizeDialog* segmentSizeDialog;
+ private:
+  // The controls, in their declared order.
+  SpinEdit* m_sizeSpin;
+  QLabel* m_unitLabel;
+  QLabel* m_sizeLabel;
+  QPushButton* m_okButton;
+  QPushButton* m_cancelButton;
+
+  std::function<std::int32_t()> m_shownSize;
+  std::optional<std::int32_t> m_chosen;
+};
 
 }  // namespace ui

@@ -12,33 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "splitset/int_conversion.h"
 
 namespace ui {
 
 namespace {
 
 constexpr int kButtonWidth = 15;
-
-// The text as a whole decimal number in the signed 32-bit range, with an optional
-// sign before the digits, or nothing: a number below the range still reads as one,
-// so that the window can refuse it.
-std::optional<std::int32_t> signedWholeNumber(const QString& text) {
-  const std::string bytes = text.toStdString();
-  std::string_view digits = bytes;
-  const bool negative = digits.starts_with('-');
-  if (negative || digits.starts_with('+')) digits.remove_prefix(1);
-  constexpr auto kMaxMagnitude = std::uint64_t{std::numeric_limits<std::int32_t>::max()};
-  const std::optional<std::uint64_t> magnitude =
-      splitset::decimalValue(digits, negative ? kMaxMagnitude + 1 : kMaxMagnitude);
-  if (!magnitude) return std::nullopt;
-  const auto value = static_cast<std::int64_t>(*magnitude);
-  return static_cast<std::int32_t>(negative ? -value : value);
-}
-
-std::int64_t clampToRange(std::int64_t v) {
-  return std::clamp<std::int64_t>(v, SpinEdit::kMinValue, SpinEdit::kMaxValue);
-}
 
 // A character that typing may put into the text.
 bool isTypedCharacter(QChar c) {
@@ -74,18 +53,13 @@ SpinEdit::SpinEdit(QWidget* parent)
   setValue(kMinValue);
 }
 
-std::int32_t SpinEdit::value() const {
-  const std::optional<std::int32_t> v = signedWholeNumber(text());
-  return v && *v >= kMinValue ? *v : kMinValue;
-}
+std::int32_t SpinEdit::value() const { return frontend::segmentSizeOrMinimum(text().toStdString()); }
 
 std::optional<std::int32_t> SpinEdit::validValue() const {
-  const std::optional<std::int32_t> v = signedWholeNumber(text());
-  if (v && *v >= kMinValue && *v <= kMaxValue) return v;
-  return std::nullopt;
+  return frontend::segmentSizeFromText(text().toStdString());
 }
 
-void SpinEdit::setValue(std::int64_t value) { setText(QString::number(clampToRange(value))); }
+void SpinEdit::setValue(std::int64_t value) { setText(QString::number(frontend::clampSegmentSize(value))); }
 
 void SpinEdit::stepBy(int delta) { setValue(std::int64_t{value()} + delta); }
 
@@ -127,7 +101,7 @@ void SpinEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void SpinEdit::focusOutEvent(QFocusEvent* event) {
-  if (const auto v = signedWholeNumber(text()); v && *v > kMaxValue) setValue(*v);
+  if (const auto v = frontend::wholeNumber(text().toStdString()); v && *v > kMaxValue) setValue(*v);
   QLineEdit::focusOutEvent(event);
 }
 

@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "frontend/segment_size.h"
+
 class QToolButton;
 
 namespace ui {
-
-// What a window says when "Go !" or "OK" meets a custom size that is not one.
-inline constexpr const char* kSegmentSizeRangeText =
-    "The segment size must be a whole number of kilobytes from 1 to 1000000000.";
 
 // A whole-number edit with up and down buttons, for a count of kilobytes.
 //
@@ -32,8 +30,8 @@ class SpinEdit : public QLineEdit {
   Q_OBJECT
 
  public:
-  static constexpr std::int32_t kMinValue = 1;
-  static constexpr std::int32_t kMaxValue = 1'000'000'000;
+  static constexpr std::int32_t kMinValue = frontend::kMinSegmentSizeKB;
+  static constexpr std::int32_t kMaxValue = frontend::kMaxSegmentSizeKB;
 
   explicit SpinEdit(QWidget* parent = nullptr);
 

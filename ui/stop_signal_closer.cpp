@@ -4,12 +4,12 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/main_window.h"
 
 namespace ui {
 
-StopSignalCloser::StopSignalCloser()
-    : m_signals{platform::StopSignal::Terminate, platform::StopSignal::HangUp} {
+StopSignalCloser::StopSignalCloser(QWidget& mainWindow)
+    : m_mainWindow(mainWindow),
+      m_signals{platform::StopSignal::Terminate, platform::StopSignal::HangUp} {
   // Told on the watcher's thread; the windows are closed on their own.
   m_signals.onSignal([this](platform::StopSignal) {
     QMetaObject::invokeMethod(this, &StopSignalCloser::closeEverything, Qt::QueuedConnection);
@@ -29,7 +29,7 @@ void StopSignalCloser::closeEverything() {
     if (!modal.isNull() && modal->isVisible()) break;
   }
   // While an operation runs, this waits for its end, which the signal brings soon.
-  if (mainWindow != nullptr) mainWindow->close();
+  m_mainWindow.close();
 }
 
 }  // namespace ui

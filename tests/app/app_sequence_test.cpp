@@ -65,26 +65,25 @@ TEST(AppSequenceTest, StartsAndEndsInOrder) {
   Steps steps;
   bool checked = false;
   const int code = runProgram(steps, [&] {
-    ui::MainWindow* f = ui::mainWindow;
+    ui::MainWindow* f = guitest::findMainWindow();
     ASSERT_NE(f, nullptr);
-    ASSERT_NE(ui::aboutWindow, nullptr);
-    ASSERT_NE(ui::segmentSizeDialog, nullptr);
+    ASSERT_NE(guitest::findWindow("Form2"), nullptr);
+    ASSERT_NE(guitest::findWindow("Form3"), nullptr);
     EXPECT_TRUE(f->isVisible());
-    EXPECT_FALSE(ui::aboutWindow->isVisible());
-    EXPECT_FALSE(ui::segmentSizeDialog->isVisible());
+    EXPECT_FALSE(guitest::findWindow("Form2")->isVisible());
+    EXPECT_FALSE(guitest::findWindow("Form3")->isVisible());
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Dado Dezevira"));
     EXPECT_EQ(ui::Application::instance()->title(), "Dado Dezevira");
-    EXPECT_EQ(f->SegmentSizeKB, 1400);
+    EXPECT_EQ(f->model().SegmentSizeKB(), 1400);
     checked = true;
-    guitest::click(f->closeButton);
+    guitest::click(guitest::MainWindowControls(*f).closeButton);
   });
   EXPECT_TRUE(checked);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(steps, kFullRun);
-  EXPECT_EQ(ui::mainWindow, nullptr);
-  EXPECT_EQ(ui::aboutWindow, nullptr);
-  EXPECT_EQ(ui::segmentSizeDialog, nullptr);
-  EXPECT_TRUE(ui::LinkURL.empty());
+  EXPECT_EQ(guitest::findWindow("Form1"), nullptr);
+  EXPECT_EQ(guitest::findWindow("Form2"), nullptr);
+  EXPECT_EQ(guitest::findWindow("Form3"), nullptr);
 }
 
 TEST(AppSequenceTest, EveryWayOfClosingTheMainWindowEndsWithZero) {
@@ -92,16 +91,18 @@ TEST(AppSequenceTest, EveryWayOfClosingTheMainWindowEndsWithZero) {
     const char* name;
     std::function<void(ui::MainWindow*)> close;
   } cases[] = {
-      {"Close button", [](ui::MainWindow* f) { guitest::click(f->closeButton); }},
+      {"Close button",
+       [](ui::MainWindow* f) { guitest::click(guitest::MainWindowControls(*f).closeButton); }},
       {"title-bar close box or system menu", [](ui::MainWindow* f) { f->windowHandle()->close(); }},
       {"keyboard on Close", [](ui::MainWindow* f) {
-         f->closeButton->setFocus(Qt::TabFocusReason);
-         QTest::keyClick(f->closeButton, Qt::Key_Space);
+         QPushButton* close = guitest::MainWindowControls(*f).closeButton;
+         close->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(close, Qt::Key_Space);
        }},
   };
   for (const auto& c : cases) {
     Steps steps;
-    const int code = runProgram(steps, [&] { c.close(ui::mainWindow); }, [] {}, [] {});
+    const int code = runProgram(steps, [&] { c.close(guitest::findMainWindow()); }, [] {}, [] {});
     EXPECT_EQ(code, 0) << c.name;
     EXPECT_EQ(steps, kFullRun) << c.name;
   }
@@ -120,17 +121,18 @@ TEST(AppSequenceTest, RelativeNamesAreTakenFromTheFolderStartedIn) {
   const int code = runProgram(
       steps,
       [&boxes] {
-        ui::MainWindow* f = ui::mainWindow;
-        guitest::click(f->customSizeCheck);
-        f->customSizeSpin->setText(QStringLiteral("1"));
-        f->fileNameEdit->setText(QStringLiteral("typed.bin"));
+        ui::MainWindow* f = guitest::findMainWindow();
+        const guitest::MainWindowControls form(*f);
+        guitest::click(form.customSizeCheck);
+        form.customSizeSpin->setText(QStringLiteral("1"));
+        form.fileNameEdit->setText(QStringLiteral("typed.bin"));
         {
           guitest::ModalAnswerer answerer;
-          guitest::click(f->goButton);
+          guitest::click(form.goButton);
           EXPECT_TRUE(QTest::qWaitFor([f] { return !f->isBusy(); }, 50'000));
           boxes = answerer.boxes;
         }
-        guitest::click(f->closeButton);
+        guitest::click(form.closeButton);
       },
       [] { platform::setCurrentDirectory("/"); }, [] {});
   ASSERT_TRUE(platform::setCurrentDirectory(previous));
@@ -157,7 +159,7 @@ TEST(AppSequenceTest, SigtermAndSighupCloseTheWindowsAndEndWithTheirStatus) {
       {"idle", [](int number) { std::raise(number); }},
       {"with the segment-size dialog up", [](int number) {
          QTimer::singleShot(0, [number] { std::raise(number); });
-         ui::mainWindow->onSegmentSizeChosen(ui::mainWindow);
+         guitest::findMainWindow()->onSegmentSizeChosen();
        }},
   };
   for (const auto& s : stopSignals) {
@@ -178,7 +180,9 @@ TEST(AppSequenceTest, SigtermAndSighupCloseTheWindowsAndEndWithTheirStatus) {
 TEST(AppSequenceTest, RunsWithoutItsStopSignalWatch) {
   const platform::StopSignals taken{platform::StopSignal::Terminate};
   Steps steps;
-  const int code = runProgram(steps, [] { guitest::click(ui::mainWindow->closeButton); });
+  const int code = runProgram(steps, [] {
+    guitest::click(guitest::MainWindowControls(*guitest::findMainWindow()).closeButton);
+  });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(steps, kFullRun);
 }
@@ -193,13 +197,13 @@ TEST(AppSequenceTest, ClosingTheOtherWindowsDoesNotEndTheProgram) {
         {
           guitest::ModalAnswerer answerer;
           answerer.onModal = [](QWidget* modal) { modal->windowHandle()->close(); };
-          ui::mainWindow->onSegmentSizeChosen(ui::mainWindow);
-          ui::mainWindow->onAboutChosen(ui::mainWindow);
+          guitest::findMainWindow()->onSegmentSizeChosen();
+          guitest::findMainWindow()->onAboutChosen();
         }
         // Give a quit, had one been asked for, the chance to end the loop first.
         QTimer::singleShot(50, [&] {
           runningAfterThem = !ui::Application::instance()->quitRequested();
-          ui::mainWindow->windowHandle()->close();
+          guitest::findMainWindow()->windowHandle()->close();
         });
       },
       [] {}, [] {});
@@ -216,7 +220,11 @@ TEST(AppSequenceTest, QuitAskedDuringStartUpEndsRightAfterTheWindowShows) {
   bool shown = false;
   std::chrono::milliseconds waited{};
   const int code = runProgram(
-      steps, [&] { shown = ui::mainWindow != nullptr && ui::mainWindow->isVisible(); },
+      steps,
+      [&] {
+        const ui::MainWindow* f = guitest::findMainWindow();
+        shown = f != nullptr && f->isVisible();
+      },
       [&] {
         QTimer::singleShot(0, [&] { pumped = true; });
         exemod::systemStartupEnvironment().quitRequest();
@@ -258,7 +266,7 @@ TEST(AppSequenceTest, StartUpErrorEndsBeforeAnyWindow) {
   EXPECT_EQ(answerer->boxes[0].icon, QMessageBox::Critical);
   EXPECT_NE(err.find("Cannot create file \"/media/cd/dezevira\". Access denied."), std::string::npos)
       << err;
-  EXPECT_EQ(ui::mainWindow, nullptr);
+  EXPECT_EQ(guitest::findMainWindow(), nullptr);
 }
 
 // dezevira FILE: the window starts with FILE's exact bytes in its field and the
@@ -290,10 +298,11 @@ TEST(AppSequenceTest, AFileArgumentFillsTheWindowAndChoosesTheMode) {
     const int code = runProgram(
         steps,
         [&] {
-          EXPECT_EQ(ui::mainWindow->fileNameBytes(), c.field);
-          EXPECT_EQ(ui::mainWindow->modeGroup->itemIndex(), c.mode);
+          ui::MainWindow* f = guitest::findMainWindow();
+          EXPECT_EQ(f->fileNameBytes(), c.field);
+          EXPECT_EQ(guitest::MainWindowControls(*f).modeGroup->itemIndex(), c.mode);
           checked = true;
-          guitest::click(ui::mainWindow->closeButton);
+          guitest::click(guitest::MainWindowControls(*f).closeButton);
         },
         [] { platform::setCurrentDirectory("/"); }, [] {}, c.words);
     platform::setCurrentDirectory(here);

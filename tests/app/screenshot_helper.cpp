@@ -34,6 +34,20 @@
 
 namespace {
 
+// The program's main window.
+ui::MainWindow* mainWindow() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (auto* main = qobject_cast<ui::MainWindow*>(window)) return main;
+  }
+  return nullptr;
+}
+
+// The main window's control whose layout name is name.
+template <typename T>
+T* control(const char* name) {
+  return mainWindow()->findChild<T*>(QLatin1String(name));
+}
+
 // Once a message box is up, saves the whole screen to path (unless it is empty),
 // then closes the box.
 void saveScreenWithBox(const QString& path, bool& saved) {
@@ -46,7 +60,7 @@ void saveScreenWithBox(const QString& path, bool& saved) {
     poll->deleteLater();
     QTimer::singleShot(300, box, [box, path, &saved] {
       // The part of the screen that holds the main window and the box.
-      const QRect area = ui::mainWindow->frameGeometry().united(box->frameGeometry()).adjusted(-8, -8, 8, 8);
+      const QRect area = mainWindow()->frameGeometry().united(box->frameGeometry()).adjusted(-8, -8, 8, 8);
       if (!path.isEmpty()) {
         saved = QApplication::primaryScreen()
                     ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
@@ -96,9 +110,9 @@ QPalette darkPalette() {
 void runToTheEnd(const std::function<void()>& go) {
   QEventLoop loop;
   const QMetaObject::Connection ended =
-      QObject::connect(ui::mainWindow, &ui::MainWindow::operationEnded, &loop, &QEventLoop::quit);
+      QObject::connect(mainWindow(), &ui::MainWindow::operationEnded, &loop, &QEventLoop::quit);
   go();
-  if (ui::mainWindow->isBusy()) loop.exec();
+  if (mainWindow()->isBusy()) loop.exec();
   QObject::disconnect(ended);
 }
 
@@ -122,19 +136,20 @@ int main(int argc, char** argv) {
         saved = window->grab().save(out + QLatin1Char('/') + QLatin1String(name)) && saved;
         window->hide();
       };
-      saved = ui::mainWindow->grab().save(out + QStringLiteral("/main-window.png")) && saved;
+      ui::MainWindow* window = mainWindow();
+      saved = window->grab().save(out + QStringLiteral("/main-window.png")) && saved;
       {
         // The same window under a dark desktop theme.
         const QPalette light = QApplication::palette();
         QApplication::setPalette(darkPalette());
         QCoreApplication::processEvents();  // the windows take the new palette
-        ui::mainWindow->repaint();
-        saved = ui::mainWindow->grab().save(out + QStringLiteral("/main-window-dark.png")) && saved;
+        window->repaint();
+        saved = window->grab().save(out + QStringLiteral("/main-window-dark.png")) && saved;
         QApplication::setPalette(light);
         QCoreApplication::processEvents();
       }
-      save(ui::aboutWindow, "about-window.png");
-      save(ui::segmentSizeDialog, "segment-size-dialog.png");
+      save(&window->aboutWindow(), "about-window.png");
+      save(&window->segmentSizeDialog(), "segment-size-dialog.png");
 
       // A set whose second segment was damaged on the way: the join through the
       // window, then "Verify Set..." on it.
@@ -144,23 +159,25 @@ int main(int argc, char** argv) {
       saved = file.open(QIODevice::WriteOnly) && saved;
       for (int i = 0; i < 5000; ++i) file.putChar(static_cast<char>(i * 7));
       file.close();
-      ui::mainWindow->customSizeCheck->setChecked(true);
-      ui::mainWindow->customSizeSpin->setText(QStringLiteral("1"));
-      ui::mainWindow->fileNameEdit->setText(source);
+      auto* goButton = control<QPushButton>("Button1");
+      auto* fileNameEdit = control<QLineEdit>("Edit1");
+      control<QCheckBox>("CheckBox1")->setChecked(true);
+      control<ui::SpinEdit>("SpinEdit1")->setText(QStringLiteral("1"));
+      fileNameEdit->setText(source);
       saveScreenWithBox(QString(), saved);  // "Done!!"
-      runToTheEnd([] { ui::mainWindow->goButton->click(); });
+      runToTheEnd([goButton] { goButton->click(); });
       QFile segment(source + QStringLiteral(".2.fss"));
       saved = segment.open(QIODevice::ReadWrite) && segment.seek(100) && segment.putChar('!') && saved;
       segment.close();
-      ui::mainWindow->modeGroup->setItemIndex(1);
-      ui::mainWindow->fileNameEdit->setText(source + QStringLiteral(".fsm"));
+      control<ui::RadioGroup>("RadioGroup1")->setItemIndex(1);
+      fileNameEdit->setText(source + QStringLiteral(".fsm"));
       saveScreenWithBox(out + QStringLiteral("/damaged-join.png"), saved);
-      runToTheEnd([] { ui::mainWindow->goButton->click(); });
+      runToTheEnd([goButton] { goButton->click(); });
       saveScreenWithBox(out + QStringLiteral("/verify-set.png"), saved);
-      runToTheEnd([&source] {
-        ui::mainWindow->startVerify(QFile::encodeName(source + QStringLiteral(".fsm")).toStdString());
+      runToTheEnd([window, &source] {
+        window->startVerify(QFile::encodeName(source + QStringLiteral(".fsm")).toStdString());
       });
-      ui::mainWindow->close();
+      window->close();
     });
   };
   const int code = app::runProgram(1, argv, hooks);

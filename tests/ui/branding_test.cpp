@@ -97,7 +97,6 @@ class BrandedWindowTest : public ::testing::Test {
 
   void TearDown() override {
     m_form.reset();
-    ui::releaseLinkUrl();
     exemod::setProgramFile("");
     ui::Application::instance()->setTitle(kBuiltInTitle);
   }
@@ -117,14 +116,12 @@ class BrandedWindowTest : public ::testing::Test {
            exemod::endMarker(exemod::kBannerTag);
   }
 
-  // Writes a program file carrying trailer, makes it the module's program file
-  // (which drops any program image loaded before) and clears what an earlier
-  // window left.
+  // Writes a program file carrying trailer and makes it the module's program file
+  // (which drops any program image loaded before).
   void useTrailer(const std::string& trailer) {
     const QString path = m_dir.filePath(QStringLiteral("dezevira"));
     ASSERT_TRUE(writeWholeFile(path, programWith(trailer)));
     exemod::setProgramFile(path.toStdString());
-    ui::releaseLinkUrl();
   }
 
   // The main window created as the program creates it: the built-in title is set
@@ -134,6 +131,7 @@ class BrandedWindowTest : public ::testing::Test {
     m_form.reset();
     ui::Application::instance()->setTitle(kBuiltInTitle);
     m_form = std::make_unique<ui::MainWindow>();
+    m_controls = guitest::MainWindowControls(*m_form);
     m_form->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
   }
@@ -146,6 +144,7 @@ class BrandedWindowTest : public ::testing::Test {
   std::uint64_t m_programEnd = 0;
   std::string m_jpeg;
   std::unique_ptr<ui::MainWindow> m_form;
+  guitest::MainWindowControls m_controls;
 };
 
 TEST_F(BrandedWindowTest, TrailerBrandsTheWindow) {
@@ -225,12 +224,12 @@ TEST_F(BrandedWindowTest, TrailerBrandsTheWindow) {
 
     EXPECT_EQ(ui::Application::instance()->title(), c.title);
     EXPECT_EQ(m_form->windowHandle()->title(), QString::fromUtf8(c.title));
-    EXPECT_EQ(m_form->linkLabel->text(), QString::fromUtf8(c.linkCaption));
-    EXPECT_EQ(m_form->linkLabel->textFormat(), Qt::PlainText);
-    EXPECT_EQ(ui::LinkURL, c.linkUrl);
-    EXPECT_EQ(m_form->SegmentSizeKB, 1400);
+    EXPECT_EQ(m_controls.linkLabel->text(), QString::fromUtf8(c.linkCaption));
+    EXPECT_EQ(m_controls.linkLabel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(m_form->model().linkUrl(), c.linkUrl);
+    EXPECT_EQ(m_form->model().SegmentSizeKB(), 1400);
 
-    const QImage& shown = m_form->bannerView->image();
+    const QImage& shown = m_controls.bannerView->image();
     if (!c.bannerSize.isValid()) {
       EXPECT_TRUE(shown.isNull());
       continue;
@@ -245,7 +244,7 @@ TEST_F(BrandedWindowTest, TrailerBrandsTheWindow) {
     EXPECT_TRUE(isBluish(shown.pixel(kBannerWidth - 4, lastRow)))
         << QColor(shown.pixel(kBannerWidth - 4, lastRow)).name().toStdString();
     // And it is drawn stretched over the banner's area.
-    const QImage drawn = m_form->bannerView->grab().toImage();
+    const QImage drawn = m_controls.bannerView->grab().toImage();
     EXPECT_TRUE(isReddish(drawn.pixel(10, drawn.height() / 2)));
     EXPECT_TRUE(isBluish(drawn.pixel(drawn.width() - 10, drawn.height() / 2)));
   }
@@ -259,14 +258,14 @@ TEST_F(BrandedWindowTest, WindowWorksAfterABannerError) {
   createWindow();
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(answerer.boxes.size(), 1u);
-  EXPECT_EQ(ui::mainWindow, m_form.get());
+  EXPECT_EQ(guitest::findMainWindow(), m_form.get());
 
   // "Go !" without a file name still gives its message.
-  m_form->fileNameEdit->clear();
-  guitest::click(m_form->goButton);
+  m_controls.fileNameEdit->clear();
+  guitest::click(m_controls.goButton);
   ASSERT_EQ(answerer.boxes.size(), 2u);
   EXPECT_EQ(answerer.boxes[1].text, QStringLiteral("No File Selected!"));
-  guitest::click(m_form->closeButton);
+  guitest::click(m_controls.closeButton);
   EXPECT_FALSE(m_form->isVisible());
 }
 
@@ -302,7 +301,7 @@ class LinkClickTest : public BrandedWindowTest {
   // when it returns.
   std::optional<std::string> clickAndRecord() {
     QFile::remove(m_record);
-    guitest::click(m_form->linkLabel);
+    guitest::click(m_controls.linkLabel);
     for (int i = 0; i < 500 && !QFile::exists(m_record); ++i) QTest::qWait(10);
     EXPECT_TRUE(m_processes.waitAll(5000)) << "the opener did not end";
     if (!QFile::exists(m_record)) return std::nullopt;
@@ -336,7 +335,7 @@ TEST_F(LinkClickTest, OpenerGetsLinkUrlAsItsOnlyArgument) {
     createWindow();
     ASSERT_FALSE(HasFatalFailure());
     QFile::remove(m_record);
-    guitest::click(m_form->linkLabel);
+    guitest::click(m_controls.linkLabel);
     QTest::qWait(200);
     EXPECT_TRUE(m_processes.waitAll(5000));
     EXPECT_FALSE(QFile::exists(m_record));
@@ -366,7 +365,7 @@ TEST_F(LinkClickTest, OpenerThatCannotStartIsNotReported) {
   guitest::ModalAnswerer answerer;
   createWindow();
   ASSERT_FALSE(HasFatalFailure());
-  guitest::click(m_form->linkLabel);
+  guitest::click(m_controls.linkLabel);
   QTest::qWait(100);
   EXPECT_TRUE(m_processes.waitAll(5000));
   EXPECT_TRUE(answerer.boxes.empty());

@@ -90,8 +90,8 @@ TEST_F(EventGapTest, TheWindowAnswersDuringASplitAndAJoinOfGigabyteSegments) {
   for (const char* name : {"big.bin.1.fss", "big.bin.2.fss"}) {
     ASSERT_TRUE(makeCold(dir.filePath(QString::fromLatin1(name))));
   }
-  guitest::click(mainWindow->modeGroup->button(1));
-  mainWindow->fileNameEdit->setText(dir.filePath(QStringLiteral("big.bin.fsm")));
+  guitest::click(form.modeGroup->button(1));
+  form.fileNameEdit->setText(dir.filePath(QStringLiteral("big.bin.fsm")));
   const std::int64_t joinGap = longestGapDuringGo(boxes);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, QStringLiteral("Complete!"));

@@ -1,8 +1,15 @@
 #include "gui_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolButton>
 #include <QCompleter>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -16,7 +23,73 @@
 
 #include <algorithm>
 
+#include "ui/about_window.h"
+#include "ui/main_window.h"
+#include "ui/segment_size_dialog.h"
+#include "ui/spin_edit.h"
+#include "ui/widgets.h"
+
 namespace guitest {
+
+namespace {
+
+// window's child of type T named name; the test fails when there is none.
+template <typename T>
+T* control(const QWidget& window, const char* name) {
+  T* found = window.findChild<T*>(QLatin1String(name));
+  EXPECT_NE(found, nullptr) << window.objectName().toStdString() << " has no control " << name;
+  return found;
+}
+
+}  // namespace
+
+MainWindowControls::MainWindowControls(const ui::MainWindow& w)
+    : modeGroup(control<ui::RadioGroup>(w, "RadioGroup1")),
+      fileNameEdit(control<QLineEdit>(w, "Edit1")),
+      fileNameLabel(control<QLabel>(w, "Label1")),
+      browseButton(control<QToolButton>(w, "SpeedButton1")),
+      goButton(control<QPushButton>(w, "Button1")),
+      progressBar(control<QProgressBar>(w, "ProgressBar1")),
+      closeButton(control<QPushButton>(w, "Button2")),
+      segmentSizeGroup(control<QGroupBox>(w, "GroupBox1")),
+      predefinedSizeCombo(control<ui::CompletingComboBox>(w, "ComboBox1")),
+      predefinedLabel(control<QLabel>(w, "Label2")),
+      customSizeCheck(control<QCheckBox>(w, "CheckBox1")),
+      customSizeLabel(control<QLabel>(w, "Label3")),
+      customSizeSpin(control<ui::SpinEdit>(w, "SpinEdit1")),
+      customSizeUnitLabel(control<QLabel>(w, "Label4")),
+      linkLabel(control<ui::ClickableLabel>(w, "lblTextLink")),
+      bannerView(control<ui::ImageView>(w, "imgSBIMG")) {}
+
+AboutWindowControls::AboutWindowControls(const ui::AboutWindow& w)
+    : picturePanel(control<ui::BevelPanel>(w, "Panel1")),
+      pictureLabel(control<QLabel>(w, "Image1")),
+      titleLabel(control<QLabel>(w, "Label1")),
+      yearLabel(control<QLabel>(w, "Label2")),
+      taglineLabel(control<QLabel>(w, "Label3")),
+      closeButton(control<QPushButton>(w, "Button1")),
+      authorsLabel(control<QLabel>(w, "Label4")) {}
+
+SegmentSizeDialogControls::SegmentSizeDialogControls(const ui::SegmentSizeDialog& w)
+    : sizeSpin(control<ui::SpinEdit>(w, "SpinEdit1")),
+      unitLabel(control<QLabel>(w, "Label1")),
+      sizeLabel(control<QLabel>(w, "Label2")),
+      okButton(control<QPushButton>(w, "Button1")),
+      cancelButton(control<QPushButton>(w, "Button2")) {}
+
+QFileDialog* openDialog(const ui::MainWindow& window) {
+  return window.findChild<QFileDialog*>(QStringLiteral("OpenDialog1"));
+}
+
+QWidget* findWindow(const char* objectName) {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->objectName() == QLatin1String(objectName)) return window;
+  }
+  return nullptr;
+}
+
+ui::MainWindow* findMainWindow() { return qobject_cast<ui::MainWindow*>(findWindow("Form1")); }
+
 
 ModalAnswerer::ModalAnswerer() {
   m_timer.setInterval(10);

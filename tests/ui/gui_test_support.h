@@ -12,8 +12,84 @@
 #include <ostream>
 #include <vector>
 
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+
+namespace ui {
+class AboutWindow;
+class BevelPanel;
+class ClickableLabel;
+class CompletingComboBox;
+class ImageView;
+class MainWindow;
+class RadioGroup;
+class SegmentSizeDialog;
+class SpinEdit;
+}  // namespace ui
+
 // Helpers for tests that drive the real windows.
 namespace guitest {
+
+// The controls of the three windows, found by their layout names (Qt object names)
+// as the windows give them; a control that is not there fails the test.
+struct MainWindowControls {
+  MainWindowControls() = default;
+  explicit MainWindowControls(const ui::MainWindow& window);
+
+  ui::RadioGroup* modeGroup = nullptr;
+  QLineEdit* fileNameEdit = nullptr;
+  QLabel* fileNameLabel = nullptr;
+  QToolButton* browseButton = nullptr;
+  QPushButton* goButton = nullptr;
+  QProgressBar* progressBar = nullptr;
+  QPushButton* closeButton = nullptr;
+  QGroupBox* segmentSizeGroup = nullptr;
+  ui::CompletingComboBox* predefinedSizeCombo = nullptr;
+  QLabel* predefinedLabel = nullptr;
+  QCheckBox* customSizeCheck = nullptr;
+  QLabel* customSizeLabel = nullptr;
+  ui::SpinEdit* customSizeSpin = nullptr;
+  QLabel* customSizeUnitLabel = nullptr;
+  ui::ClickableLabel* linkLabel = nullptr;
+  ui::ImageView* bannerView = nullptr;
+};
+
+struct AboutWindowControls {
+  AboutWindowControls() = default;
+  explicit AboutWindowControls(const ui::AboutWindow& window);
+
+  ui::BevelPanel* picturePanel = nullptr;
+  QLabel* pictureLabel = nullptr;
+  QLabel* titleLabel = nullptr;
+  QLabel* yearLabel = nullptr;
+  QLabel* taglineLabel = nullptr;
+  QPushButton* closeButton = nullptr;
+  QLabel* authorsLabel = nullptr;
+};
+
+struct SegmentSizeDialogControls {
+  SegmentSizeDialogControls() = default;
+  explicit SegmentSizeDialogControls(const ui::SegmentSizeDialog& window);
+
+  ui::SpinEdit* sizeSpin = nullptr;
+  QLabel* unitLabel = nullptr;
+  QLabel* sizeLabel = nullptr;
+  QPushButton* okButton = nullptr;
+  QPushButton* cancelButton = nullptr;
+};
+
+// The main window's file dialog ("OpenDialog1"), null before its first use.
+QFileDialog* openDialog(const ui::MainWindow& window);
+
+// The top-level window with this object name ("Form1", "Form2", "Form3"), null when
+// there is none; the program's main window is "Form1".
+QWidget* findWindow(const char* objectName);
+ui::MainWindow* findMainWindow();
 
 // A message box as the user saw it.
 struct SeenBox {

@@ -76,39 +76,51 @@ TEST_F(KeysTest, AltLettersAndCtrlQReachTheirControls) {
   const struct {
     const char* name;
     QKeyCombination keys;
-    std::function<void(ui::MainWindow&)> before;
-    std::function<bool(ui::MainWindow&, const ModalAnswerer&, bool dialogSeen)> done;
+    std::function<void(const guitest::MainWindowControls&)> before;
+    std::function<bool(ui::MainWindow&, const guitest::MainWindowControls&, const ModalAnswerer&,
+                       bool dialogSeen)>
+        done;
   } cases[] = {
-      {"Alt+J joins", Qt::ALT | Qt::Key_J, [](ui::MainWindow&) {},
-       [](ui::MainWindow& w, const ModalAnswerer&, bool) { return w.modeGroup->itemIndex() == 1; }},
-      {"Alt+S splits", Qt::ALT | Qt::Key_S, [](ui::MainWindow& w) { w.modeGroup->setItemIndex(1); },
-       [](ui::MainWindow& w, const ModalAnswerer&, bool) { return w.modeGroup->itemIndex() == 0; }},
-      {"Alt+C ticks the custom size", Qt::ALT | Qt::Key_C, [](ui::MainWindow&) {},
-       [](ui::MainWindow& w, const ModalAnswerer&, bool) {
+      {"Alt+J joins", Qt::ALT | Qt::Key_J, [](const guitest::MainWindowControls&) {},
+       [](ui::MainWindow&, const guitest::MainWindowControls& w, const ModalAnswerer&, bool) {
+         return w.modeGroup->itemIndex() == 1;
+       }},
+      {"Alt+S splits", Qt::ALT | Qt::Key_S,
+       [](const guitest::MainWindowControls& w) { w.modeGroup->setItemIndex(1); },
+       [](ui::MainWindow&, const guitest::MainWindowControls& w, const ModalAnswerer&, bool) {
+         return w.modeGroup->itemIndex() == 0;
+       }},
+      {"Alt+C ticks the custom size", Qt::ALT | Qt::Key_C, [](const guitest::MainWindowControls&) {},
+       [](ui::MainWindow&, const guitest::MainWindowControls& w, const ModalAnswerer&, bool) {
          return w.customSizeCheck->isChecked() && w.customSizeSpin->isEnabled();
        }},
-      {"Alt+G presses Go !", Qt::ALT | Qt::Key_G, [](ui::MainWindow&) {},
-       [](ui::MainWindow&, const ModalAnswerer& a, bool) {
+      {"Alt+G presses Go !", Qt::ALT | Qt::Key_G, [](const guitest::MainWindowControls&) {},
+       [](ui::MainWindow&, const guitest::MainWindowControls&, const ModalAnswerer& a, bool) {
          return a.boxes.size() == 1 && a.boxes[0].text == QStringLiteral("No File Selected!");
        }},
-      {"Alt+B presses ...", Qt::ALT | Qt::Key_B, [](ui::MainWindow&) {},
-       [](ui::MainWindow&, const ModalAnswerer&, bool dialogSeen) { return dialogSeen; }},
-      {"Alt+L closes", Qt::ALT | Qt::Key_L, [](ui::MainWindow&) {},
-       [](ui::MainWindow& w, const ModalAnswerer&, bool) { return !w.isVisible(); }},
-      {"Ctrl+Q closes", Qt::CTRL | Qt::Key_Q, [](ui::MainWindow&) {},
-       [](ui::MainWindow& w, const ModalAnswerer&, bool) { return !w.isVisible(); }},
+      {"Alt+B presses ...", Qt::ALT | Qt::Key_B, [](const guitest::MainWindowControls&) {},
+       [](ui::MainWindow&, const guitest::MainWindowControls&, const ModalAnswerer&,
+          bool dialogSeen) { return dialogSeen; }},
+      {"Alt+L closes", Qt::ALT | Qt::Key_L, [](const guitest::MainWindowControls&) {},
+       [](ui::MainWindow& w, const guitest::MainWindowControls&, const ModalAnswerer&, bool) {
+         return !w.isVisible();
+       }},
+      {"Ctrl+Q closes", Qt::CTRL | Qt::Key_Q, [](const guitest::MainWindowControls&) {},
+       [](ui::MainWindow& w, const guitest::MainWindowControls&, const ModalAnswerer&, bool) {
+         return !w.isVisible();
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     mainWindow->show();
-    mainWindow->modeGroup->setItemIndex(0);
-    if (mainWindow->customSizeCheck->isChecked()) click(mainWindow->customSizeCheck);
-    c.before(*mainWindow);
-    focus(mainWindow->fileNameEdit);
+    form.modeGroup->setItemIndex(0);
+    if (form.customSizeCheck->isChecked()) click(form.customSizeCheck);
+    c.before(form);
+    focus(form.fileNameEdit);
     ModalAnswerer answerer;
     bool dialogSeen = false;
     answerer.onModal = [&](QWidget* modal) {
-      dialogSeen = modal == mainWindow->openDialog;
+      dialogSeen = modal == guitest::openDialog(*mainWindow);
       if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
         dialog->reject();
       } else {
@@ -117,20 +129,19 @@ TEST_F(KeysTest, AltLettersAndCtrlQReachTheirControls) {
     };
     QTest::keyClick(QApplication::focusWidget(), c.keys.key(), c.keys.keyboardModifiers());
     // A mnemonic presses its button after a short animation.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return c.done(*mainWindow, answerer, dialogSeen); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.done(*mainWindow, form, answerer, dialogSeen); }, 3000));
   }
 }
 
 // Tab goes top to bottom and round again; the spin edit is in the round only while
 // the custom size is ticked, and of the two mode buttons only the chosen one.
 TEST_F(KeysTest, TabVisitsTheControlsTopToBottom) {
-  ui::MainWindow& w = *mainWindow;
-  const std::vector<QWidget*> unticked{w.predefinedSizeCombo, w.customSizeCheck, w.fileNameEdit,
-                                       w.browseButton,        w.goButton,        w.closeButton,
-                                       w.linkLabel,           w.modeGroup->button(0)};
-  const std::vector<QWidget*> ticked{w.customSizeCheck, w.customSizeSpin, w.fileNameEdit,
-                                     w.browseButton,    w.goButton,       w.closeButton,
-                                     w.linkLabel,       w.modeGroup->button(0)};
+  const std::vector<QWidget*> unticked{form.predefinedSizeCombo, form.customSizeCheck, form.fileNameEdit,
+                                       form.browseButton,        form.goButton,        form.closeButton,
+                                       form.linkLabel,           form.modeGroup->button(0)};
+  const std::vector<QWidget*> ticked{form.customSizeCheck, form.customSizeSpin, form.fileNameEdit,
+                                     form.browseButton,    form.goButton,       form.closeButton,
+                                     form.linkLabel,       form.modeGroup->button(0)};
   const struct {
     const char* name;
     bool custom;
@@ -138,8 +149,8 @@ TEST_F(KeysTest, TabVisitsTheControlsTopToBottom) {
   } cases[] = {{"predefined size", false, &unticked}, {"custom size", true, &ticked}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (w.customSizeCheck->isChecked() != c.custom) click(w.customSizeCheck);
-    focus(w.modeGroup->button(0));
+    if (form.customSizeCheck->isChecked() != c.custom) click(form.customSizeCheck);
+    focus(form.modeGroup->button(0));
     for (std::size_t i = 0; i < c.chain->size(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       EXPECT_TRUE(focusIsOn((*c.chain)[i]))
@@ -149,25 +160,25 @@ TEST_F(KeysTest, TabVisitsTheControlsTopToBottom) {
 }
 
 TEST_F(KeysTest, EnterAndSpaceOnTheLinkOpenIt) {
-  QSignalSpy opened(mainWindow->linkLabel, &ui::ClickableLabel::clicked);
+  QSignalSpy opened(form.linkLabel, &ui::ClickableLabel::clicked);
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
-    focus(mainWindow->linkLabel);
+    focus(form.linkLabel);
     const qsizetype before = opened.count();
-    QTest::keyClick(mainWindow->linkLabel, key);
+    QTest::keyClick(form.linkLabel, key);
     EXPECT_EQ(opened.count(), before + 1) << key;
   }
   // Other keys open nothing.
-  QTest::keyClick(mainWindow->linkLabel, Qt::Key_A);
-  QTest::keyClick(mainWindow->linkLabel, Qt::Key_Space, Qt::ControlModifier);
+  QTest::keyClick(form.linkLabel, Qt::Key_A);
+  QTest::keyClick(form.linkLabel, Qt::Key_Space, Qt::ControlModifier);
   EXPECT_EQ(opened.count(), 3);
 }
 
 TEST_F(KeysTest, EnterInTheFileNamePressesGo) {
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-    focus(mainWindow->fileNameEdit);
-    mainWindow->fileNameEdit->setText(QStringLiteral(" "));
+    focus(form.fileNameEdit);
+    form.fileNameEdit->setText(QStringLiteral(" "));
     ModalAnswerer answerer;
-    QTest::keyClick(mainWindow->fileNameEdit, key);
+    QTest::keyClick(form.fileNameEdit, key);
     ASSERT_EQ(answerer.boxes.size(), 1u) << key;
     EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("No File Selected!"));
   }
@@ -176,15 +187,14 @@ TEST_F(KeysTest, EnterInTheFileNamePressesGo) {
 // Shift+F10 and the Menu key bring up the window's menu whichever control has the
 // focus, also the fields that have a menu of their own for the right button.
 TEST_F(KeysTest, MenuKeysOpenTheWindowMenuFromEveryControl) {
-  ui::MainWindow& w = *mainWindow;
   const QStringList expected{QStringLiteral("About..."), QStringLiteral("Segment Size..."),
                              QStringLiteral("Verify Set...")};
   for (QWidget* control : std::initializer_list<QWidget*>{
-           w.modeGroup->button(0), w.predefinedSizeCombo, w.customSizeCheck, w.customSizeSpin,
-           w.fileNameEdit, w.browseButton, w.goButton, w.closeButton, w.linkLabel}) {
+           form.modeGroup->button(0), form.predefinedSizeCombo, form.customSizeCheck, form.customSizeSpin,
+           form.fileNameEdit, form.browseButton, form.goButton, form.closeButton, form.linkLabel}) {
     // The spin edit takes the focus only with the custom size ticked, the drop-down
     // only without.
-    if (w.customSizeCheck->isChecked() != (control == w.customSizeSpin)) click(w.customSizeCheck);
+    if (form.customSizeCheck->isChecked() != (control == form.customSizeSpin)) click(form.customSizeCheck);
     for (QKeyCombination keys : {Qt::SHIFT | Qt::Key_F10, QKeyCombination(Qt::Key_Menu)}) {
       focus(control);
       const QStringList entries = guitest::chooseFromMenu(
@@ -201,23 +211,22 @@ TEST_F(KeysTest, MenuKeysOpenTheWindowMenuFromEveryControl) {
 // Every control tells assistive technology what it is; where Qt takes the name from
 // the caption, it is the shown text.
 TEST_F(KeysTest, EveryControlHasAnAccessibleName) {
-  ui::MainWindow& w = *mainWindow;
   const struct {
     QWidget* control;
     const char* name;
   } cases[] = {
-      {w.modeGroup->button(0), "Split Files"},
-      {w.modeGroup->button(1), "Join Files"},
-      {w.predefinedSizeCombo, "1.4 MB - Floppy Disk"},  // Qt's name for it: its text
-      {w.customSizeCheck, "Custom Segment Size"},
-      {w.customSizeSpin, "File segment size in KB"},
-      {w.fileNameEdit, "File Name"},
-      {w.browseButton, "Browse for a file"},
-      {w.goButton, "Go !"},
-      {w.closeButton, "Close"},
-      {w.progressBar, "Progress"},
-      {w.bannerView, "Banner"},
-      {w.linkLabel, "Visit my website"},
+      {form.modeGroup->button(0), "Split Files"},
+      {form.modeGroup->button(1), "Join Files"},
+      {form.predefinedSizeCombo, "1.4 MB - Floppy Disk"},  // Qt's name for it: its text
+      {form.customSizeCheck, "Custom Segment Size"},
+      {form.customSizeSpin, "File segment size in KB"},
+      {form.fileNameEdit, "File Name"},
+      {form.browseButton, "Browse for a file"},
+      {form.goButton, "Go !"},
+      {form.closeButton, "Close"},
+      {form.progressBar, "Progress"},
+      {form.bannerView, "Banner"},
+      {form.linkLabel, "Visit my website"},
   };
   for (const auto& c : cases) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.control);
@@ -225,7 +234,7 @@ TEST_F(KeysTest, EveryControlHasAnAccessibleName) {
     EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromLatin1(c.name));
   }
   // The drop-down's purpose comes from the label that names it.
-  QAccessibleInterface* combo = QAccessible::queryAccessibleInterface(w.predefinedSizeCombo);
+  QAccessibleInterface* combo = QAccessible::queryAccessibleInterface(form.predefinedSizeCombo);
   const auto labels = combo->relations(QAccessible::Label);
   QStringList labelNames;
   for (const auto& label : labels) labelNames << label.first->text(QAccessible::Name);

@@ -55,8 +55,8 @@ class MainWindowTest : public WindowsTest {
   // ends with one error box, "No File Selected!" unless the size is refused first.
   void goWithoutFile(const QString& box = QStringLiteral("No File Selected!")) {
     ModalAnswerer answerer;
-    mainWindow->fileNameEdit->setText(QStringLiteral(" "));
-    click(mainWindow->goButton);  // the click on "Go !" takes the focus from the spin edit
+    form.fileNameEdit->setText(QStringLiteral(" "));
+    click(form.goButton);  // the click on "Go !" takes the focus from the spin edit
     ASSERT_EQ(answerer.boxes.size(), 1u);
     EXPECT_EQ(answerer.boxes[0].text, box);
     EXPECT_EQ(answerer.boxes[0].caption, QStringLiteral("Error"));
@@ -67,17 +67,17 @@ class MainWindowTest : public WindowsTest {
     // closed message box leaves the activation to the desktop.
     mainWindow->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
-    click(mainWindow->customSizeSpin);
-    ASSERT_TRUE(mainWindow->customSizeSpin->hasFocus());
-    mainWindow->customSizeSpin->selectAll();
-    QTest::keyClick(mainWindow->customSizeSpin, Qt::Key_Backspace);
-    QTest::keyClicks(mainWindow->customSizeSpin, text);
+    click(form.customSizeSpin);
+    ASSERT_TRUE(form.customSizeSpin->hasFocus());
+    form.customSizeSpin->selectAll();
+    QTest::keyClick(form.customSizeSpin, Qt::Key_Backspace);
+    QTest::keyClicks(form.customSizeSpin, text);
   }
 };
 
 TEST_F(MainWindowTest, StartsAsDescribed) {
   ui::MainWindow& f = *mainWindow;
-  EXPECT_EQ(ui::mainWindow, &f);
+  EXPECT_EQ(guitest::findMainWindow(), &f);
   EXPECT_EQ(f.windowTitle(), QStringLiteral("Dado Dezevira"));
   // As wide as the layout, or wider where the drop-down's entries need it (below).
   EXPECT_EQ(f.height(), 357);
@@ -87,29 +87,29 @@ TEST_F(MainWindowTest, StartsAsDescribed) {
   EXPECT_FALSE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(f.windowFlags() & Qt::WindowCloseButtonHint);
-  EXPECT_EQ(f.SegmentSizeKB, 1400);
-  EXPECT_EQ(f.modeGroup->itemIndex(), 0);
+  EXPECT_EQ(mainWindow->model().SegmentSizeKB(), 1400);
+  EXPECT_EQ(form.modeGroup->itemIndex(), 0);
   // The shown texts: an "&" marks the letter Alt reaches the control with.
-  EXPECT_EQ(f.modeGroup->button(0)->text().remove(QLatin1Char('&')), QStringLiteral("Split Files"));
-  EXPECT_EQ(f.modeGroup->button(1)->text().remove(QLatin1Char('&')), QStringLiteral("Join Files"));
-  EXPECT_TRUE(f.fileNameEdit->text().isEmpty());
-  EXPECT_EQ(f.predefinedSizeCombo->currentText(), QStringLiteral("1.4 MB - Floppy Disk"));
-  EXPECT_EQ(f.predefinedSizeCombo->count(), 4);
-  EXPECT_FALSE(f.customSizeCheck->isChecked());
-  EXPECT_EQ(f.customSizeSpin->text(), QStringLiteral("1"));
-  EXPECT_EQ(f.progressBar->value(), 0);
-  EXPECT_EQ(f.linkLabel->text(), QStringLiteral("Visit my website"));
-  EXPECT_TRUE(f.bannerView->image().isNull());
+  EXPECT_EQ(form.modeGroup->button(0)->text().remove(QLatin1Char('&')), QStringLiteral("Split Files"));
+  EXPECT_EQ(form.modeGroup->button(1)->text().remove(QLatin1Char('&')), QStringLiteral("Join Files"));
+  EXPECT_TRUE(form.fileNameEdit->text().isEmpty());
+  EXPECT_EQ(form.predefinedSizeCombo->currentText(), QStringLiteral("1.4 MB - Floppy Disk"));
+  EXPECT_EQ(form.predefinedSizeCombo->count(), 4);
+  EXPECT_FALSE(form.customSizeCheck->isChecked());
+  EXPECT_EQ(form.customSizeSpin->text(), QStringLiteral("1"));
+  EXPECT_EQ(form.progressBar->value(), 0);
+  EXPECT_EQ(form.linkLabel->text(), QStringLiteral("Visit my website"));
+  EXPECT_TRUE(form.bannerView->image().isNull());
   EXPECT_FALSE(aboutWindow->isVisible());
   EXPECT_FALSE(sizeDialog->isVisible());
-  EXPECT_EQ(f.progressBar->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(form.progressBar->focusPolicy(), Qt::NoFocus);
 }
 
 // Only the drop-down's four entries name a size. Any other text is refused by a
 // split, as an invalid custom size is, and left alone by a join, which has no use
 // for it: the size stays where the previous click put it.
 TEST_F(MainWindowTest, DropDownTextChoosesTheSize) {
-  const QString refused = QString::fromLatin1(ui::kSegmentSizeRangeText);
+  const QString refused = QString::fromLatin1(frontend::kSegmentSizeRangeText);
   const QString noFile = QStringLiteral("No File Selected!");
   const struct {
     const char* text;
@@ -131,18 +131,18 @@ TEST_F(MainWindowTest, DropDownTextChoosesTheSize) {
       {"5 MB", 1, noFile, 10240},
   };
   for (const auto& c : cases) {
-    click(mainWindow->modeGroup->button(c.mode));
-    mainWindow->predefinedSizeCombo->setEditText(QString::fromLatin1(c.text));
+    click(form.modeGroup->button(c.mode));
+    form.predefinedSizeCombo->setEditText(QString::fromLatin1(c.text));
     {
       SCOPED_TRACE('"' + std::string(c.text) + '"');
       goWithoutFile(c.box);
     }
-    EXPECT_EQ(mainWindow->SegmentSizeKB, c.size) << '"' << c.text << '"';
+    EXPECT_EQ(mainWindow->model().SegmentSizeKB(), c.size) << '"' << c.text << '"';
   }
 }
 
 TEST_F(MainWindowTest, TypingCompletesToTheFirstItemIgnoringCase) {
-  QLineEdit* edit = mainWindow->predefinedSizeCombo->lineEdit();
+  QLineEdit* edit = form.predefinedSizeCombo->lineEdit();
   const struct {
     const char* typed;
     const char* text;
@@ -154,37 +154,37 @@ TEST_F(MainWindowTest, TypingCompletesToTheFirstItemIgnoringCase) {
       {"7", "7"},
   };
   for (const auto& c : cases) {
-    click(mainWindow->predefinedSizeCombo);
+    click(form.predefinedSizeCombo);
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, QString::fromLatin1(c.typed));
-    EXPECT_EQ(mainWindow->predefinedSizeCombo->currentText(), QString::fromLatin1(c.text))
+    EXPECT_EQ(form.predefinedSizeCombo->currentText(), QString::fromLatin1(c.text))
         << c.typed;
   }
   // Typing on replaces the completed part; a blank after a whole item is kept.
   edit->selectAll();
   QTest::keyClick(edit, Qt::Key_Backspace);
   QTest::keyClicks(edit, QStringLiteral("5 MB - Good Email Size "));
-  EXPECT_EQ(mainWindow->predefinedSizeCombo->currentText(),
+  EXPECT_EQ(form.predefinedSizeCombo->currentText(),
             QStringLiteral("5 MB - Good Email Size "));
-  goWithoutFile(QString::fromLatin1(ui::kSegmentSizeRangeText));
-  EXPECT_EQ(mainWindow->SegmentSizeKB, 1400);
+  goWithoutFile(QString::fromLatin1(frontend::kSegmentSizeRangeText));
+  EXPECT_EQ(mainWindow->model().SegmentSizeKB(), 1400);
   // Deleting does not complete again.
   edit->selectAll();
   QTest::keyClick(edit, Qt::Key_Backspace);
   QTest::keyClicks(edit, QStringLiteral("5 MB"));
   QTest::keyClick(edit, Qt::Key_Delete);
-  EXPECT_EQ(mainWindow->predefinedSizeCombo->currentText(), QStringLiteral("5 MB"));
+  EXPECT_EQ(form.predefinedSizeCombo->currentText(), QStringLiteral("5 MB"));
   // Enter adds nothing to the list.
   QTest::keyClick(edit, Qt::Key_Return);
-  EXPECT_EQ(mainWindow->predefinedSizeCombo->count(), 4);
+  EXPECT_EQ(form.predefinedSizeCombo->count(), 4);
 }
 
 // A split refuses a custom size that is not a whole number from 1 to 1000000000
 // (it would read as 1 KB); a join, which has no use for it, stores it as the window
 // always has.
 TEST_F(MainWindowTest, CustomSizeComesFromTheSpinEdit) {
-  const QString refused = QString::fromLatin1(ui::kSegmentSizeRangeText);
+  const QString refused = QString::fromLatin1(frontend::kSegmentSizeRangeText);
   const QString noFile = QStringLiteral("No File Selected!");
   const struct {
     const char* typed;
@@ -205,19 +205,19 @@ TEST_F(MainWindowTest, CustomSizeComesFromTheSpinEdit) {
       {"-5", 1, noFile, 1, "-5"},
       {"2000", 1, noFile, 2000, "2000"},
   };
-  click(mainWindow->customSizeCheck);
-  ASSERT_TRUE(mainWindow->customSizeCheck->isChecked());
-  mainWindow->predefinedSizeCombo->setEditText(QStringLiteral("10 MB - Good For Large Files"));
+  click(form.customSizeCheck);
+  ASSERT_TRUE(form.customSizeCheck->isChecked());
+  form.predefinedSizeCombo->setEditText(QStringLiteral("10 MB - Good For Large Files"));
   for (const auto& c : cases) {
-    click(mainWindow->modeGroup->button(c.mode));
-    mainWindow->SegmentSizeKB = 777;
+    click(form.modeGroup->button(c.mode));
+    mainWindow->model().setSegmentSizeKB(777);
     retypeSpin(guitest::localDecimal(c.typed));
     {
       SCOPED_TRACE('"' + std::string(c.typed) + '"');
       goWithoutFile(c.box);
     }
-    EXPECT_EQ(mainWindow->SegmentSizeKB, c.size) << '"' << c.typed << '"';
-    EXPECT_EQ(mainWindow->customSizeSpin->text(), guitest::localDecimal(c.textAfter))
+    EXPECT_EQ(mainWindow->model().SegmentSizeKB(), c.size) << '"' << c.typed << '"';
+    EXPECT_EQ(form.customSizeSpin->text(), guitest::localDecimal(c.textAfter))
         << '"' << c.typed << '"';
   }
 }
@@ -226,8 +226,8 @@ TEST_F(MainWindowTest, BlankFileNameIsRefused) {
   const char* names[] = {"", " ", "\t  \t", "   "};
   for (const char* name : names) {
     ModalAnswerer answerer;
-    mainWindow->fileNameEdit->setText(QString::fromLatin1(name));
-    click(mainWindow->goButton);
+    form.fileNameEdit->setText(QString::fromLatin1(name));
+    click(form.goButton);
     ASSERT_EQ(answerer.boxes.size(), 1u) << '"' << name << '"';
     const guitest::SeenBox& box = answerer.boxes[0];
     EXPECT_EQ(box.caption, QStringLiteral("Error"));
@@ -237,45 +237,44 @@ TEST_F(MainWindowTest, BlankFileNameIsRefused) {
     EXPECT_TRUE(box.okIsDefault);
     EXPECT_TRUE(box.okIsEscape);
     EXPECT_LE(box.offCentre, 2);
-    EXPECT_EQ(mainWindow->fileNameEdit->text(), QString::fromLatin1(name));
+    EXPECT_EQ(form.fileNameEdit->text(), QString::fromLatin1(name));
   }
 }
 
 TEST_F(MainWindowTest, JoinModeStillStoresTheSize) {
-  click(mainWindow->modeGroup->button(1));
-  ASSERT_EQ(mainWindow->modeGroup->itemIndex(), 1);
-  mainWindow->predefinedSizeCombo->setEditText(QStringLiteral("2.8 MB - Common Email Size"));
+  click(form.modeGroup->button(1));
+  ASSERT_EQ(form.modeGroup->itemIndex(), 1);
+  form.predefinedSizeCombo->setEditText(QStringLiteral("2.8 MB - Common Email Size"));
   goWithoutFile();
-  EXPECT_EQ(mainWindow->SegmentSizeKB, 2800);
+  EXPECT_EQ(mainWindow->model().SegmentSizeKB(), 2800);
 }
 
 TEST_F(MainWindowTest, MessageBoxAnswersEnterAndEsc) {
   for (int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
     ModalAnswerer answerer;
     answerer.closeKey = key;
-    mainWindow->fileNameEdit->clear();
-    click(mainWindow->goButton);
+    form.fileNameEdit->clear();
+    click(form.goButton);
     EXPECT_EQ(answerer.boxes.size(), 1u) << key;  // returning at all means the key closed it
   }
 }
 
 TEST_F(MainWindowTest, CheckBoxSwitchesTheEnabledStates) {
-  ui::MainWindow& f = *mainWindow;
-  const auto expectCustom = [&f](bool custom) {
-    EXPECT_EQ(f.customSizeCheck->isChecked(), custom);
-    EXPECT_EQ(f.predefinedLabel->isEnabled(), !custom);
-    EXPECT_EQ(f.predefinedSizeCombo->isEnabled(), !custom);
-    EXPECT_EQ(f.customSizeLabel->isEnabled(), custom);
-    EXPECT_EQ(f.customSizeSpin->isEnabled(), custom);
-    EXPECT_EQ(f.customSizeUnitLabel->isEnabled(), custom);
+  const auto expectCustom = [this](bool custom) {
+    EXPECT_EQ(form.customSizeCheck->isChecked(), custom);
+    EXPECT_EQ(form.predefinedLabel->isEnabled(), !custom);
+    EXPECT_EQ(form.predefinedSizeCombo->isEnabled(), !custom);
+    EXPECT_EQ(form.customSizeLabel->isEnabled(), custom);
+    EXPECT_EQ(form.customSizeSpin->isEnabled(), custom);
+    EXPECT_EQ(form.customSizeUnitLabel->isEnabled(), custom);
   };
   expectCustom(false);
-  click(f.customSizeCheck);
+  click(form.customSizeCheck);
   expectCustom(true);
-  click(f.customSizeCheck);
+  click(form.customSizeCheck);
   expectCustom(false);
-  f.customSizeCheck->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(f.customSizeCheck, Qt::Key_Space);
+  form.customSizeCheck->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(form.customSizeCheck, Qt::Key_Space);
   expectCustom(true);
 }
 
@@ -338,7 +337,7 @@ class FileDialogTest : public MainWindowTest {
       }
       visit.accepted = guitest::answerFileDialog(dialog, typed);
     };
-    click(mainWindow->browseButton);
+    click(form.browseButton);
     return visit;
   }
 };
@@ -365,12 +364,12 @@ TEST_F(FileDialogTest, OpensAtHomeThenWhereTheLastFileWas) {
       {"in join mode too", true, QString(), elsewhere.path()},
   };
   for (const auto& c : cases) {
-    click(mainWindow->modeGroup->button(c.joinMode ? 1 : 0));
+    click(form.modeGroup->button(c.joinMode ? 1 : 0));
     const DialogVisit visit = useDialog(c.typed);
     EXPECT_EQ(QDir(visit.folder).canonicalPath(), QDir(c.folder).canonicalPath()) << c.name;
     EXPECT_NE(QDir(visit.folder).canonicalPath(), QDir::current().canonicalPath()) << c.name;
   }
-  EXPECT_EQ(mainWindow->fileNameEdit->text(), picked);
+  EXPECT_EQ(form.fileNameEdit->text(), picked);
 }
 
 // A pick leaves nothing in the user's configuration folder (the test run's own):
@@ -390,23 +389,23 @@ TEST_F(FileDialogTest, KeepsNoSettings) {
 TEST_F(FileDialogTest, FiltersFollowTheMode) {
   const DialogVisit split = useDialog(QString());
   // One dialog, kept from its first use on, under its layout name.
-  QFileDialog* dialog = mainWindow->openDialog;
+  QFileDialog* dialog = guitest::openDialog(*mainWindow);
   EXPECT_EQ(mainWindow->findChildren<QFileDialog*>(QStringLiteral("OpenDialog1")),
             QList<QFileDialog*>{dialog});
   EXPECT_EQ(split.filters, (QStringList{QStringLiteral("All Files (*.*)"),
                                         QStringLiteral("Programs (*.exe)"),
                                         QStringLiteral("Zip Files (*.zip)")}));
   EXPECT_EQ(split.filter, QStringLiteral("All Files (*.*)"));
-  click(mainWindow->modeGroup->button(1));
+  click(form.modeGroup->button(1));
   const DialogVisit join = useDialog(QString());
   EXPECT_EQ(join.filters, QStringList{QStringLiteral("File Split Main (*.fsm)")});
-  EXPECT_EQ(mainWindow->openDialog, dialog);
+  EXPECT_EQ(guitest::openDialog(*mainWindow), dialog);
 }
 
 TEST_F(FileDialogTest, CancelLeavesTheName) {
-  mainWindow->fileNameEdit->setText(QStringLiteral("typed by hand"));
+  form.fileNameEdit->setText(QStringLiteral("typed by hand"));
   useDialog(QString());
-  EXPECT_EQ(mainWindow->fileNameEdit->text(), QStringLiteral("typed by hand"));
+  EXPECT_EQ(form.fileNameEdit->text(), QStringLiteral("typed by hand"));
 }
 
 TEST_F(FileDialogTest, AcceptsANameThatDoesNotExistAndRemembersIt) {
@@ -414,12 +413,12 @@ TEST_F(FileDialogTest, AcceptsANameThatDoesNotExistAndRemembersIt) {
   ASSERT_TRUE(dir.isValid());
   const QString wanted = dir.filePath(QStringLiteral("not there yet.bin"));
   EXPECT_TRUE(useDialog(wanted).accepted);
-  EXPECT_EQ(mainWindow->fileNameEdit->text(), wanted);
+  EXPECT_EQ(form.fileNameEdit->text(), wanted);
   // The next use starts with that name; a cancelled use changes nothing.
-  mainWindow->fileNameEdit->clear();
+  form.fileNameEdit->clear();
   const DialogVisit again = useDialog(QString());
   EXPECT_EQ(QDir(dir.path()).filePath(again.fileName), wanted);
-  EXPECT_TRUE(mainWindow->fileNameEdit->text().isEmpty());
+  EXPECT_TRUE(form.fileNameEdit->text().isEmpty());
 }
 
 // Qt shows a name that is not UTF-8 with U+FFFD in it; the file's own bytes are
@@ -446,7 +445,7 @@ TEST_F(FileDialogTest, NamesThatAreNotUtf8AreFoundAgain) {
     std::filesystem::create_directories(folder);
     { std::ofstream(folder + "/" + c.file) << "data"; }
     EXPECT_TRUE(useDialog(dir.path() + QLatin1Char('/') + c.typed).accepted);
-    EXPECT_EQ(mainWindow->fileNameEdit->text(), dir.path() + QLatin1Char('/') + c.shown);
+    EXPECT_EQ(form.fileNameEdit->text(), dir.path() + QLatin1Char('/') + c.shown);
   }
 }
 
@@ -461,12 +460,12 @@ TEST_F(FileDialogTest, APickedFileChoosesTheMode) {
   for (const auto& c : cases) {
     const QString picked = dir.filePath(QString::fromLatin1(c.name));
     EXPECT_TRUE(useDialog(picked).accepted) << c.name;
-    EXPECT_EQ(mainWindow->fileNameEdit->text(), picked);
-    EXPECT_EQ(mainWindow->modeGroup->itemIndex(), c.modeAfter) << c.name;
+    EXPECT_EQ(form.fileNameEdit->text(), picked);
+    EXPECT_EQ(form.modeGroup->itemIndex(), c.modeAfter) << c.name;
   }
   // A cancelled dialog leaves the mode.
   useDialog(QString());
-  EXPECT_EQ(mainWindow->modeGroup->itemIndex(), 0);
+  EXPECT_EQ(form.modeGroup->itemIndex(), 0);
 }
 
 TEST_F(FileDialogTest, AllFilesShowsNamesWithoutADot) {
@@ -489,13 +488,13 @@ TEST_F(FileDialogTest, RemembersTheFilterOfTheLastAcceptedUse) {
   ASSERT_TRUE(dir.isValid());
   const QString zip = dir.filePath(QStringLiteral("a.zip"));
   useDialog(zip, {}, 2);
-  EXPECT_EQ(mainWindow->fileNameEdit->text(), zip);
+  EXPECT_EQ(form.fileNameEdit->text(), zip);
   EXPECT_EQ(useDialog(QString()).filter, QStringLiteral("Zip Files (*.zip)"));
   // A cancelled use with another filter is forgotten.
   useDialog(QString(), {}, 1);
   EXPECT_EQ(useDialog(QString()).filter, QStringLiteral("Zip Files (*.zip)"));
   // Join mode has one entry: it starts there.
-  click(mainWindow->modeGroup->button(1));
+  click(form.modeGroup->button(1));
   EXPECT_EQ(useDialog(QString()).filter, QStringLiteral("File Split Main (*.fsm)"));
 }
 
@@ -516,15 +515,15 @@ TEST_F(MainWindowTest, ADroppedFileChoosesTheMode) {
       {"/tmp/movie.avi", 0, 0},
   };
   for (const auto& c : cases) {
-    click(mainWindow->modeGroup->button(c.modeBefore));
+    click(form.modeGroup->button(c.modeBefore));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromLatin1(c.name))});
     QDragEnterEvent enter(QPoint(100, 190), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(mainWindow.get(), &enter);
     QDropEvent drop(QPointF(100, 190), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(mainWindow.get(), &drop);
-    EXPECT_EQ(mainWindow->fileNameEdit->text(), QString::fromLatin1(c.name));
-    EXPECT_EQ(mainWindow->modeGroup->itemIndex(), c.modeAfter) << c.name << " from " << c.modeBefore;
+    EXPECT_EQ(form.fileNameEdit->text(), QString::fromLatin1(c.name));
+    EXPECT_EQ(form.modeGroup->itemIndex(), c.modeAfter) << c.name << " from " << c.modeBefore;
   }
 }
 
@@ -536,7 +535,7 @@ TEST_F(MainWindowTest, DroppedFileNamesTheFile) {
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(100, 190), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(mainWindow.get(), &drop);
-  EXPECT_EQ(mainWindow->fileNameEdit->text(), QStringLiteral("/tmp/some dir/dropped file.txt"));
+  EXPECT_EQ(form.fileNameEdit->text(), QStringLiteral("/tmp/some dir/dropped file.txt"));
 
   QMimeData web;
   web.setUrls({QUrl(QStringLiteral("https://example.org/x"))});
@@ -551,7 +550,7 @@ TEST_F(MainWindowTest, ContextMenuOpensTheSecondaryWindows) {
   const struct {
     int entry;
     ui::FormWindow* window;
-  } cases[] = {{0, aboutWindow.get()}, {1, sizeDialog.get()}};
+  } cases[] = {{0, aboutWindow}, {1, sizeDialog}};
   for (const auto& c : cases) {
     QWidget* shown = nullptr;
     ModalAnswerer answerer;
@@ -574,10 +573,10 @@ TEST_F(MainWindowTest, F1ShowsAbout) {
   answerer.onModal = [&](QWidget* modal) {
     shown = modal;
     mainHidden = !mainWindow->isVisible();
-    click(aboutWindow->closeButton);
+    click(aboutForm.closeButton);
   };
   QTest::keyClick(mainWindow.get(), Qt::Key_F1);
-  EXPECT_EQ(shown, aboutWindow.get());
+  EXPECT_EQ(shown, aboutWindow);
   EXPECT_TRUE(mainHidden);
   EXPECT_TRUE(mainWindow->isVisible());
 }
@@ -590,34 +589,34 @@ TEST_F(MainWindowTest, ControlsAreFoundByTheirLayoutNames) {
     const char* name;
     QObject* control;
   } cases[] = {
-      {mainWindow.get(), "RadioGroup1", mainWindow->modeGroup},
-      {mainWindow.get(), "Edit1", mainWindow->fileNameEdit},
-      {mainWindow.get(), "Label1", mainWindow->fileNameLabel},
-      {mainWindow.get(), "SpeedButton1", mainWindow->browseButton},
-      {mainWindow.get(), "Button1", mainWindow->goButton},
-      {mainWindow.get(), "ProgressBar1", mainWindow->progressBar},
-      {mainWindow.get(), "Button2", mainWindow->closeButton},
-      {mainWindow.get(), "GroupBox1", mainWindow->segmentSizeGroup},
-      {mainWindow.get(), "ComboBox1", mainWindow->predefinedSizeCombo},
-      {mainWindow.get(), "Label2", mainWindow->predefinedLabel},
-      {mainWindow.get(), "CheckBox1", mainWindow->customSizeCheck},
-      {mainWindow.get(), "Label3", mainWindow->customSizeLabel},
-      {mainWindow.get(), "SpinEdit1", mainWindow->customSizeSpin},
-      {mainWindow.get(), "Label4", mainWindow->customSizeUnitLabel},
-      {mainWindow.get(), "lblTextLink", mainWindow->linkLabel},
-      {mainWindow.get(), "imgSBIMG", mainWindow->bannerView},
-      {aboutWindow.get(), "Panel1", aboutWindow->picturePanel},
-      {aboutWindow.get(), "Image1", aboutWindow->pictureLabel},
-      {aboutWindow.get(), "Label1", aboutWindow->titleLabel},
-      {aboutWindow.get(), "Label2", aboutWindow->yearLabel},
-      {aboutWindow.get(), "Label3", aboutWindow->taglineLabel},
-      {aboutWindow.get(), "Button1", aboutWindow->closeButton},
-      {aboutWindow.get(), "Label4", aboutWindow->authorsLabel},
-      {sizeDialog.get(), "SpinEdit1", sizeDialog->sizeSpin},
-      {sizeDialog.get(), "Label1", sizeDialog->unitLabel},
-      {sizeDialog.get(), "Label2", sizeDialog->sizeLabel},
-      {sizeDialog.get(), "Button1", sizeDialog->okButton},
-      {sizeDialog.get(), "Button2", sizeDialog->cancelButton},
+      {mainWindow.get(), "RadioGroup1", form.modeGroup},
+      {mainWindow.get(), "Edit1", form.fileNameEdit},
+      {mainWindow.get(), "Label1", form.fileNameLabel},
+      {mainWindow.get(), "SpeedButton1", form.browseButton},
+      {mainWindow.get(), "Button1", form.goButton},
+      {mainWindow.get(), "ProgressBar1", form.progressBar},
+      {mainWindow.get(), "Button2", form.closeButton},
+      {mainWindow.get(), "GroupBox1", form.segmentSizeGroup},
+      {mainWindow.get(), "ComboBox1", form.predefinedSizeCombo},
+      {mainWindow.get(), "Label2", form.predefinedLabel},
+      {mainWindow.get(), "CheckBox1", form.customSizeCheck},
+      {mainWindow.get(), "Label3", form.customSizeLabel},
+      {mainWindow.get(), "SpinEdit1", form.customSizeSpin},
+      {mainWindow.get(), "Label4", form.customSizeUnitLabel},
+      {mainWindow.get(), "lblTextLink", form.linkLabel},
+      {mainWindow.get(), "imgSBIMG", form.bannerView},
+      {aboutWindow, "Panel1", aboutForm.picturePanel},
+      {aboutWindow, "Image1", aboutForm.pictureLabel},
+      {aboutWindow, "Label1", aboutForm.titleLabel},
+      {aboutWindow, "Label2", aboutForm.yearLabel},
+      {aboutWindow, "Label3", aboutForm.taglineLabel},
+      {aboutWindow, "Button1", aboutForm.closeButton},
+      {aboutWindow, "Label4", aboutForm.authorsLabel},
+      {sizeDialog, "SpinEdit1", sizeForm.sizeSpin},
+      {sizeDialog, "Label1", sizeForm.unitLabel},
+      {sizeDialog, "Label2", sizeForm.sizeLabel},
+      {sizeDialog, "Button1", sizeForm.okButton},
+      {sizeDialog, "Button2", sizeForm.cancelButton},
   };
   for (const auto& c : cases) {
     const QList<QObject*> found = c.window->findChildren<QObject*>(QLatin1String(c.name));
@@ -645,7 +644,7 @@ TEST_F(MainWindowTest, LinkHasThePalettesLinkColour) {
     QApplication::setPalette(c.palette);
     QCoreApplication::processEvents();
     const QColor link = c.palette.color(QPalette::Link);
-    ui::ClickableLabel* label = mainWindow->linkLabel;
+    ui::ClickableLabel* label = form.linkLabel;
     EXPECT_EQ(label->palette().color(QPalette::WindowText), link) << c.name;
     // The window's background follows too, in the palette's button face: at the
     // left margin, between the two group boxes.
@@ -677,7 +676,7 @@ TEST_F(MainWindowTest, EveryTextFitsItsControl) {
   if (!family.isEmpty()) {
     ASSERT_EQ(QFontInfo(mainWindow->font()).family(), family) << "the font was not substituted";
   }
-  const std::vector<QWidget*> windows{mainWindow.get(), aboutWindow.get(), sizeDialog.get()};
+  const std::vector<QWidget*> windows{mainWindow.get(), aboutWindow, sizeDialog};
   // A button's caption as shown: the "&" before the letter Alt reaches it with is not.
   const auto shown = [](const QAbstractButton* button) {
     return button->text().remove(QLatin1Char('&'));
@@ -712,14 +711,14 @@ TEST_F(MainWindowTest, EveryTextFitsItsControl) {
     }
   }
   // Labels beside other controls end before them.
-  EXPECT_LE(mainWindow->customSizeLabel->geometry().right(), mainWindow->customSizeSpin->x());
-  EXPECT_LE(mainWindow->predefinedLabel->geometry().right(), mainWindow->predefinedSizeCombo->x());
+  EXPECT_LE(form.customSizeLabel->geometry().right(), form.customSizeSpin->x());
+  EXPECT_LE(form.predefinedLabel->geometry().right(), form.predefinedSizeCombo->x());
   // The segment-size dialog's caption keeps a gap to its field.
-  EXPECT_LE(sizeDialog->sizeLabel->geometry().right() + 5, sizeDialog->sizeSpin->x());
+  EXPECT_LE(sizeForm.sizeLabel->geometry().right() + 5, sizeForm.sizeSpin->x());
   // Every entry of the drop-down shows whole in the window's font: in the field, its
   // first letter is still in view with the cursor after its last one, and in the
   // open list each entry is as wide as it asks to be.
-  ui::CompletingComboBox* combo = mainWindow->predefinedSizeCombo;
+  ui::CompletingComboBox* combo = form.predefinedSizeCombo;
   EXPECT_EQ(combo->lineEdit()->font(), mainWindow->font());
   for (int i = 0; i < combo->count(); ++i) {
     EXPECT_TRUE(showsWhole(combo, combo->itemText(i))) << combo->itemText(i).toStdString();
@@ -745,18 +744,18 @@ TEST_F(MainWindowTest, TheDropDownsRoomKeepsTheLayout) {
     QRect layout;
     bool reachesRightEdge;
   } cases[] = {
-      {"RadioGroup1", f.modeGroup, {8, 0, 241, 49}, true},
-      {"GroupBox1", f.segmentSizeGroup, {8, 56, 241, 105}, true},
-      {"Edit1", f.fileNameEdit, {8, 184, 213, 21}, false},
-      {"SpeedButton1", f.browseButton, {224, 184, 25, 21}, true},
-      {"Button1", f.goButton, {8, 220, 113, 29}, false},
-      {"Button2", f.closeButton, {136, 220, 113, 29}, true},
-      {"ProgressBar1", f.progressBar, {8, 256, 241, 16}, true},
-      {"imgSBIMG", f.bannerView, {8, 280, 241, 57}, true},
-      {"lblTextLink", f.linkLabel, {9, 340, 240, 13}, true},
-      {"ComboBox1", f.predefinedSizeCombo, {80, 24, 153, 21}, false},
-      {"CheckBox1", f.customSizeCheck, {8, 50, 129, 17}, false},
-      {"SpinEdit1", f.customSizeSpin, {124, 72, 77, 22}, false},
+      {"RadioGroup1", form.modeGroup, {8, 0, 241, 49}, true},
+      {"GroupBox1", form.segmentSizeGroup, {8, 56, 241, 105}, true},
+      {"Edit1", form.fileNameEdit, {8, 184, 213, 21}, false},
+      {"SpeedButton1", form.browseButton, {224, 184, 25, 21}, true},
+      {"Button1", form.goButton, {8, 220, 113, 29}, false},
+      {"Button2", form.closeButton, {136, 220, 113, 29}, true},
+      {"ProgressBar1", form.progressBar, {8, 256, 241, 16}, true},
+      {"imgSBIMG", form.bannerView, {8, 280, 241, 57}, true},
+      {"lblTextLink", form.linkLabel, {9, 340, 240, 13}, true},
+      {"ComboBox1", form.predefinedSizeCombo, {80, 24, 153, 21}, false},
+      {"CheckBox1", form.customSizeCheck, {8, 50, 129, 17}, false},
+      {"SpinEdit1", form.customSizeSpin, {124, 72, 77, 22}, false},
   };
   const int grown = f.width() - 258;
   for (const auto& c : cases) {
@@ -770,16 +769,16 @@ TEST_F(MainWindowTest, TheDropDownsRoomKeepsTheLayout) {
       EXPECT_EQ(at.left(), c.layout.left()) << c.name;
     }
   }
-  EXPECT_EQ(f.predefinedSizeCombo->geometry().right(), f.segmentSizeGroup->width() - 9);
-  EXPECT_LT(f.fileNameEdit->geometry().right(), f.browseButton->x());
-  EXPECT_LT(f.goButton->geometry().right(), f.closeButton->x());
+  EXPECT_EQ(form.predefinedSizeCombo->geometry().right(), form.segmentSizeGroup->width() - 9);
+  EXPECT_LT(form.fileNameEdit->geometry().right(), form.browseButton->x());
+  EXPECT_LT(form.goButton->geometry().right(), form.closeButton->x());
 
   // No wider than the longest entry needs: the room is reckoned from the font's
   // advance widths, which a line edit may lay out a few pixels narrower, but a
   // little less and the field would scroll the entry.
   constexpr int kRoomToSpare = 10;
   if (grown > 0) {
-    ui::CompletingComboBox* combo = f.predefinedSizeCombo;
+    ui::CompletingComboBox* combo = form.predefinedSizeCombo;
     QLineEdit* field = combo->lineEdit();
     QString longest;
     for (int i = 0; i < combo->count(); ++i) {

@@ -59,9 +59,9 @@ TEST_F(OperationsTest, SplitsAndJoinsThroughTheWindow) {
   EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
   EXPECT_EQ(progressAtBox.at(0), 100);
   EXPECT_EQ(highest, 100);
-  EXPECT_EQ(mainWindow->progressBar->value(), 0);
-  EXPECT_TRUE(mainWindow->fileNameEdit->text().isEmpty());
-  EXPECT_EQ(mainWindow->SegmentSizeKB, 2);
+  EXPECT_EQ(form.progressBar->value(), 0);
+  EXPECT_TRUE(form.fileNameEdit->text().isEmpty());
+  EXPECT_EQ(mainWindow->model().SegmentSizeKB(), 2);
   for (const char* name :
        {"movie.avi.1.fss", "movie.avi.2.fss", "movie.avi.3.fss", "movie.avi.fsm"}) {
     EXPECT_TRUE(QFile::exists(dir.filePath(QString::fromLatin1(name)))) << name;
@@ -72,16 +72,16 @@ TEST_F(OperationsTest, SplitsAndJoinsThroughTheWindow) {
   ASSERT_TRUE(QFile::remove(source));
   highest = 0;
   progressAtBox.clear();
-  click(mainWindow->modeGroup->button(1));
-  mainWindow->fileNameEdit->setText(dir.filePath(QStringLiteral("movie.avi.fsm")));
+  click(form.modeGroup->button(1));
+  form.fileNameEdit->setText(dir.filePath(QStringLiteral("movie.avi.fsm")));
   boxes = go();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, QStringLiteral("Information"));
   EXPECT_EQ(boxes[0].text, QStringLiteral("Complete!"));
   EXPECT_EQ(progressAtBox.at(0), 100);
   EXPECT_EQ(highest, 100);
-  EXPECT_EQ(mainWindow->progressBar->value(), 0);
-  EXPECT_TRUE(mainWindow->fileNameEdit->text().isEmpty());
+  EXPECT_EQ(form.progressBar->value(), 0);
+  EXPECT_TRUE(form.fileNameEdit->text().isEmpty());
   EXPECT_EQ(readFile(source), original);
 }
 
@@ -92,7 +92,7 @@ TEST_F(OperationsTest, TheNameReachesTheOperationUntrimmed) {
   const QString blank = dir.filePath(QStringLiteral("data "));
   ASSERT_TRUE(writeFile(plain, "plain"));
   ASSERT_TRUE(writeFile(blank, "with a blank"));
-  mainWindow->fileNameEdit->setText(blank);
+  form.fileNameEdit->setText(blank);
   auto boxes = go();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text,
@@ -101,7 +101,7 @@ TEST_F(OperationsTest, TheNameReachesTheOperationUntrimmed) {
                 .arg(QDir(dir.path()).absoluteFilePath(QStringLiteral("data "))));
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("data.fsm"))));
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("data .1.fss"))));
-  EXPECT_EQ(mainWindow->fileNameEdit->text(), blank);
+  EXPECT_EQ(form.fileNameEdit->text(), blank);
 
   // A join is given "set.fsm " as typed: only that main file names "from-blank".
   ASSERT_TRUE(
@@ -111,8 +111,8 @@ TEST_F(OperationsTest, TheNameReachesTheOperationUntrimmed) {
       writeFile(dir.filePath(QStringLiteral("set.fsm ")),
                 "Dado Dezevira\r\nVersion 1.00\r\n*Warning* Don't modify!\r\nfrom-blank\r\n1\r\n"));
   ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("from-blank.1.fss")), "joined"));
-  click(mainWindow->modeGroup->button(1));
-  mainWindow->fileNameEdit->setText(dir.filePath(QStringLiteral("set.fsm ")));
+  click(form.modeGroup->button(1));
+  form.fileNameEdit->setText(dir.filePath(QStringLiteral("set.fsm ")));
   boxes = go();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, QStringLiteral("Complete!"));
@@ -127,9 +127,9 @@ TEST_F(OperationsTest, AnErrorLeavingAHandlerIsReportedAndTheWindowGoesOn) {
   ASSERT_TRUE(writeFile(
       mainFile, "Dado Dezevira\r\nVersion 1.00\r\n*Warning* Don't modify!\r\nset.bin\r\n2\r\n"));
   ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("set.bin.1.fss")), "one"));
-  click(mainWindow->modeGroup->button(1));
+  click(form.modeGroup->button(1));
   ui::Application::instance()->setTitle("Branded title");
-  mainWindow->fileNameEdit->setText(mainFile);
+  form.fileNameEdit->setText(mainFile);
   const auto boxes = go();
   ui::Application::instance()->setTitle("Dado Dezevira");
   ASSERT_EQ(boxes.size(), 1u);
@@ -139,7 +139,7 @@ TEST_F(OperationsTest, AnErrorLeavingAHandlerIsReportedAndTheWindowGoesOn) {
                                .arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT))));
   EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
   EXPECT_FALSE(mainWindow->isBusy());
-  EXPECT_EQ(mainWindow->fileNameEdit->text(), mainFile);
+  EXPECT_EQ(form.fileNameEdit->text(), mainFile);
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("set.bin"))));
 
   // The window goes on working.
@@ -189,7 +189,7 @@ TEST_F(OperationsTest, InputDuringAnOperationIsDropped) {
     bool customTicked = false;
   } seen;
   bool done = false;
-  QObject::connect(mainWindow->progressBar, &QProgressBar::valueChanged, mainWindow.get(),
+  QObject::connect(form.progressBar, &QProgressBar::valueChanged, mainWindow.get(),
                    [&](int v) {
                      if (v == 0 || done) return;
                      done = true;
@@ -200,16 +200,16 @@ TEST_F(OperationsTest, InputDuringAnOperationIsDropped) {
                      QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
                      QApplication::sendEvent(mainWindow.get(), &drop);
                      seen.dropAccepted = drop.isAccepted();
-                     click(mainWindow->modeGroup->button(1));
-                     click(mainWindow->customSizeCheck);
-                     QTest::keyClicks(mainWindow->fileNameEdit, QStringLiteral("typed"));
-                     seen.mode = mainWindow->modeGroup->itemIndex();
-                     seen.customTicked = mainWindow->customSizeCheck->isChecked();
+                     click(form.modeGroup->button(1));
+                     click(form.customSizeCheck);
+                     QTest::keyClicks(form.fileNameEdit, QStringLiteral("typed"));
+                     seen.mode = form.modeGroup->itemIndex();
+                     seen.customTicked = form.customSizeCheck->isChecked();
                    });
   QString nameDuring;
   ModalAnswerer answerer;
-  answerer.onBox = [&](const guitest::SeenBox&) { nameDuring = mainWindow->fileNameEdit->text(); };
-  click(mainWindow->goButton);
+  answerer.onBox = [&](const guitest::SeenBox&) { nameDuring = form.fileNameEdit->text(); };
+  click(form.goButton);
   waitForTheEnd();
   ASSERT_TRUE(done);
   EXPECT_FALSE(seen.enterAccepted);
@@ -225,7 +225,7 @@ TEST_F(OperationsTest, InputDuringAnOperationIsDropped) {
   QApplication::sendEvent(mainWindow.get(), &enterAfter);
   QDropEvent after(QPointF(100, 190), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(mainWindow.get(), &after);
-  EXPECT_EQ(mainWindow->fileNameEdit->text(), QStringLiteral("/tmp/dropped meanwhile.bin"));
+  EXPECT_EQ(form.fileNameEdit->text(), QStringLiteral("/tmp/dropped meanwhile.bin"));
 }
 
 // The bar shows the share of bytes written, of a split as of a join: on 150 equal
@@ -244,7 +244,7 @@ TEST_F(OperationsTest, ProgressFollowsTheBytes) {
   std::vector<int> splitSteps;
   std::vector<int> joinSteps;
   std::vector<int>* recording = &splitSteps;
-  QObject::connect(mainWindow->progressBar, &QProgressBar::valueChanged, mainWindow.get(),
+  QObject::connect(form.progressBar, &QProgressBar::valueChanged, mainWindow.get(),
                    [&](int v) { recording->push_back(v); });
   auto boxes = go();
   ASSERT_EQ(boxes.size(), 1u);
@@ -254,8 +254,8 @@ TEST_F(OperationsTest, ProgressFollowsTheBytes) {
 
   ASSERT_TRUE(QFile::remove(source));
   recording = &joinSteps;
-  click(mainWindow->modeGroup->button(1));
-  mainWindow->fileNameEdit->setText(dir.filePath(QStringLiteral("big.bin.fsm")));
+  click(form.modeGroup->button(1));
+  form.fileNameEdit->setText(dir.filePath(QStringLiteral("big.bin.fsm")));
   boxes = go();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, QStringLiteral("Complete!"));
@@ -268,7 +268,7 @@ TEST_F(OperationsTest, ProgressFollowsTheBytes) {
 // text that is none of its entries, are refused before the split writes anything.
 TEST_F(OperationsTest, ARefusedSizeWritesNothing) {
   const QString source = splitSource(dir, 3);
-  mainWindow->fileNameEdit->setText(source);
+  form.fileNameEdit->setText(source);
   const struct {
     bool custom;
     const char* text;
@@ -277,17 +277,17 @@ TEST_F(OperationsTest, ARefusedSizeWritesNothing) {
       {false, "700"}, {false, "5 mb - good email size"}, {false, ""},
   };
   for (const auto& c : cases) {
-    if (mainWindow->customSizeCheck->isChecked() != c.custom) click(mainWindow->customSizeCheck);
+    if (form.customSizeCheck->isChecked() != c.custom) click(form.customSizeCheck);
     if (c.custom) {
-      mainWindow->customSizeSpin->setText(guitest::localDecimal(c.text));
+      form.customSizeSpin->setText(guitest::localDecimal(c.text));
     } else {
-      mainWindow->predefinedSizeCombo->setEditText(QString::fromLatin1(c.text));
+      form.predefinedSizeCombo->setEditText(QString::fromLatin1(c.text));
     }
     const auto boxes = go();
     ASSERT_EQ(boxes.size(), 1u) << c.text;
-    EXPECT_EQ(boxes[0].text, QString::fromLatin1(ui::kSegmentSizeRangeText)) << c.text;
+    EXPECT_EQ(boxes[0].text, QString::fromLatin1(frontend::kSegmentSizeRangeText)) << c.text;
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("big.bin")}) << c.text;
-    EXPECT_EQ(mainWindow->fileNameEdit->text(), source);
+    EXPECT_EQ(form.fileNameEdit->text(), source);
   }
 }
 
@@ -298,12 +298,12 @@ TEST_F(OperationsTest, TheDialogsSizeSplitsTheNextFile) {
   {
     ModalAnswerer answerer;
     answerer.onModal = [this](QWidget*) {
-      sizeDialog->sizeSpin->setText(QStringLiteral("2"));
-      click(sizeDialog->okButton);
+      sizeForm.sizeSpin->setText(QStringLiteral("2"));
+      click(sizeForm.okButton);
     };
-    ui::runHandler([this] { mainWindow->onSegmentSizeChosen(mainWindow.get()); });
+    ui::runHandler([this] { mainWindow->onSegmentSizeChosen(); });
   }
-  mainWindow->fileNameEdit->setText(source);
+  form.fileNameEdit->setText(source);
   const auto boxes = go();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, QStringLiteral("Done!!"));
@@ -338,7 +338,7 @@ TEST_F(OperationsTest, ARelativeNameIsTakenFromTheStartFolder) {
     const QString typed = QStringLiteral("typed %1.bin").arg(QLatin1String(c.name));
     ASSERT_TRUE(writeFile(c.expected.filePath(typed), patternBytes(3 * 1024)));
     mainWindow->setStartFolder(c.startFolder);
-    mainWindow->fileNameEdit->setText(typed);
+    form.fileNameEdit->setText(typed);
     const auto boxes = go();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("Done!!"));
@@ -363,10 +363,10 @@ TEST_F(OperationsTest, ACorruptedMainFileSaysWhyInTheDetails) {
        "Line 4 names no file in the main file's directory."},
   };
   const QString mainFile = dir.filePath(QStringLiteral("set.fsm"));
-  click(mainWindow->modeGroup->button(1));
+  click(form.modeGroup->button(1));
   for (const auto& c : cases) {
     ASSERT_TRUE(writeFile(mainFile, c.bytes));
-    mainWindow->fileNameEdit->setText(mainFile);
+    form.fileNameEdit->setText(mainFile);
     QString details;
     ModalAnswerer answerer;
     answerer.onBox = [&details](const guitest::SeenBox&) {
@@ -374,7 +374,7 @@ TEST_F(OperationsTest, ACorruptedMainFileSaysWhyInTheDetails) {
         details = box->detailedText();
       }
     };
-    click(mainWindow->goButton);
+    click(form.goButton);
     waitForTheEnd();
     ASSERT_EQ(answerer.boxes.size(), 1u) << c.details;
     EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("File is corrupted."));
@@ -409,7 +409,7 @@ TEST_F(OperationsTest, AJoinAsksBeforeReplacingAnotherFile) {
       {"another size, answered yes", "previous", -3600, "it holds 8 bytes, the set 5120", QMessageBox::Yes},
       {"older and of the set's size", sameSize, -3600, nullptr, QMessageBox::No},
   };
-  click(mainWindow->modeGroup->button(1));
+  click(form.modeGroup->button(1));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(writeFile(source, c.before));
@@ -419,7 +419,7 @@ TEST_F(OperationsTest, AJoinAsksBeforeReplacingAnotherFile) {
       ASSERT_TRUE(output.setFileTime(made.addSecs(c.ageSeconds), QFileDevice::FileModificationTime));
     }
     const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-    mainWindow->fileNameEdit->setText(mainFile);
+    form.fileNameEdit->setText(mainFile);
     const auto boxes = go(c.answer);
     const bool asks = c.why != nullptr;
     const bool replaced = !asks || c.answer == QMessageBox::Yes;
@@ -439,7 +439,7 @@ TEST_F(OperationsTest, AJoinAsksBeforeReplacingAnotherFile) {
     } else {
       EXPECT_EQ(readFile(source), c.before);
       EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
-      EXPECT_EQ(mainWindow->fileNameEdit->text(), mainFile) << "the name stays for another try";
+      EXPECT_EQ(form.fileNameEdit->text(), mainFile) << "the name stays for another try";
     }
   }
 }
@@ -474,7 +474,7 @@ TEST_F(OperationsTest, ASplitAsksBeforeReplacingAnEarlierSet) {
     if (answer == QMessageBox::No) {
       EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), earlierNames);
       EXPECT_EQ(readFile(source + QStringLiteral(".fsm")), earlierMain);
-      EXPECT_EQ(mainWindow->fileNameEdit->text(), source) << "the name stays for another try";
+      EXPECT_EQ(form.fileNameEdit->text(), source) << "the name stays for another try";
     } else {
       EXPECT_EQ(boxes[1].text, QStringLiteral("Done!!"));
       EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
@@ -503,7 +503,7 @@ TEST_F(OperationsTest, NamesAreShownAndUsedAsTheyAre) {
   QApplication::sendEvent(mainWindow.get(), &enter);
   QDropEvent drop(QPointF(100, 190), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(mainWindow.get(), &drop);
-  EXPECT_EQ(mainWindow->fileNameEdit->text(), QFile::decodeName(folder) + QStringLiteral("caf\\xE9.bin"));
+  EXPECT_EQ(form.fileNameEdit->text(), QFile::decodeName(folder) + QStringLiteral("caf\\xE9.bin"));
   auto boxes = go();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, QStringLiteral("Done!!"));
@@ -515,11 +515,11 @@ TEST_F(OperationsTest, NamesAreShownAndUsedAsTheyAre) {
 
   // U+202E in a name that cannot be read: the box shows it as an escape.
   const QString reversing = QStringLiteral("evil\u202Etxt.exe");
-  mainWindow->fileNameEdit->setText(dir.filePath(reversing));
+  form.fileNameEdit->setText(dir.filePath(reversing));
   boxes = go();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, QStringLiteral("Can't read file specified.  Try again."));
-  click(mainWindow->modeGroup->button(1));
+  click(form.modeGroup->button(1));
   boxes = go();  // the join names the missing main file in the general report
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_FALSE(boxes[0].text.contains(QChar(0x202E))) << boxes[0].text.toStdString();
@@ -527,7 +527,7 @@ TEST_F(OperationsTest, NamesAreShownAndUsedAsTheyAre) {
 
   // A 204-character name.
   const QString longName = QString(200, QLatin1Char('n')) + QStringLiteral(".fsm");
-  mainWindow->fileNameEdit->setText(dir.filePath(longName));
+  form.fileNameEdit->setText(dir.filePath(longName));
   QRect boxFrame;
   QRect screen;
   QString details;
@@ -539,7 +539,7 @@ TEST_F(OperationsTest, NamesAreShownAndUsedAsTheyAre) {
     screen = box->screen()->availableGeometry();
     details = box->detailedText();
   };
-  click(mainWindow->goButton);
+  click(form.goButton);
   waitForTheEnd();
   ASSERT_EQ(answerer.boxes.size(), 1u);
   EXPECT_TRUE(screen.contains(boxFrame)) << "box " << boxFrame.width() << " wide";

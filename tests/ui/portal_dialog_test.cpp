@@ -105,12 +105,14 @@ TEST(PortalDialogTest, PicksANameThatIsNotUtf8) {
     answerer.onModal = [](QWidget* modal) {
       if (!modal->testAttribute(Qt::WA_DontShowOnScreen)) modal->close();
     };
-    guitest::click(window.browseButton);  // returns once the portal has answered
+    const guitest::MainWindowControls form(window);
+    guitest::click(form.browseButton);  // returns once the portal has answered
     // The desktop's dialog was used: Qt never built the widgets of its own.
-    EXPECT_EQ(window.openDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), nullptr);
+    EXPECT_EQ(guitest::openDialog(window)->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")),
+              nullptr);
     EXPECT_EQ(window.fileNameBytes(), picked.toStdString());
-    EXPECT_TRUE(window.fileNameEdit->text().endsWith(QStringLiteral("/caf\\xE9 au lait.bin")))
-        << window.fileNameEdit->text().toStdString();
+    EXPECT_TRUE(form.fileNameEdit->text().endsWith(QStringLiteral("/caf\\xE9 au lait.bin")))
+        << form.fileNameEdit->text().toStdString();
   }
   EXPECT_EQ(guitest::readFile(log), QByteArray("ready\nOpenFile\n"));
 }

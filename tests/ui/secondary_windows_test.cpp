@@ -26,21 +26,21 @@ class SecondaryWindowsTest : public WindowsTest {
     QString shownText;
     ModalAnswerer answerer;
     answerer.onModal = [&](QWidget* modal) {
-      ASSERT_EQ(modal, sizeDialog.get());
-      shownText = sizeDialog->sizeSpin->text();
-      EXPECT_LE(guitest::distanceFromScreenCentre(sizeDialog.get()), 2);
+      ASSERT_EQ(modal, sizeDialog);
+      shownText = sizeForm.sizeSpin->text();
+      EXPECT_LE(guitest::distanceFromScreenCentre(sizeDialog), 2);
       mainWasVisible = mainWindow->isVisible();
       answer();
     };
-    ui::runHandler([this] { mainWindow->onSegmentSizeChosen(mainWindow.get()); });
+    ui::runHandler([this] { mainWindow->onSegmentSizeChosen(); });
     return shownText;
   }
 
   void retype(const QString& text) {
-    sizeDialog->sizeSpin->setFocus(Qt::TabFocusReason);
-    sizeDialog->sizeSpin->selectAll();
-    QTest::keyClick(sizeDialog->sizeSpin, Qt::Key_Backspace);
-    QTest::keyClicks(sizeDialog->sizeSpin, text);
+    sizeForm.sizeSpin->setFocus(Qt::TabFocusReason);
+    sizeForm.sizeSpin->selectAll();
+    QTest::keyClick(sizeForm.sizeSpin, Qt::Key_Backspace);
+    QTest::keyClicks(sizeForm.sizeSpin, text);
   }
 
   bool mainWasVisible = false;
@@ -54,8 +54,8 @@ TEST_F(SecondaryWindowsTest, WindowsAreFixedDialogsWithTheirCaptions) {
     const char* caption;
     QSize size;
   } cases[] = {
-      {aboutWindow.get(), "About ...", QSize(260, 222)},
-      {sizeDialog.get(), "File Segment Size", QSize(193, 81)},
+      {aboutWindow, "About ...", QSize(260, 222)},
+      {sizeDialog, "File Segment Size", QSize(193, 81)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.window->windowTitle(), QString::fromLatin1(c.caption));
@@ -68,10 +68,10 @@ TEST_F(SecondaryWindowsTest, WindowsAreFixedDialogsWithTheirCaptions) {
         << c.caption;
     EXPECT_FALSE(c.window->isVisible()) << c.caption;
   }
-  EXPECT_EQ(aboutWindow->closeButton->text(), QStringLiteral("Let me out of here!!!"));
-  EXPECT_EQ(aboutWindow->taglineLabel->text(), QStringLiteral("Kitty kitty kitty ... :-P"));
-  EXPECT_TRUE(aboutWindow->taglineLabel->font().bold());
-  const QPixmap picture = aboutWindow->pictureLabel->pixmap();
+  EXPECT_EQ(aboutForm.closeButton->text(), QStringLiteral("Let me out of here!!!"));
+  EXPECT_EQ(aboutForm.taglineLabel->text(), QStringLiteral("Kitty kitty kitty ... :-P"));
+  EXPECT_TRUE(aboutForm.taglineLabel->font().bold());
+  const QPixmap picture = aboutForm.pictureLabel->pixmap();
   EXPECT_EQ(picture.size(), QSize(92, 73));
   EXPECT_FALSE(aboutWindow->windowIcon().isNull());
   EXPECT_FALSE(mainWindow->windowIcon().isNull());
@@ -83,19 +83,19 @@ TEST_F(SecondaryWindowsTest, WindowsAreFixedDialogsWithTheirCaptions) {
 }
 
 TEST_F(SecondaryWindowsTest, DialogShowsTheCurrentSize) {
-  EXPECT_EQ(withDialog([this] { click(sizeDialog->cancelButton); }), QStringLiteral("1400"));
+  EXPECT_EQ(withDialog([this] { click(sizeForm.cancelButton); }), QStringLiteral("1400"));
   EXPECT_TRUE(mainWasVisible);
   // "Go !" stores the drop-down's size even when it refuses the click.
-  mainWindow->predefinedSizeCombo->setEditText(QStringLiteral("5 MB - Good Email Size"));
+  form.predefinedSizeCombo->setEditText(QStringLiteral("5 MB - Good Email Size"));
   {
     ModalAnswerer answerer;
-    click(mainWindow->goButton);
+    click(form.goButton);
     ASSERT_EQ(answerer.boxes.size(), 1u);
   }
-  EXPECT_EQ(withDialog([this] { click(sizeDialog->cancelButton); }), QStringLiteral("5120"));
+  EXPECT_EQ(withDialog([this] { click(sizeForm.cancelButton); }), QStringLiteral("5120"));
   // A size outside the spin edit's range shows clamped.
-  mainWindow->SegmentSizeKB = 0;
-  EXPECT_EQ(withDialog([this] { click(sizeDialog->cancelButton); }), QStringLiteral("1"));
+  mainWindow->model().setSegmentSizeKB(0);
+  EXPECT_EQ(withDialog([this] { click(sizeForm.cancelButton); }), QStringLiteral("1"));
 }
 
 TEST_F(SecondaryWindowsTest, OkStoresCancelAndCloseBoxDoNot) {
@@ -113,32 +113,32 @@ TEST_F(SecondaryWindowsTest, OkStoresCancelAndCloseBoxDoNot) {
     withDialog([&] {
       retype(guitest::localDecimal(c.typed));
       switch (c.how) {
-        case 0: click(sizeDialog->okButton); break;
-        case 1: click(sizeDialog->cancelButton); break;
+        case 0: click(sizeForm.okButton); break;
+        case 1: click(sizeForm.cancelButton); break;
         default: sizeDialog->windowHandle()->close(); break;
       }
     });
-    EXPECT_EQ(mainWindow->SegmentSizeKB, c.size) << c.name;
+    EXPECT_EQ(mainWindow->model().SegmentSizeKB(), c.size) << c.name;
     EXPECT_FALSE(sizeDialog->isVisible()) << c.name;
     EXPECT_EQ(sizeDialog->modalResult(), ui::FormWindow::ModalResult::Cancel) << c.name;
     // "OK" made its size the custom one, which the next "Go !" takes; Cancel and
     // the close box leave it.
-    EXPECT_TRUE(mainWindow->customSizeCheck->isChecked()) << c.name;
-    EXPECT_TRUE(mainWindow->customSizeSpin->isEnabled()) << c.name;
-    EXPECT_FALSE(mainWindow->predefinedSizeCombo->isEnabled()) << c.name;
-    EXPECT_EQ(mainWindow->customSizeSpin->text(), QStringLiteral("3000")) << c.name;
+    EXPECT_TRUE(form.customSizeCheck->isChecked()) << c.name;
+    EXPECT_TRUE(form.customSizeSpin->isEnabled()) << c.name;
+    EXPECT_FALSE(form.predefinedSizeCombo->isEnabled()) << c.name;
+    EXPECT_EQ(form.customSizeSpin->text(), QStringLiteral("3000")) << c.name;
   }
-  EXPECT_EQ(mainWindow->predefinedSizeCombo->currentText(), QStringLiteral("1.4 MB - Floppy Disk"));
+  EXPECT_EQ(form.predefinedSizeCombo->currentText(), QStringLiteral("1.4 MB - Floppy Disk"));
 }
 
 TEST_F(SecondaryWindowsTest, CancelLeavesTheMainWindowsControls) {
   withDialog([this] {
     retype(QStringLiteral("4000"));
-    click(sizeDialog->cancelButton);
+    click(sizeForm.cancelButton);
   });
-  EXPECT_FALSE(mainWindow->customSizeCheck->isChecked());
-  EXPECT_EQ(mainWindow->customSizeSpin->text(), QStringLiteral("1"));
-  EXPECT_EQ(mainWindow->SegmentSizeKB, 1400);
+  EXPECT_FALSE(form.customSizeCheck->isChecked());
+  EXPECT_EQ(form.customSizeSpin->text(), QStringLiteral("1"));
+  EXPECT_EQ(mainWindow->model().SegmentSizeKB(), 1400);
 }
 
 // "OK" refuses a text that is not a whole number from 1 to 1000000000, says so and
@@ -150,18 +150,18 @@ TEST_F(SecondaryWindowsTest, OkRefusesASizeThatIsNotAWholeNumberInRange) {
       retype(guitest::localDecimal(typed));
       {
         ModalAnswerer inner;  // the box opens inside the dialog's own answer
-        click(sizeDialog->okButton);
+        click(sizeForm.okButton);
         boxes = inner.boxes;
       }
       stillShown = sizeDialog->isVisible();
-      click(sizeDialog->cancelButton);
+      click(sizeForm.cancelButton);
     });
     ASSERT_EQ(boxes.size(), 1u) << '"' << typed << '"';
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
-    EXPECT_EQ(boxes[0].text, QString::fromLatin1(ui::kSegmentSizeRangeText));
+    EXPECT_EQ(boxes[0].text, QString::fromLatin1(frontend::kSegmentSizeRangeText));
     EXPECT_TRUE(stillShown) << '"' << typed << '"';
-    EXPECT_EQ(mainWindow->SegmentSizeKB, 1400) << '"' << typed << '"';
-    EXPECT_FALSE(mainWindow->customSizeCheck->isChecked()) << '"' << typed << '"';
+    EXPECT_EQ(mainWindow->model().SegmentSizeKB(), 1400) << '"' << typed << '"';
+    EXPECT_FALSE(form.customSizeCheck->isChecked()) << '"' << typed << '"';
   }
 }
 
@@ -169,20 +169,20 @@ TEST_F(SecondaryWindowsTest, NoDefaultOrCancelButton) {
   withDialog([this] {
     retype(QStringLiteral("2500"));
     // Esc closes nothing; Enter in the spin edit presses nothing.
-    QTest::keyClick(sizeDialog->sizeSpin, Qt::Key_Escape);
-    QTest::keyClick(sizeDialog->sizeSpin, Qt::Key_Return);
+    QTest::keyClick(sizeForm.sizeSpin, Qt::Key_Escape);
+    QTest::keyClick(sizeForm.sizeSpin, Qt::Key_Return);
     stillShown = sizeDialog->isVisible();
-    EXPECT_FALSE(sizeDialog->okButton->isDefault());
-    EXPECT_FALSE(sizeDialog->cancelButton->isDefault());
+    EXPECT_FALSE(sizeForm.okButton->isDefault());
+    EXPECT_FALSE(sizeForm.cancelButton->isDefault());
     // Enter presses the button that has the focus.
-    QTest::keyClick(sizeDialog->sizeSpin, Qt::Key_Tab);
-    focusedOk = QApplication::focusWidget() == sizeDialog->okButton;
+    QTest::keyClick(sizeForm.sizeSpin, Qt::Key_Tab);
+    focusedOk = QApplication::focusWidget() == sizeForm.okButton;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     if (sizeDialog->isVisible()) sizeDialog->close();
   });
   EXPECT_TRUE(stillShown);
   EXPECT_TRUE(focusedOk);
-  EXPECT_EQ(mainWindow->SegmentSizeKB, 2500);
+  EXPECT_EQ(mainWindow->model().SegmentSizeKB(), 2500);
 }
 
 // Esc leaves the About window as its button does (the segment-size dialog keeps its
@@ -192,13 +192,13 @@ TEST_F(SecondaryWindowsTest, EscapeLeavesTheAboutWindow) {
   {
     ModalAnswerer answerer;
     answerer.onModal = [&](QWidget* modal) {
-      aboutShown = modal == aboutWindow.get();
-      aboutWindow->closeButton->setFocus(Qt::OtherFocusReason);
-      QTest::keyClick(aboutWindow->closeButton, Qt::Key_Escape);
+      aboutShown = modal == aboutWindow;
+      aboutForm.closeButton->setFocus(Qt::OtherFocusReason);
+      QTest::keyClick(aboutForm.closeButton, Qt::Key_Escape);
       stillShown = modal->isVisible();
       if (stillShown) modal->close();
     };
-    ui::runHandler([this] { mainWindow->onAboutChosen(mainWindow.get()); });
+    ui::runHandler([this] { mainWindow->onAboutChosen(); });
   }
   EXPECT_TRUE(aboutShown);
   EXPECT_FALSE(stillShown) << "About";
@@ -210,12 +210,12 @@ TEST_F(SecondaryWindowsTest, AboutHidesAndShowsTheMainWindow) {
   bool aboutShown = false;
   ModalAnswerer answerer;
   answerer.onModal = [&](QWidget* modal) {
-    aboutShown = modal == aboutWindow.get();
-    EXPECT_LE(guitest::distanceFromScreenCentre(aboutWindow.get()), 2);
+    aboutShown = modal == aboutWindow;
+    EXPECT_LE(guitest::distanceFromScreenCentre(aboutWindow), 2);
     mainHidden = !mainWindow->isVisible();
-    click(aboutWindow->closeButton);
+    click(aboutForm.closeButton);
   };
-  ui::runHandler([this] { mainWindow->onAboutChosen(mainWindow.get()); });
+  ui::runHandler([this] { mainWindow->onAboutChosen(); });
   EXPECT_TRUE(aboutShown);
   EXPECT_TRUE(mainHidden);
   EXPECT_FALSE(aboutWindow->isVisible());
@@ -228,7 +228,7 @@ TEST_F(SecondaryWindowsTest, AboutHidesAndShowsTheMainWindow) {
 TEST_F(SecondaryWindowsTest, AboutClosedByTheCloseBoxShowsTheMainWindow) {
   ModalAnswerer answerer;
   answerer.onModal = [&](QWidget* modal) { modal->windowHandle()->close(); };
-  ui::runHandler([this] { mainWindow->onAboutChosen(mainWindow.get()); });
+  ui::runHandler([this] { mainWindow->onAboutChosen(); });
   EXPECT_FALSE(aboutWindow->isVisible());
   EXPECT_TRUE(mainWindow->isVisible());
   EXPECT_EQ(aboutWindow->modalResult(), ui::FormWindow::ModalResult::Cancel);
@@ -240,9 +240,9 @@ TEST_F(SecondaryWindowsTest, SecondShowingsWork) {
     int shown = 0;
     answerer.onModal = [&](QWidget*) {
       ++shown;
-      click(aboutWindow->closeButton);
+      click(aboutForm.closeButton);
     };
-    ui::runHandler([this] { mainWindow->onAboutChosen(mainWindow.get()); });
+    ui::runHandler([this] { mainWindow->onAboutChosen(); });
     EXPECT_EQ(shown, 1) << i;
     EXPECT_TRUE(mainWindow->isVisible()) << i;
   }

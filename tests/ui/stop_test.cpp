@@ -107,8 +107,8 @@ class StopTest : public OperationWindowsTest {
     prepareSplit(file("big.bin"), 100);
     ASSERT_EQ(go().size(), 1u);
     ASSERT_TRUE(QFile::remove(file("big.bin")));
-    click(mainWindow->modeGroup->button(1));
-    mainWindow->fileNameEdit->setText(file("big.bin.fsm"));
+    click(form.modeGroup->button(1));
+    form.fileNameEdit->setText(file("big.bin.fsm"));
   }
 
   QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
@@ -133,18 +133,18 @@ TEST_F(StopTest, StopEndsASplitOrAJoinWithItsCleanUp) {
     answerer.answer = QMessageBox::Yes;  // "previous" is not the set's size: replace it
     HeldCopy held;
     {
-      click(mainWindow->goButton);
+      click(form.goButton);
       ASSERT_TRUE(held.waitUntilHeld());
       // Busy: what cannot be used is disabled, and "Go !" reads "Stop".
       EXPECT_TRUE(mainWindow->isBusy());
-      EXPECT_EQ(mainWindow->goButton->text(), QStringLiteral("Stop"));
-      EXPECT_TRUE(mainWindow->goButton->isEnabled());
-      EXPECT_FALSE(mainWindow->fileNameEdit->isEnabled());
-      EXPECT_FALSE(mainWindow->browseButton->isEnabled());
-      EXPECT_FALSE(mainWindow->modeGroup->isEnabled());
-      EXPECT_FALSE(mainWindow->customSizeCheck->isEnabled());
-      EXPECT_TRUE(mainWindow->closeButton->isEnabled());
-      click(mainWindow->goButton);
+      EXPECT_EQ(form.goButton->text(), QStringLiteral("Stop"));
+      EXPECT_TRUE(form.goButton->isEnabled());
+      EXPECT_FALSE(form.fileNameEdit->isEnabled());
+      EXPECT_FALSE(form.browseButton->isEnabled());
+      EXPECT_FALSE(form.modeGroup->isEnabled());
+      EXPECT_FALSE(form.customSizeCheck->isEnabled());
+      EXPECT_TRUE(form.closeButton->isEnabled());
+      click(form.goButton);
       held.release();
     }
     waitForTheEnd();
@@ -154,11 +154,11 @@ TEST_F(StopTest, StopEndsASplitOrAJoinWithItsCleanUp) {
     if (join) {
       EXPECT_EQ(readFile(file("big.bin")), QByteArray("previous"));
     }
-    EXPECT_EQ(mainWindow->goButton->text().remove(QLatin1Char('&')), QStringLiteral("Go !"));
-    EXPECT_TRUE(mainWindow->fileNameEdit->isEnabled());
-    EXPECT_TRUE(mainWindow->modeGroup->isEnabled());
-    EXPECT_EQ(mainWindow->progressBar->value(), 0);
-    EXPECT_FALSE(mainWindow->fileNameEdit->text().isEmpty()) << "the name stays for another try";
+    EXPECT_EQ(form.goButton->text().remove(QLatin1Char('&')), QStringLiteral("Go !"));
+    EXPECT_TRUE(form.fileNameEdit->isEnabled());
+    EXPECT_TRUE(form.modeGroup->isEnabled());
+    EXPECT_EQ(form.progressBar->value(), 0);
+    EXPECT_FALSE(form.fileNameEdit->text().isEmpty()) << "the name stays for another try";
   }
 }
 
@@ -173,15 +173,15 @@ TEST_F(StopTest, CloseAndSigtermStopTheOperationThenCloseTheWindow) {
     ASSERT_TRUE(writeFile(file("big.bin"), patternBytes(300 * 1024)));
     prepareSplit(file("big.bin"), 100);
     std::optional<ui::StopSignalCloser> closer;
-    if (how == How::Sigterm) closer.emplace();
+    if (how == How::Sigterm) closer.emplace(*mainWindow);
     guitest::ModalAnswerer answerer;
     HeldCopy held;
     {
-      click(mainWindow->goButton);
+      click(form.goButton);
       ASSERT_TRUE(held.waitUntilHeld());
       switch (how) {
         case How::CloseButton:
-          click(mainWindow->closeButton);
+          click(form.closeButton);
           break;
         case How::CloseBox:
           QWindowSystemInterface::handleCloseEvent(mainWindow->windowHandle());
@@ -214,13 +214,13 @@ TEST_F(StopTest, SigtermDuringTheFlushOfAJoinStopsItBeforeItsRename) {
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(writeFile(file("big.bin"), "previous"));
   const QStringList before = files();
-  ui::StopSignalCloser closer;
+  ui::StopSignalCloser closer(*mainWindow);
   guitest::ModalAnswerer answerer;
   answerer.answer = QMessageBox::Yes;  // "previous" is not the set's size: replace it
   HeldCopy held(HeldCopy::After::FirstSync);
-  click(mainWindow->goButton);
+  click(form.goButton);
   ASSERT_TRUE(held.waitUntilHeld());
-  EXPECT_EQ(mainWindow->progressBar->value(), 100) << "held after the last segment";
+  EXPECT_EQ(form.progressBar->value(), 100) << "held after the last segment";
   ASSERT_EQ(std::raise(SIGTERM), 0);
   held.release();
   EXPECT_TRUE(QTest::qWaitFor([this] { return !mainWindow->isVisible(); }, 10'000));

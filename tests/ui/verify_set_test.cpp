@@ -76,7 +76,7 @@ TEST_F(VerifySetTest, VerifySetShowsTheResultInOneBox) {
   EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
   EXPECT_EQ(boxes[0].text, QStringLiteral("All 3 segment files are intact."));
   EXPECT_EQ(highest, 100) << "the progress bar ran";
-  EXPECT_EQ(mainWindow->progressBar->value(), 0);
+  EXPECT_EQ(form.progressBar->value(), 0);
 
   QFile::remove(file("data.bin.3.fss"));
   QByteArray second = readFile(file("data.bin.2.fss"));
@@ -118,7 +118,7 @@ TEST_F(VerifySetTest, TheDialogStartsAtTheMainFileInTheField) {
   };
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.fsm")));
   for (const auto& c : cases) {
-    mainWindow->fileNameEdit->setText(c.field);
+    form.fileNameEdit->setText(c.field);
     QString folder;
     QString selected;
     bool seen = false;
@@ -140,7 +140,7 @@ TEST_F(VerifySetTest, TheDialogStartsAtTheMainFileInTheField) {
     EXPECT_TRUE(seen) << c.name;
     EXPECT_EQ(QDir(folder).canonicalPath(), QDir(c.folder).canonicalPath()) << c.name;
     EXPECT_EQ(selected, c.selected) << c.name;
-    EXPECT_EQ(mainWindow->fileNameEdit->text(), c.field) << c.name;
+    EXPECT_EQ(form.fileNameEdit->text(), c.field) << c.name;
     EXPECT_FALSE(mainWindow->isBusy()) << c.name;
   }
 }
@@ -159,8 +159,8 @@ TEST_F(VerifySetTest, ADamagedJoinNamesTheSegmentAndKeepsThePreviousFile) {
   QByteArray second = readFile(file("data.bin.2.fss"));
   second[10] = 'Z';
   ASSERT_TRUE(writeFile(file("data.bin.2.fss"), second));
-  mainWindow->modeGroup->button(1)->click();
-  mainWindow->fileNameEdit->setText(file("data.bin.fsm"));
+  form.modeGroup->button(1)->click();
+  form.fileNameEdit->setText(file("data.bin.fsm"));
   {
     // "previous" is not the set's size: the window asks first.
     const auto boxes = go(QMessageBox::Yes);
@@ -176,7 +176,7 @@ TEST_F(VerifySetTest, ADamagedJoinNamesTheSegmentAndKeepsThePreviousFile) {
                   .arg(full("data.bin.2.fss"), full("data.bin.sha256sums")));
   }
   EXPECT_EQ(readFile(file("data.bin")), QByteArray("previous"));
-  EXPECT_EQ(mainWindow->fileNameEdit->text(), file("data.bin.fsm"));
+  EXPECT_EQ(form.fileNameEdit->text(), file("data.bin.fsm"));
 
   // Without the list the same set joins, as it is.
   ASSERT_TRUE(QFile::remove(file("data.bin.sha256sums")));

@@ -24,21 +24,23 @@ class WindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mainWindow = std::make_unique<ui::MainWindow>();
-    aboutWindow = std::make_unique<ui::AboutWindow>();
-    sizeDialog = std::make_unique<ui::SegmentSizeDialog>();
+    aboutWindow = &mainWindow->aboutWindow();
+    sizeDialog = &mainWindow->segmentSizeDialog();
+    form = guitest::MainWindowControls(*mainWindow);
+    aboutForm = guitest::AboutWindowControls(*aboutWindow);
+    sizeForm = guitest::SegmentSizeDialogControls(*sizeDialog);
     mainWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
   }
 
-  void TearDown() override {
-    mainWindow.reset();
-    aboutWindow.reset();
-    sizeDialog.reset();
-  }
+  void TearDown() override { mainWindow.reset(); }
 
   std::unique_ptr<ui::MainWindow> mainWindow;
-  std::unique_ptr<ui::AboutWindow> aboutWindow;
-  std::unique_ptr<ui::SegmentSizeDialog> sizeDialog;
+  ui::AboutWindow* aboutWindow = nullptr;  // the main window's
+  ui::SegmentSizeDialog* sizeDialog = nullptr;
+  guitest::MainWindowControls form;
+  guitest::AboutWindowControls aboutForm;
+  guitest::SegmentSizeDialogControls sizeForm;
 };
 
 // The windows, with a temporary directory for the files of an operation, and the
@@ -48,15 +50,15 @@ class OperationWindowsTest : public WindowsTest {
   void SetUp() override {
     WindowsTest::SetUp();
     ASSERT_TRUE(dir.isValid());
-    QObject::connect(mainWindow->progressBar, &QProgressBar::valueChanged, mainWindow.get(),
+    QObject::connect(form.progressBar, &QProgressBar::valueChanged, mainWindow.get(),
                      [this](int v) { highest = std::max(highest, v); });
   }
 
   // Ticks the custom size at kb KB and puts source in the name field: a split set up.
   void prepareSplit(const QString& source, int kb = 1) {
-    if (!mainWindow->customSizeCheck->isChecked()) guitest::click(mainWindow->customSizeCheck);
-    mainWindow->customSizeSpin->setText(QString::number(kb));
-    mainWindow->fileNameEdit->setText(source);
+    if (!form.customSizeCheck->isChecked()) guitest::click(form.customSizeCheck);
+    form.customSizeSpin->setText(QString::number(kb));
+    form.fileNameEdit->setText(source);
   }
 
   // Runs "Go !", waits until the operation's outcome has been shown and returns the
@@ -66,9 +68,9 @@ class OperationWindowsTest : public WindowsTest {
     guitest::ModalAnswerer answerer;
     answerer.answer = answer;
     answerer.onBox = [this](const guitest::SeenBox&) {
-      progressAtBox.push_back(mainWindow->progressBar->value());
+      progressAtBox.push_back(form.progressBar->value());
     };
-    guitest::click(mainWindow->goButton);
+    guitest::click(form.goButton);
     waitForTheEnd();
     return answerer.boxes;
   }

@@ -1,0 +1,375 @@
+#include "frontend/window_model.h"
+
+#include <utility>
+
+#include "exemod/branding.h"
+#include "frontend/display_text.h"
+#include "frontend/outcome_texts.h"
+#include "frontend/segment_size.h"
+#include "platform/ascii.h"
+#include "platform/error.h"
+#include "platform/file_access.h"
+#include "platform/path.h"
+#include "platform/stop_signals.h"
+#include "splitset/split_set.h"
+#include "splitset/verify_set.h"
+
+namespace frontend {
+
+namespace {
+
+constexpr const char* kProgramTitle = "Dado Dezevira";
+constexpr const char* kErrorCaption = "Error";
+constexpr const char* kInformationCaption = "Information";
+constexpr const char* kQuestionCaption = "Confirm";
+
+// folder as fullPath gives it, without a final "/" unless it is "/".
+std::string withoutFinalSlash(const std::string& folder) {
+  std::string full = platform::fullPath(folder);
+  while (full.size() > 1 && full.back() == '/') full.pop_back();
+  return full;
+}
+
+}  // namespace
+
+Message generalErrorReport(const std::string& title, const std::string& what) {
+  return {Message::Kind::Error, title, platform::errorReportText(what), {}};
+}
+
+Operations fileOperations() {
+  return {[](const std::string& source, std::int32_t sizeKB, splitset::Host& host) {
+            splitset::SplitFile(source, sizeKB, host);
+          },
+          [](const std::string& mainFile, splitset::Host& host) { splitset::JoinFile(mainFile, host); },
+          [](const std::string& mainFile, splitset::Host& host) {
+            return splitset::VerifySet(mainFile, host);
+          }};
+}
+
+WindowModel::WindowModel(WindowView& view, Worker::Post post, Operations operations)
+    : m_view(view),
+      m_operations(std::move(operations)),
+      m_predefinedText(kPredefinedSizes[0].text),
+      m_title(kProgramTitle),
+      m_linkCaption("Visit my website"),
+      m_worker(std::make_unique<Worker>(
+          std::move(post), [this](int position) { setProgress(position); },
+          [this](std::exception_ptr error) { operationFinished(std::move(error)); })) {}
+
+WindowModel::~WindowModel() {
+  // A running operation stops at its next safe point and cleans up first.
+  m_worker.reset();
+}
+
+void WindowModel::create() {
+  m_segmentSizeKB = kStartSegmentSizeKB;
+  applyBranding(exemod::brandingTexts());
+  setBanner(exemod::brandingBanner());
+}
+
+void WindowModel::applyBranding(const std::vector<std::string>& fields) {
+  if (!fields.empty()) {
+    m_title = fields[0];
+    m_view.changed(Part::Title);
+  }
+  if (fields.size() >= 2) {
+    m_linkCaption = fields[1];
+    m_view.changed(Part::LinkCaption);
+  }
+  if (fields.size() >= 3) m_linkUrl = fields[2];
+}
+
+void WindowModel::setBanner(std::optional<exemod::Picture> banner) {
+  if (!banner) return;
+  m_banner = std::move(banner);
+  m_view.changed(Part::Banner);
+}
+
+void WindowModel::chooseMode(Mode mode) {
+  if (mode == m_mode) return;
+  m_mode = mode;
+  m_view.changed(Part::Mode);
+}
+
+void WindowModel::setFileNameText(std::string text) {
+  if (text == m_fileNameText) return;
+  m_fileNameText = std::move(text);
+  m_view.changed(Part::FileName);
+}
+
+void WindowModel::editFileName(const std::string& text) { setFileNameText(text); }
+
+void WindowModel::editPredefinedText(const std::string& text) { m_predefinedText = text; }
+
+void WindowModel::tickCustomSize(bool ticked) {
+  if (ticked == m_customSize) return;
+  m_customSize = ticked;
+  m_view.changed(Part::SegmentSize);
+}
+
+void WindowModel::editCustomSizeText(const std::string& text) {
+  if (text == m_customSizeText) return;
+  m_customSizeText = text;
+  m_view.changed(Part::SegmentSize);
+}
+
+void WindowModel::takeChosenFile(const std::string& bytes) {
+  m_exactName = bytes;
+  // Told even when the text stays: the field then shows the chosen name again.
+  m_fileNameText = displayText(bytes);
+  m_view.changed(Part::FileName);
+  chooseMode(splitset::looksLikeMainFileName(bytes) ? Mode::Join : Mode::Split);
+}
+
+std::string WindowModel::fileNameBytes() const {
+  return !m_exactName.empty() && m_fileNameText == displayText(m_exactName) ? m_exactName
+                                                                           : m_fileNameText;
+}
+
+void WindowModel::setStartFolder(const std::string& folder, const std::string& home,
+                                 const std::string& programFolder) {
+  const std::string start = folder.empty() ? std::string() : withoutFinalSlash(folder);
+  const bool launched =
+      start.empty() || start == "/" || start == withoutFinalSlash(programFolder);
+  m_nameFolder = launched ? home : start;
+}
+
+void WindowModel::go() {
+  // While an operation runs the button reads "Stop".
+  if (m_busy) {
+    m_worker->requestStop();
+    m_stopUsable = false;  // until the operation has stopped
+    m_view.changed(Part::Busy);
+    return;
+  }
+
+  // 1. The size is chosen on every click, whatever the mode and the file name. A
+  // custom size that is not a whole number in range would read as 1 KB, and a
+  // drop-down text that is none of its entries names no size at all: a split
+  // refuses both rather than cut the file into segments of another size than the
+  // one typed. A join has no use for the size and leaves it as it was.
+  const bool splitting = m_mode == Mode::Split;
+  if (m_customSize) {
+    const std::optional<std::int32_t> custom = segmentSizeFromText(m_customSizeText);
+    if (!custom && splitting) {
+      tell(Message::Kind::Error, kSegmentSizeRangeText);
+      return;
+    }
+    m_segmentSizeKB = custom.value_or(segmentSizeOrMinimum(m_customSizeText));
+  } else if (const std::optional<std::int32_t> chosen = predefinedSize(m_predefinedText)) {
+    m_segmentSizeKB = *chosen;
+  } else if (splitting) {
+    tell(Message::Kind::Error, kSegmentSizeRangeText);
+    return;
+  }
+
+  // 2. The trimmed copy is only a test; the name goes on as typed (or, while the
+  // field shows a dropped or picked name unchanged, as that name's own bytes), a
+  // relative one taken from the folder the program was started in.
+  const std::string typedName = fileNameBytes();
+  if (platform::isAllControlOrSpace(typedName)) {
+    tell(Message::Kind::Error, "No File Selected!");
+    return;
+  }
+  const std::string fileName = platform::pathFrom(m_nameFolder, typedName);
+
+  // 3. The operation runs on the worker; its outcome comes back later. First a look
+  // at what it would replace, off the event thread too (a set may have 100,000
+  // segments, on a network disk); the question, if any, comes before it starts.
+  auto question = std::make_shared<std::string>();
+  if (splitting) {
+    runOperation(
+        [fileName, question](splitset::Host&) { *question = splitReplaceQuestion(fileName); },
+        [this, fileName, question, size = m_segmentSizeKB] {
+          if (question->empty() ||
+              m_view.showMessage({Message::Kind::Question, kQuestionCaption, *question, {}})) {
+            startSplit(fileName, size);
+          }
+        });
+  } else {
+    runOperation(
+        [fileName, question](splitset::Host&) { *question = joinReplaceQuestion(fileName); },
+        [this, fileName, question] {
+          if (question->empty() ||
+              m_view.showMessage({Message::Kind::Question, kQuestionCaption, *question, {}})) {
+            startJoin(fileName);
+          }
+        });
+  }
+}
+
+void WindowModel::startSplit(const std::string& source, std::int32_t sizeKB) {
+  runOperation([split = m_operations.split, source, sizeKB](splitset::Host& host) {
+                 split(source, sizeKB, host);
+               },
+               [this] { showDone(kSplitDone); });
+}
+
+void WindowModel::startJoin(const std::string& mainFile) {
+  runOperation([join = m_operations.join, mainFile](splitset::Host& host) { join(mainFile, host); },
+               [this] { showDone(kJoinDone); });
+}
+
+void WindowModel::verify(const std::string& mainFile) {
+  auto report = std::make_shared<splitset::VerifyReport>();
+  runOperation(
+      [check = m_operations.verify, mainFile, report](splitset::Host& host) {
+        *report = check(mainFile, host);
+      },
+      [this, report] {
+        setProgress(100);
+        const VerifyReportText shown = verifyReportText(*report);
+        tell(shown.intact ? Message::Kind::Information : Message::Kind::Error, shown.text);
+        setProgress(0);
+      });
+}
+
+void WindowModel::showDone(const char* text) {
+  tell(Message::Kind::Information, text);
+  m_exactName.clear();
+  setFileNameText({});
+  setProgress(0);
+}
+
+void WindowModel::runOperation(Worker::Work work, std::function<void()> onSuccess) {
+  m_onSuccess = std::move(onSuccess);
+  m_worker->start(std::move(work));
+  setBusy(true);
+  m_busy = true;
+}
+
+void WindowModel::operationFinished(std::exception_ptr error) {
+  // However the outcome is told (a failure escapes to the general report), the
+  // window is usable again afterwards, or closes when that was asked for.
+  setBusy(false);  // it is over: the window says so while the outcome is shown
+  struct EndScope {
+    WindowModel* model;
+    ~EndScope() {
+      if (model->m_worker->running()) return;  // the outcome started the next step
+      model->m_percentShown = false;
+      model->m_busy = false;
+      model->m_view.changed(Part::Busy);
+      if (model->m_closePending) {
+        model->m_closePending = false;
+        model->m_view.closeWindow();
+      }
+      model->m_view.outcomeTold();
+    }
+  } end{this};
+  const std::function<void()> onSuccess = std::exchange(m_onSuccess, nullptr);
+  if (closing()) return;
+  if (!error) {
+    onSuccess();
+    return;
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const splitset::Interrupted&) {
+    if (!m_worker->stopAsked()) throw;
+    setProgress(0);
+    tell(Message::Kind::Information, "Stopped.");
+  } catch (const splitset::RefusedError& refused) {
+    // A main file that is none says why in the details: the text stays the one
+    // the user knows.
+    tell(Message::Kind::Error, refusalText(refused.refusal()),
+         refused.refusal() == splitset::Refusal::MainFileCorrupted
+             ? reasonSentence(refused.reason())
+             : std::string());
+  } catch (const splitset::DamagedSegmentError& damaged) {
+    tell(Message::Kind::Error, damagedJoinText(damaged));
+  }
+}
+
+void WindowModel::setBusy(bool busy) {
+  m_showsBusy = busy;
+  m_stopUsable = true;
+  // The share done, as a figure too, until the outcome has been told.
+  if (busy) m_percentShown = true;
+  m_view.changed(Part::Busy);
+}
+
+void WindowModel::setProgress(int position) {
+  if (position == m_progress) return;
+  m_progress = position;
+  m_view.changed(Part::Progress);
+}
+
+Usable WindowModel::usable() const {
+  // What cannot be used while an operation runs is disabled, so the user sees that
+  // it is busy; Close and the link stay, and "Go !" becomes "Stop".
+  Usable u;
+  u.mode = u.fileName = u.browse = u.segmentSizes = u.help = !m_showsBusy;
+  u.drops = !m_showsBusy && !m_busy;
+  u.predefined = !m_customSize;
+  u.custom = m_customSize;
+  u.go = m_stopUsable;
+  return u;
+}
+
+const char* WindowModel::goText() const { return m_showsBusy ? "Stop" : "&Go !"; }
+
+bool WindowModel::closing() const {
+  return m_closePending || platform::stopSignal() != platform::StopSignal::None;
+}
+
+void WindowModel::tell(Message::Kind kind, const std::string& text, const std::string& details) {
+  if (closing()) return;
+  m_view.showMessage(
+      {kind, kind == Message::Kind::Error ? kErrorCaption : kInformationCaption, text, details});
+}
+
+bool WindowModel::closeRequested() {
+  // Close, the close box and SIGTERM stop a running operation the way Stop does;
+  // the window closes once it has stopped and cleaned up.
+  if (!m_busy) return true;
+  m_closePending = true;
+  m_worker->requestStop();
+  return false;
+}
+
+// Hands the address to the desktop's URL opener as it is, also when it is empty
+// (no address in the trailer): what an empty address opens is the opener's
+// choice. Whether the opener starts is not looked at.
+void WindowModel::linkClicked() const { exemod::openLink(m_linkUrl); }
+
+void WindowModel::useCustomSize(std::int32_t kilobytes) {
+  m_segmentSizeKB = kilobytes;
+  m_customSizeText = std::to_string(clampSegmentSize(kilobytes));
+  m_customSize = true;
+  m_view.changed(Part::SegmentSize);
+}
+
+std::int32_t WindowModel::segmentSizeShown() const { return clampSegmentSize(m_segmentSizeKB); }
+
+std::vector<MenuItem> WindowModel::menu() const {
+  if (m_busy) return {};
+  return {{MenuEntry::About, "About..."},
+          {MenuEntry::SegmentSize, "Segment Size..."},
+          {MenuEntry::VerifySet, "Verify Set..."}};
+}
+
+std::vector<FileFilter> WindowModel::browseFilters() const {
+  if (m_mode == Mode::Split) {
+    return {{"All Files (*.*)", "*.*"}, {"Programs (*.exe)", "*.exe"}, {"Zip Files (*.zip)", "*.zip"}};
+  }
+  return mainFileFilters();
+}
+
+std::vector<FileFilter> WindowModel::mainFileFilters() {
+  return {{"File Split Main (*.fsm)", "*.fsm"}};
+}
+
+std::string WindowModel::verifyStartFile() const {
+  // The set named in the field, if it is a main file that is there: the dialog
+  // starts in its folder with it selected.
+  const std::string typed = fileNameBytes();
+  if (platform::isAllControlOrSpace(typed)) return {};
+  const std::string named = platform::pathFrom(m_nameFolder, typed);
+  const std::optional<platform::FileKind> kind = platform::fileKind(named);
+  if (!splitset::looksLikeMainFileName(named) || !kind || *kind == platform::FileKind::Directory) {
+    return {};
+  }
+  return platform::fullPath(named);
+}
+
+}  // namespace frontend

@@ -1,0 +1,247 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exemod/jpeg_picture.h"
+#include "frontend/worker.h"
+#include "splitset/host.h"
+#include "splitset/verify_set.h"
+
+// What the main window knows and decides, for any toolkit. The window itself (Qt,
+// a Win32 window) draws the model's state, passes the user's input in as events,
+// and shows the messages the model hands it. Texts are byte strings; what the user
+// reads of them is UTF-8 (displayText).
+namespace frontend {
+
+enum class Mode { Split, Join };
+
+// A modal box for the user: caption, text and, for the user who asks why, details.
+struct Message {
+  enum class Kind { Error, Information, Question };
+  Kind kind = Kind::Error;
+  std::string caption;
+  std::string text;
+  std::string details;
+
+  friend bool operator==(const Message&, const Message&) = default;
+};
+
+// The box of the general error report, for an error that escapes an event handler:
+// the caption is the application title, the text the error's message with a full
+// stop appended when it ends in a letter, a digit or "?".
+Message generalErrorReport(const std::string& title, const std::string& what);
+
+// The entries of the window's right-click menu.
+enum class MenuEntry { About, SegmentSize, VerifySet };
+struct MenuItem {
+  MenuEntry entry;
+  const char* text;
+};
+
+// An entry of the file dialog's filter list: the text the user reads and the
+// pattern that selects files.
+struct FileFilter {
+  const char* text;
+  const char* pattern;
+};
+
+// The parts of the window's state that can change; the view draws a part again when
+// told it changed.
+enum class Part {
+  Mode,          // mode()
+  FileName,      // fileNameText()
+  SegmentSize,   // customSize(), customSizeText(), and what the ticked box enables
+  Busy,          // busy(), what is usable while busy, goText(), percentShown()
+  Progress,      // progress()
+  Title,         // title()
+  LinkCaption,   // linkCaption()
+  Banner,        // banner()
+};
+
+// What the model needs of the window it drives.
+class WindowView {
+ public:
+  virtual ~WindowView() = default;
+  // Shows message in a modal box and returns once the user has closed it; for a
+  // question, true for "Yes".
+  virtual bool showMessage(const Message& message) = 0;
+  // part of the state changed.
+  virtual void changed(Part part) = 0;
+  // A close asked for while an operation ran may now happen: the view closes the
+  // window, which asks closeRequested() again.
+  virtual void closeWindow() = 0;
+  // The outcome of a split, a join or a check has been shown and the window is
+  // usable again (or closing).
+  virtual void outcomeTold() {}
+};
+
+// Which controls the user can use.
+struct Usable {
+  bool mode = true;            // the radio group
+  bool fileName = true;        // the name field
+  bool browse = true;          // "..."
+  bool segmentSizes = true;    // the group box around the sizes
+  bool predefined = true;      // "Predefined" and the drop-down
+  bool custom = false;         // "File Segment Size:", the size field and "KB"
+  bool go = true;              // "Go !" or, while busy, "Stop"
+  bool help = true;            // F1, the About window
+  bool drops = true;           // a file dropped on the window
+};
+
+// The file operations the model runs on the worker: splitset's by default; a test
+// may stand in for them.
+struct Operations {
+  std::function<void(const std::string& source, std::int32_t sizeKB, splitset::Host& host)> split;
+  std::function<void(const std::string& mainFile, splitset::Host& host)> join;
+  std::function<splitset::VerifyReport(const std::string& mainFile, splitset::Host& host)> verify;
+};
+Operations fileOperations();
+
+class WindowModel {
+ public:
+  // post queues a call on the view's event thread (Worker::Post); the view runs it
+  // as it runs an event, an error that escapes it going to the general error report.
+  // view outlives the model.
+  WindowModel(WindowView& view, Worker::Post post, Operations operations = fileOperations());
+  ~WindowModel();
+  WindowModel(const WindowModel&) = delete;
+  WindowModel& operator=(const WindowModel&) = delete;
+
+  // --- Events. An error that escapes one is for the view's general error report
+  // (errorReport).
+
+  // The window's creation: the segment size 1400, then the branding of the program
+  // file (applyBranding with its texts, then its banner; a banner that cannot be
+  // decoded raises, after the title has been set).
+  void create();
+  // The trailer's texts: the title, the link caption, the link address, as many as
+  // there are.
+  void applyBranding(const std::vector<std::string>& fields);
+  void setBanner(std::optional<exemod::Picture> banner);
+
+  void chooseMode(Mode mode);
+  // The name field's text as the user sees it, as UTF-8.
+  void editFileName(const std::string& text);
+  // The drop-down's text.
+  void editPredefinedText(const std::string& text);
+  void tickCustomSize(bool ticked);
+  // The size field's text.
+  void editCustomSizeText(const std::string& text);
+
+  // A name that came from the file system (a drop, the file dialog, the command
+  // line), as bytes: into the field as displayText shows it, "Go !" using the exact
+  // bytes as long as the field shows it unchanged; and the mode it calls for, "Join
+  // Files" for a name ending in ".fsm" (in any case), else "Split Files".
+  void takeChosenFile(const std::string& bytes);
+
+  // The folder the program was started in. A relative name typed in the window is
+  // taken from there, or from home when the program was started in programFolder
+  // or in "/" (or "" is given), as a desktop launcher does. Until this is called,
+  // from the current directory.
+  void setStartFolder(const std::string& folder, const std::string& home,
+                      const std::string& programFolder);
+
+  // "Go !": while busy, it is "Stop". Otherwise the size, the name, then a split or
+  // a join on the worker, asking before it replaces anything.
+  void go();
+  // "Verify Set..." once a main file has been chosen: checks its set on the worker.
+  void verify(const std::string& mainFile);
+  // The user closes the window (Close, the close box, Ctrl+Q, SIGTERM). True when it
+  // may close now; while busy the operation is asked to stop and the window closes
+  // once it has (closeWindow), without a box.
+  bool closeRequested();
+  // The link label: opens linkUrl() in the desktop's browser.
+  void linkClicked() const;
+  // The segment-size dialog's "OK" with a valid size: it becomes SegmentSizeKB and
+  // the custom size, ticked, so that the next "Go !" uses it.
+  void useCustomSize(std::int32_t kilobytes);
+
+  // --- State.
+  Mode mode() const { return m_mode; }
+  // The name field's text, as UTF-8.
+  const std::string& fileNameText() const { return m_fileNameText; }
+  // The file name "Go !" uses: the exact bytes of a chosen name while the field
+  // shows it unchanged, else the field's text.
+  std::string fileNameBytes() const;
+  const std::string& predefinedText() const { return m_predefinedText; }
+  bool customSize() const { return m_customSize; }
+  const std::string& customSizeText() const { return m_customSizeText; }
+  std::int32_t SegmentSizeKB() const { return m_segmentSizeKB; }
+  void setSegmentSizeKB(std::int32_t kilobytes) { m_segmentSizeKB = kilobytes; }
+  // What the segment-size dialog shows: SegmentSizeKB within its range.
+  std::int32_t segmentSizeShown() const;
+
+  // From the start of a split, a join or a check until its outcome has been shown.
+  bool busy() const { return m_busy; }
+  Usable usable() const;
+  // "&Go !", or "Stop" while an operation runs ("&" marks the letter for Alt).
+  const char* goText() const;
+  // The bar's position, 0 to 100, and whether it shows the figure too.
+  int progress() const { return m_progress; }
+  bool percentShown() const { return m_percentShown; }
+
+  // The application title (the window caption and the general error report's
+  // caption), the link caption and address, and the banner.
+  const std::string& title() const { return m_title; }
+  const std::string& linkCaption() const { return m_linkCaption; }
+  const std::string& linkUrl() const { return m_linkUrl; }
+  const std::optional<exemod::Picture>& banner() const { return m_banner; }
+
+  // The right-click menu's entries; none while busy (they open windows that an
+  // operation must not meet).
+  std::vector<MenuItem> menu() const;
+  // The file dialog's filters for "..." in the current mode, and for "Verify Set...".
+  std::vector<FileFilter> browseFilters() const;
+  static std::vector<FileFilter> mainFileFilters();
+  // Where "Verify Set..."'s file dialog starts: the main file named in the field,
+  // in full, when it is one that is there; else "".
+  std::string verifyStartFile() const;
+  // The box for an error that escaped an event.
+  Message errorReport(const std::string& what) const { return generalErrorReport(m_title, what); }
+
+ private:
+  void runOperation(Worker::Work work, std::function<void()> onSuccess);
+  void operationFinished(std::exception_ptr error);
+  void setBusy(bool busy);
+  void setProgress(int position);
+  void startSplit(const std::string& source, std::int32_t sizeKB);
+  void startJoin(const std::string& mainFile);
+  void showDone(const char* text);
+  // Shows an error or an information, unless the window is closing (a close asked
+  // for while busy, SIGTERM, SIGHUP): no box may hold that up.
+  void tell(Message::Kind kind, const std::string& text, const std::string& details = {});
+  bool closing() const;
+  void setFileNameText(std::string text);
+
+  WindowView& m_view;
+  Operations m_operations;
+  Mode m_mode = Mode::Split;
+  std::string m_fileNameText;
+  std::string m_exactName;
+  std::string m_nameFolder;
+  std::string m_predefinedText;
+  bool m_customSize = false;
+  std::string m_customSizeText = "1";
+  std::int32_t m_segmentSizeKB = 0;
+  bool m_busy = false;
+  bool m_showsBusy = false;
+  bool m_stopUsable = true;
+  bool m_closePending = false;
+  int m_progress = 0;
+  bool m_percentShown = false;
+  std::string m_title;
+  std::string m_linkCaption;
+  std::string m_linkUrl;
+  std::optional<exemod::Picture> m_banner;
+  std::function<void()> m_onSuccess;
+  std::unique_ptr<Worker> m_worker;  // last: it stops before the rest goes
+};
+
+}  // namespace frontend

@@ -1,0 +1,626 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "frontend/display_text.h"
+#include "frontend/outcome_texts.h"
+#include "frontend/segment_size.h"
+#include "frontend/window_model.h"
+#include "platform/error.h"
+#include "platform/file_access.h"
+#include "splitset/progress.h"
+#include "splitset/split_set.h"
+#include "tests/splitset/test_support.h"
+
+namespace frontend {
+void PrintTo(const Message& m, std::ostream* os) {
+  *os << "{kind " << static_cast<int>(m.kind) << ", \"" << m.caption << "\", \"" << m.text
+      << "\", \"" << m.details << "\"}";
+}
+}  // namespace frontend
+
+namespace {
+
+using frontend::Message;
+using frontend::Mode;
+using frontend::Part;
+using frontend::WindowModel;
+using Kind = frontend::Message::Kind;
+
+Message error(const std::string& text, const std::string& details = {}) {
+  return {Kind::Error, "Error", text, details};
+}
+Message information(const std::string& text) { return {Kind::Information, "Information", text, {}}; }
+
+
+// The event thread of the tests: the calls the worker posts, run on the test's own
+// thread when it waits for them.
+class EventLoop {
+ public:
+  frontend::Worker::Post post() {
+    return [this](std::function<void()> call) {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_calls.push_back(std::move(call));
+      m_posted.notify_one();
+    };
+  }
+
+  // Runs posted calls until done() holds; false after 30 s without. A call that
+  // raises goes to onError, as a window's general error report takes it.
+  bool runUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      std::function<void()> call;
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_posted.wait_until(lock, deadline, [this] { return !m_calls.empty(); })) return false;
+        call = std::move(m_calls.front());
+        m_calls.pop_front();
+      }
+      try {
+        call();
+      } catch (const std::exception& e) {
+        if (onError) onError(e);
+      }
+    }
+    return true;
+  }
+
+  std::function<void(const std::exception&)> onError;
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_posted;
+  std::deque<std::function<void()>> m_calls;
+};
+
+// A window that records what the model asks of it; a question is answered from
+// answers, else with no.
+class RecordingView : public frontend::WindowView {
+ public:
+  bool showMessage(const Message& message) override {
+    messages.push_back(message);
+    progressAtMessage.push_back(model->progress());
+    if (message.kind != Kind::Question || answers.empty()) return false;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void changed(Part part) override {
+    if (part == Part::Progress) positions.push_back(model->progress());
+  }
+  void closeWindow() override {
+    ++closeCalls;
+    closed = model->closeRequested();
+  }
+  void outcomeTold() override { ++ended; }
+
+  WindowModel* model = nullptr;
+  std::vector<Message> messages;
+  std::vector<int> progressAtMessage;
+  std::deque<bool> answers;
+  std::vector<int> positions;
+  int closeCalls = 0;
+  bool closed = false;
+  int ended = 0;
+};
+
+class WindowModelTest : public splitset_test::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    makeModel(frontend::fileOperations());
+  }
+
+  void makeModel(frontend::Operations operations) {
+    model.reset();
+    model = std::make_unique<WindowModel>(view, loop.post(), std::move(operations));
+    view.model = model.get();
+    loop.onError = [this](const std::exception& e) { view.messages.push_back(model->errorReport(e.what())); };
+    model->applyBranding({});
+    model->setSegmentSizeKB(frontend::kStartSegmentSizeKB);
+  }
+
+  // "Go !", then the outcome: the messages shown meanwhile.
+  std::vector<Message> go() {
+    const int ended = view.ended;
+    view.messages.clear();
+    model->go();
+    if (model->busy()) {
+      EXPECT_TRUE(loop.runUntil([&] { return view.ended > ended; }));
+    }
+    EXPECT_FALSE(model->busy());
+    return view.messages;
+  }
+
+  void customSize(const std::string& text) {
+    model->tickCustomSize(true);
+    model->editCustomSizeText(text);
+  }
+
+  EventLoop loop;
+  RecordingView view;
+  std::unique_ptr<WindowModel> model;  // after the loop, which its worker posts to
+};
+
+TEST_F(WindowModelTest, GoChoosesTheSizeOnEveryClickAndRefusesOneThatIsNone) {
+  const std::string range = frontend::kSegmentSizeRangeText;
+  const std::string noFile = "No File Selected!";
+  const struct {
+    const char* name;
+    Mode mode;
+    std::optional<std::string> custom;  // ticked with this text, else the drop-down
+    std::string dropDown;
+    std::string shown;
+    std::int32_t size;  // SegmentSizeKB afterwards, 777 before
+  } cases[] = {
+      {"1.4 MB", Mode::Split, {}, "1.4 MB - Floppy Disk", noFile, 1400},
+      {"2.8 MB", Mode::Split, {}, "2.8 MB - Common Email Size", noFile, 2800},
+      {"5 MB", Mode::Split, {}, "5 MB - Good Email Size", noFile, 5120},
+      {"10 MB", Mode::Join, {}, "10 MB - Good For Large Files", noFile, 10240},
+      {"other case, split", Mode::Split, {}, "5 mb - good email size", range, 777},
+      {"trailing blank, split", Mode::Split, {}, "5 MB - Good Email Size ", range, 777},
+      {"typed text, join", Mode::Join, {}, "3 MB", noFile, 777},
+      {"custom 2000", Mode::Split, "2000", "1.4 MB - Floppy Disk", noFile, 2000},
+      {"custom with a sign", Mode::Split, "+12", "", noFile, 12},
+      {"custom top of range", Mode::Split, "1000000000", "", noFile, 1'000'000'000},
+      {"custom above range, split", Mode::Split, "1000000001", "", range, 777},
+      {"custom 0, split", Mode::Split, "0", "", range, 777},
+      {"custom -5, split", Mode::Split, "-5", "", range, 777},
+      {"custom decimal, split", Mode::Split, "1.5", "", range, 777},
+      {"custom empty, split", Mode::Split, "", "", range, 777},
+      {"custom 0, join", Mode::Join, "0", "", noFile, 1},
+      {"custom decimal, join", Mode::Join, "1.5", "", noFile, 1},
+      {"custom 3000, join", Mode::Join, "3000", "", noFile, 3000},
+  };
+  for (const auto& c : cases) {
+    makeModel(frontend::fileOperations());
+    model->setSegmentSizeKB(777);
+    model->chooseMode(c.mode);
+    model->editPredefinedText(c.dropDown);
+    if (c.custom) customSize(*c.custom);
+    model->editFileName(" \t ");
+    EXPECT_EQ(go(), std::vector<Message>{error(c.shown)}) << c.name;
+    EXPECT_EQ(model->SegmentSizeKB(), c.size) << c.name;
+    EXPECT_EQ(model->segmentSizeShown(), c.size) << c.name;  // what the dialog shows next
+  }
+}
+
+TEST_F(WindowModelTest, AnEmptyOrBlankNameIsNoFile) {
+  for (const char* name : {"", " ", "\t\r\n ", "\x01\x1f"}) {
+    model->editFileName(name);
+    EXPECT_EQ(go(), std::vector<Message>{error("No File Selected!")}) << '"' << name << '"';
+    EXPECT_EQ(view.positions, std::vector<int>{}) << "nothing ran";
+  }
+}
+
+TEST_F(WindowModelTest, SplitAndJoinRunOnTheWorkerAndTellTheOutcome) {
+  writeFile("data.bin", splitset_test::patternBytes(3000));
+  model->setStartFolder(dir(), dir() + "elsewhere", "/opt/program");
+  customSize("1");
+  model->editFileName("data.bin");
+  EXPECT_EQ(go(), std::vector<Message>{information("Done!!")});
+  EXPECT_EQ(view.progressAtMessage, std::vector<int>{100});
+  EXPECT_EQ(view.positions, (std::vector<int>{34, 68, 100, 0}));  // 1024 of 3000 bytes...
+  EXPECT_EQ(model->fileNameText(), "");
+  EXPECT_TRUE(exists("data.bin.3.fss"));
+  EXPECT_TRUE(exists("data.bin.fsm"));
+
+  const std::string whole = readFile("data.bin");
+  ASSERT_EQ(std::remove(path("data.bin").c_str()), 0);
+  model->chooseMode(Mode::Join);
+  model->editFileName(path("data.bin.fsm"));
+  view.progressAtMessage.clear();
+  EXPECT_EQ(go(), std::vector<Message>{information("Complete!")});
+  EXPECT_EQ(view.progressAtMessage, std::vector<int>{100});
+  EXPECT_EQ(readFile("data.bin"), whole);
+  EXPECT_EQ(model->fileNameText(), "");
+  EXPECT_EQ(model->progress(), 0);
+}
+
+TEST_F(WindowModelTest, ARelativeNameIsTakenFromTheStartFolderOrHome) {
+  const std::string home = dir() + "home";
+  const std::string program = dir() + "program";
+  const std::string started = dir() + "started";
+  for (const std::string& folder : {home, program, started}) {
+    ASSERT_EQ(platform::fileKind(folder), std::nullopt);
+    std::filesystem::create_directory(splitset_test::fsPath(folder));
+  }
+  const struct {
+    std::string startFolder;
+    std::string takenFrom;
+  } cases[] = {
+      {started, started}, {started + "/", started}, {program, home},
+      {program + "/", home}, {"/", home},           {"", home},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& folder : {home, started}) {
+      std::filesystem::remove_all(splitset_test::fsPath(folder));
+      std::filesystem::create_directory(splitset_test::fsPath(folder));
+    }
+    writeFile(c.takenFrom.substr(dir().size()) + "/typed.bin", "abc");
+    model->setStartFolder(c.startFolder, home, program);
+    customSize("1");
+    model->editFileName("typed.bin");
+    EXPECT_EQ(go(), std::vector<Message>{information("Done!!")}) << c.startFolder;
+    EXPECT_TRUE(exists(c.takenFrom.substr(dir().size()) + "/typed.bin.fsm")) << c.startFolder;
+  }
+}
+
+TEST_F(WindowModelTest, ASplitOrJoinAsksBeforeItReplaces) {
+  writeFile("data.bin", "some bytes");
+  customSize("1");
+  model->editFileName(path("data.bin"));
+  ASSERT_EQ(go(), std::vector<Message>{information("Done!!")});
+  writeFile("data.bin.fsm", "left alone?");
+
+  // No: nothing happens, the name stays.
+  model->editFileName(path("data.bin"));
+  view.answers = {false};
+  const std::vector<Message> asked = go();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].kind, Kind::Question);
+  EXPECT_EQ(asked[0].caption, "Confirm");
+  EXPECT_EQ(asked[0].text, frontend::splitReplaceQuestion(path("data.bin")));
+  EXPECT_FALSE(asked[0].text.empty());
+  EXPECT_EQ(readFile("data.bin.fsm"), "left alone?");
+  EXPECT_EQ(model->fileNameText(), path("data.bin"));
+
+  // Yes: the split runs.
+  view.answers = {true};
+  const std::vector<Message> replaced = go();
+  ASSERT_EQ(replaced.size(), 2u);
+  EXPECT_EQ(replaced[1], information("Done!!"));
+  EXPECT_NE(readFile("data.bin.fsm"), "left alone?");
+
+  // A join over a newer file of that name asks too.
+  writeFile("data.bin", "newer and of another size");
+  model->chooseMode(Mode::Join);
+  model->editFileName(path("data.bin.fsm"));
+  view.answers = {false};
+  const std::vector<Message> joinAsked = go();
+  ASSERT_EQ(joinAsked.size(), 1u);
+  EXPECT_EQ(joinAsked[0].kind, Kind::Question);
+  EXPECT_EQ(joinAsked[0].text, frontend::joinReplaceQuestion(path("data.bin.fsm")));
+  EXPECT_EQ(readFile("data.bin"), "newer and of another size");
+}
+
+TEST_F(WindowModelTest, AChosenFileSetsTheModeAndKeepsItsExactBytes) {
+  const struct {
+    const char* name;
+    Mode mode;
+  } cases[] = {
+      {"/data/set.bin.fsm", Mode::Join}, {"/data/SET.BIN.FSM", Mode::Join},
+      {"/data/set.Fsm", Mode::Join},     {"/data/set.bin.1.fss", Mode::Split},
+      {"/data/fsm", Mode::Split},        {"/data/set.fsm.bak", Mode::Split},
+  };
+  for (const auto& c : cases) {
+    model->chooseMode(c.mode == Mode::Join ? Mode::Split : Mode::Join);
+    model->takeChosenFile(c.name);
+    EXPECT_EQ(model->mode(), c.mode) << c.name;
+    EXPECT_EQ(model->fileNameText(), c.name);
+  }
+
+  // A name that is not UTF-8 shows escaped; "Go !" uses its bytes while the field
+  // shows it unchanged.
+  const std::string latin1 = "/data/caf\xE9 \xE2\x80\xAEgpj.exe";
+  model->takeChosenFile(latin1);
+  EXPECT_EQ(model->fileNameText(), "/data/caf\\xE9 \\u202Egpj.exe");
+  EXPECT_EQ(model->fileNameBytes(), latin1);
+  model->editFileName("/data/caf\\xE9 \\u202Egpj.ex");
+  EXPECT_EQ(model->fileNameBytes(), "/data/caf\\xE9 \\u202Egpj.ex");
+  model->editFileName("/data/caf\\xE9 \\u202Egpj.exe");
+  EXPECT_EQ(model->fileNameBytes(), latin1);
+}
+
+TEST_F(WindowModelTest, DisplayTextEscapesWhatWouldMisleadTheReader) {
+  const struct {
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"caf\xE9", "caf\\xE9"},
+      {"\xC3", "\\xC3"},                          // cut short
+      {"\xC0\xAF", "\\xC0\\xAF"},                 // overlong
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},        // a surrogate
+      {"a\xE2\x80\xAE" "b", "a\\u202Eb"},         // right-to-left override
+      {"\xE2\x81\xA6x\xE2\x80\x8F", "\\u2066x\\u200F"},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // four bytes, as they are
+  };
+  for (const auto& c : cases) EXPECT_EQ(frontend::displayText(c.bytes), c.shown) << c.shown;
+}
+
+// An operation that tells half of its bytes, then waits until it is asked to stop.
+frontend::Operations heldOperations() {
+  frontend::Operations operations = frontend::fileOperations();
+  operations.split = [](const std::string&, std::int32_t, splitset::Host& host) {
+    host.bytesDone(50, 100);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!host.stopRequested() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    throw splitset::Interrupted("The split was stopped");
+  };
+  return operations;
+}
+
+TEST_F(WindowModelTest, WhileBusyOnlyStopCloseAndTheLinkAreUsable) {
+  makeModel(heldOperations());
+  customSize("1");
+  model->editFileName(path("source.bin"));
+  const frontend::Usable idle = model->usable();
+  EXPECT_TRUE(idle.mode && idle.fileName && idle.browse && idle.segmentSizes && idle.custom &&
+              idle.go && idle.help && idle.drops);
+  EXPECT_FALSE(idle.predefined);
+  EXPECT_EQ(model->menu().size(), 3u);
+
+  model->go();
+  ASSERT_TRUE(loop.runUntil([&] { return model->progress() == 50; }));
+  EXPECT_TRUE(model->busy());
+  const frontend::Usable busy = model->usable();
+  EXPECT_FALSE(busy.mode || busy.fileName || busy.browse || busy.segmentSizes || busy.help ||
+               busy.drops);
+  EXPECT_TRUE(busy.go);
+  EXPECT_STREQ(model->goText(), "Stop");
+  EXPECT_TRUE(model->percentShown());
+  EXPECT_TRUE(model->menu().empty());
+
+  model->go();  // Stop
+  EXPECT_FALSE(model->usable().go) << "until the operation has stopped";
+  ASSERT_TRUE(loop.runUntil([&] { return view.ended == 1; }));
+  EXPECT_EQ(view.messages, std::vector<Message>{information("Stopped.")});
+  EXPECT_EQ(view.progressAtMessage, std::vector<int>{0});
+  EXPECT_FALSE(model->busy());
+  const frontend::Usable after = model->usable();
+  EXPECT_TRUE(after.mode && after.fileName && after.browse && after.segmentSizes && after.go &&
+              after.help && after.drops);
+  EXPECT_STREQ(model->goText(), "&Go !");
+  EXPECT_FALSE(model->percentShown());
+  EXPECT_EQ(model->fileNameText(), path("source.bin")) << "a stopped split keeps the name";
+  EXPECT_EQ(view.closeCalls, 0);
+}
+
+TEST_F(WindowModelTest, CloseWhileBusyStopsThenClosesWithoutABox) {
+  makeModel(heldOperations());
+  customSize("1");
+  model->editFileName(path("source.bin"));
+  EXPECT_TRUE(model->closeRequested()) << "idle: at once";
+  model->go();
+  ASSERT_TRUE(loop.runUntil([&] { return model->progress() == 50; }));
+  EXPECT_FALSE(model->closeRequested());
+  ASSERT_TRUE(loop.runUntil([&] { return view.ended == 1; }));
+  EXPECT_EQ(view.messages, std::vector<Message>{});
+  EXPECT_EQ(view.closeCalls, 1);
+  EXPECT_TRUE(view.closed);
+  EXPECT_FALSE(model->busy());
+}
+
+TEST_F(WindowModelTest, AnInterruptionNobodyAskedForIsAGeneralError) {
+  frontend::Operations operations = frontend::fileOperations();
+  operations.split = [](const std::string&, std::int32_t, splitset::Host&) {
+    throw splitset::Interrupted("Cut short");
+  };
+  makeModel(operations);
+  customSize("1");
+  model->editFileName(path("source.bin"));
+  const Message report{Kind::Error, "Dado Dezevira", "Cut short.", {}};
+  EXPECT_EQ(go(), std::vector<Message>{report});
+}
+
+// Each way an operation can end, with the operation standing in for the real one.
+TEST_F(WindowModelTest, EveryOutcomeIsToldAsBefore) {
+  const std::string mainFile = "/data/set.bin.fsm";
+  const splitset::DamagedSegmentError damaged("/data/set.bin.2.fss", "/data/set.bin.sha256sums");
+  const platform::Error cause("open", "/data/set.bin", 2, "No such file or directory");
+  using Raise = std::function<void()>;
+  const struct {
+    const char* name;
+    Mode mode;
+    Raise raise;
+    std::vector<std::string> branding;
+    Message shown;
+  } cases[] = {
+      {"unreadable source", Mode::Split,
+       [&] { throw splitset::RefusedError(splitset::Refusal::SourceUnreadable, "/data/set.bin", cause); },
+       {}, error("Can't read file specified.  Try again.")},
+      {"corrupted main file", Mode::Join,
+       [&] { throw splitset::RefusedError(mainFile, "its first line is not \"Dado Dezevira\""); },
+       {}, error("File is corrupted.", "Its first line is not \"Dado Dezevira\".")},
+      {"output not replaceable", Mode::Join,
+       [&] { throw splitset::RefusedError(splitset::Refusal::OutputNotReplaceable, "/data/set.bin", cause); },
+       {}, error(" Can't recreate file.  Please try again.")},
+      {"damaged segment", Mode::Join, [&] { throw damaged; }, {},
+       error(frontend::damagedJoinText(damaged))},
+      {"general error", Mode::Join, [] { throw platform::Error("Cannot open file \"x\". Gone"); }, {},
+       Message{Kind::Error, "Dado Dezevira", "Cannot open file \"x\". Gone.", {}}},
+      {"general error ending in a question", Mode::Join, [] { throw std::runtime_error("Why?"); },
+       {}, Message{Kind::Error, "Dado Dezevira", "Why?.", {}}},
+      {"general error, branded", Mode::Split, [] { throw std::runtime_error("Disk full!"); },
+       {"Branded title"}, Message{Kind::Error, "Branded title", "Disk full!", {}}},
+  };
+  for (const auto& c : cases) {
+    frontend::Operations operations;
+    operations.split = [&c](const std::string&, std::int32_t, splitset::Host&) { c.raise(); };
+    operations.join = [&c](const std::string&, splitset::Host&) { c.raise(); };
+    makeModel(operations);
+    model->applyBranding(c.branding);
+    model->chooseMode(c.mode);
+    customSize("1");
+    model->editFileName(c.mode == Mode::Join ? mainFile : "/data/set.bin");
+    EXPECT_EQ(go(), std::vector<Message>{c.shown}) << c.name;
+    EXPECT_EQ(model->fileNameText(), c.mode == Mode::Join ? mainFile : "/data/set.bin")
+        << c.name << ": the name stays";
+    EXPECT_FALSE(model->busy()) << c.name;
+  }
+}
+
+TEST_F(WindowModelTest, AMainFileThatIsNoneIsCorruptedForAJoinAsForAVerify) {
+  writeFile("notes.txt.fsm", "just some notes\r\n");
+  model->chooseMode(Mode::Join);
+  model->editFileName(path("notes.txt.fsm"));
+  const std::vector<Message> joined = go();
+  ASSERT_EQ(joined.size(), 1u);
+  EXPECT_EQ(joined[0].caption, "Error");
+  EXPECT_EQ(joined[0].text, "File is corrupted.");
+  EXPECT_FALSE(joined[0].details.empty());
+
+  frontend::Operations operations = frontend::fileOperations();
+  operations.verify = [](const std::string& mainFile, splitset::Host&) -> splitset::VerifyReport {
+    throw splitset::RefusedError(mainFile, "its first line is not \"Dado Dezevira\"");
+  };
+  makeModel(operations);
+  view.messages.clear();
+  const int ended = view.ended;
+  model->verify(path("notes.txt.fsm"));
+  ASSERT_TRUE(loop.runUntil([&] { return view.ended == ended + 1; }));
+  EXPECT_EQ(view.messages, std::vector<Message>{error(
+                               "File is corrupted.", "Its first line is not \"Dado Dezevira\".")});
+}
+
+TEST_F(WindowModelTest, VerifySetTellsTheReportWithTheBarFull) {
+  writeFile("data.bin", splitset_test::patternBytes(2500));
+  customSize("1");
+  model->editFileName(path("data.bin"));
+  ASSERT_EQ(go(), std::vector<Message>{information("Done!!")});
+  view.messages.clear();
+  view.progressAtMessage.clear();
+  model->verify(path("data.bin.fsm"));
+  ASSERT_TRUE(loop.runUntil([&] { return view.ended == 2; }));
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].kind, Kind::Information);
+  EXPECT_EQ(view.messages[0].text, "All 3 segment files are intact.");
+  EXPECT_EQ(view.progressAtMessage, std::vector<int>{100});
+  EXPECT_EQ(model->progress(), 0);
+
+  std::filesystem::remove(splitset_test::fsPath(path("data.bin.2.fss")));
+  view.messages.clear();
+  model->verify(path("data.bin.fsm"));
+  ASSERT_TRUE(loop.runUntil([&] { return view.ended == 3; }));
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].kind, Kind::Error);
+  EXPECT_EQ(view.messages[0].caption, "Error");
+  EXPECT_NE(view.messages[0].text.find("data.bin.2.fss"), std::string::npos);
+}
+
+TEST_F(WindowModelTest, VerifyStartsAtTheMainFileNamedInTheField) {
+  writeFile("set.bin.fsm", "x");
+  std::filesystem::create_directory(splitset_test::fsPath(path("folder.fsm")));
+  model->setStartFolder(dir(), "/home/nobody", "/opt/program");
+  const struct {
+    const char* typed;
+    std::string start;
+  } cases[] = {
+      {"set.bin.fsm", path("set.bin.fsm")},
+      {"missing.fsm", ""},
+      {"folder.fsm", ""},
+      {"set.bin", ""},
+      {"  ", ""},
+  };
+  for (const auto& c : cases) {
+    model->editFileName(c.typed);
+    EXPECT_EQ(model->verifyStartFile(), c.start) << c.typed;
+  }
+}
+
+TEST_F(WindowModelTest, TheBrandingSetsTitleLinkCaptionAndAddress) {
+  const struct {
+    std::vector<std::string> fields;
+    const char* title;
+    const char* caption;
+    const char* url;
+  } cases[] = {
+      {{}, "Dado Dezevira", "Visit my website", ""},
+      {{"Mine"}, "Mine", "Visit my website", ""},
+      {{"Mine", "Go there"}, "Mine", "Go there", ""},
+      {{"Mine", "Go there", "https://example.org/"}, "Mine", "Go there", "https://example.org/"},
+      {{"", "", ""}, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    makeModel(frontend::fileOperations());
+    model->applyBranding(c.fields);
+    EXPECT_EQ(model->title(), c.title);
+    EXPECT_EQ(model->linkCaption(), c.caption);
+    EXPECT_EQ(model->linkUrl(), c.url);
+    EXPECT_EQ(model->errorReport("x").caption, c.title);
+  }
+}
+
+TEST_F(WindowModelTest, CreationStartsAt1400WithTheTextsOfTheLayout) {
+  WindowModel fresh(view, loop.post());
+  EXPECT_EQ(fresh.SegmentSizeKB(), 0);
+  fresh.create();  // this program file carries no trailer
+  EXPECT_EQ(fresh.SegmentSizeKB(), 1400);
+  EXPECT_EQ(fresh.segmentSizeShown(), 1400);
+  EXPECT_EQ(fresh.title(), "Dado Dezevira");
+  EXPECT_EQ(fresh.linkCaption(), "Visit my website");
+  EXPECT_EQ(fresh.banner(), std::nullopt);
+  EXPECT_EQ(fresh.mode(), Mode::Split);
+  EXPECT_EQ(fresh.predefinedText(), "1.4 MB - Floppy Disk");
+  EXPECT_FALSE(fresh.customSize());
+  EXPECT_EQ(fresh.customSizeText(), "1");
+  EXPECT_EQ(fresh.fileNameText(), "");
+  EXPECT_EQ(fresh.progress(), 0);
+}
+
+TEST_F(WindowModelTest, TheSegmentSizeDialogShowsStoresAndTicksTheCustomSize) {
+  EXPECT_EQ(model->segmentSizeShown(), 1400);
+  model->setSegmentSizeKB(0);
+  EXPECT_EQ(model->segmentSizeShown(), 1) << "within the field's range";
+
+  EXPECT_FALSE(model->usable().custom);
+  model->useCustomSize(3000);
+  EXPECT_EQ(model->SegmentSizeKB(), 3000);
+  EXPECT_TRUE(model->customSize());
+  EXPECT_EQ(model->customSizeText(), "3000");
+  EXPECT_TRUE(model->usable().custom);
+  EXPECT_FALSE(model->usable().predefined);
+  // The next "Go !" uses it.
+  model->editFileName("");
+  go();
+  EXPECT_EQ(model->SegmentSizeKB(), 3000);
+
+  // What the dialog's "OK" takes.
+  const struct {
+    const char* text;
+    std::optional<std::int32_t> size;
+  } cases[] = {
+      {"3000", 3000}, {"+12", 12},         {"1", 1},           {"1000000000", 1'000'000'000},
+      {"0", {}},      {"-5", {}},          {"1.5", {}},        {"", {}},
+      {" 7", {}},     {"1000000001", {}},  {"99999999999", {}}, {"12a", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(frontend::segmentSizeFromText(c.text), c.size) << c.text;
+}
+
+TEST_F(WindowModelTest, TickingTheCustomSizeSwapsWhatIsUsable) {
+  model->tickCustomSize(true);
+  EXPECT_TRUE(model->usable().custom);
+  EXPECT_FALSE(model->usable().predefined);
+  model->tickCustomSize(false);
+  EXPECT_FALSE(model->usable().custom);
+  EXPECT_TRUE(model->usable().predefined);
+}
+
+TEST_F(WindowModelTest, TheFileDialogsFiltersFollowTheMode) {
+  const auto texts = [](const std::vector<frontend::FileFilter>& filters) {
+    std::vector<std::string> t;
+    for (const frontend::FileFilter& f : filters) t.push_back(f.text);
+    return t;
+  };
+  EXPECT_EQ(texts(model->browseFilters()),
+            (std::vector<std::string>{"All Files (*.*)", "Programs (*.exe)", "Zip Files (*.zip)"}));
+  model->chooseMode(Mode::Join);
+  EXPECT_EQ(texts(model->browseFilters()), std::vector<std::string>{"File Split Main (*.fsm)"});
+  EXPECT_EQ(texts(WindowModel::mainFileFilters()), std::vector<std::string>{"File Split Main (*.fsm)"});
+}
+
+}  // namespace
