@@ -10,7 +10,7 @@
 
 int main() {
   ui_win32::Application application;
-  ui_win32::MainWindow main("Dado Dezevira");
+  ui_win32::MainWindow main;
   int left = 20;
   for (ui_win32::FormWindow* form :
        {static_cast<ui_win32::FormWindow*>(&main), static_cast<ui_win32::FormWindow*>(&main.aboutWindow()),
