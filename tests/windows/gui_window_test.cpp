@@ -24,6 +24,8 @@
 #include "platform/text_win.h"
 #include "splitset/split_set.h"
 #include "tests/splitset/test_support.h"
+#include "frontend/segment_size.h"
+#include "ui_win32/about_window.h"
 #include "ui_win32/application.h"
 #include "ui_win32/main_window.h"
 #include "ui_win32/messages.h"
@@ -221,7 +223,9 @@ TEST_F(GuiWindowTest, ASplitAndAJoinThroughTheWindowWriteWhatTheCoreWrites) {
 
   const std::set<std::string> written = listing(path("window"));
   EXPECT_EQ(written, listing(path("core")));
-  EXPECT_EQ(written.size(), 6u);  // the source, four segments, the main file
+  EXPECT_EQ(written.count("data.bin.fsm"), 1u);
+  EXPECT_EQ(written.count("data.bin.4.fss"), 1u);
+  EXPECT_EQ(written.count("data.bin.5.fss"), 0u);
   for (const std::string& name : written) {
     EXPECT_EQ(readFile("window/" + name), readFile("core/" + name)) << name;
   }
@@ -364,21 +368,25 @@ TEST_F(GuiWindowTest, TheSegmentSizeDialogIsModalAndItsOkGivesTheCustomSize) {
   static ui_win32::MainWindow* window = nullptr;
   static bool mainEnabled = true;
   static std::string shown;
+  static bool staysAfterRefusal = false;
   window = m_window.get();
-  // Answered from inside its own loop: "OK" with 0 is refused, then 3000 is taken.
+  // Answered from inside its own loop: "OK" with a text that is no whole number is
+  // refused and the dialog stays, then 3000 is taken.
   ::SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR timer, DWORD) {
     ::KillTimer(nullptr, timer);
     ui_win32::SegmentSizeDialog& dialog = window->segmentSizeDialog();
     mainEnabled = ::IsWindowEnabled(window->handle()) != 0;
     shown = ui_win32::windowText(dialog.control("SpinEdit1"));
-    ::SetWindowTextW(dialog.control("SpinEdit1"), L"0");
+    ::SetWindowTextW(dialog.control("SpinEdit1"), L"12.5");
     ::SendMessageW(dialog.control("Button1"), BM_CLICK, 0, 0);
+    staysAfterRefusal = ::IsWindowVisible(dialog.handle()) != 0;
     ::SetWindowTextW(dialog.control("SpinEdit1"), L"3000");
     ::SendMessageW(dialog.control("Button1"), BM_CLICK, 0, 0);
   });
   m_window->onSegmentSizeChosen();
   EXPECT_EQ(shown, "5120");
   EXPECT_FALSE(mainEnabled);
+  EXPECT_TRUE(staysAfterRefusal);
   EXPECT_TRUE(::IsWindowEnabled(m_window->handle()));
   EXPECT_FALSE(::IsWindowVisible(m_window->segmentSizeDialog().handle()));
   EXPECT_EQ(m_boxes, std::vector<Message>{error(frontend::kSegmentSizeRangeText)});
