@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -72,6 +73,16 @@ HFONT messageFont(int dpi, bool bold) {
 // The message font made smaller, a pixel at a time, until text fits in room
 // pixels (not below 7 pixels at 96 dpi); nullptr when the 8-point font fits.
 HFONT fontFitting(int dpi, HFONT font, std::string_view text, int room);
+
+// The system's link colour; blue where a theme makes it hard to tell from the
+// window's colour (Wine's light theme: light grey on near white).
+COLORREF linkColour() {
+  const auto lightness = [](COLORREF colour) {
+    return (GetRValue(colour) * 299 + GetGValue(colour) * 587 + GetBValue(colour) * 114) / 1000;
+  };
+  const COLORREF link = ::GetSysColor(COLOR_HOTLIGHT);
+  return std::abs(lightness(link) - lightness(::GetSysColor(COLOR_BTNFACE))) < 96 ? RGB(0, 0, 255) : link;
+}
 
 int systemMetric(int index, int dpi) {
   static const auto forDpi = user32Call<SystemMetricsForDpiCall>("GetSystemMetricsForDpi");
@@ -548,7 +559,7 @@ LRESULT FormWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       const Item* item = itemOf(reinterpret_cast<HWND>(lParam));
       const LRESULT brush = ::DefWindowProcW(m_window, message, wParam, lParam);
       if (item != nullptr && item->control->kind == ControlKind::LinkLabel) {
-        ::SetTextColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_HOTLIGHT));
+        ::SetTextColor(reinterpret_cast<HDC>(wParam), linkColour());
       }
       return brush;
     }
