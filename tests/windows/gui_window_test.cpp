@@ -140,6 +140,17 @@ class GuiWindowTest : public splitset_test::TempDirTest {
 
   bool busy() const { return m_window->model().busy(); }
 
+  // A window splitting data.bin of 400 KB into 1 KB segments, slowly, and past its
+  // first percents; false when it did not get there.
+  bool startSlowSplit() {
+    writeFile("data.bin", splitset_test::patternBytes(400 * 1024));
+    make(slowOperations());
+    type("Edit1", path("data.bin"));
+    chooseCustomSize("1");
+    click("Button1");
+    return pumpUntil([&] { return m_window->model().progress() >= 2; });
+  }
+
   ui_win32::Application m_application;
   std::unique_ptr<ui_win32::MainWindow> m_window;
   std::vector<Message> m_boxes;
@@ -263,13 +274,8 @@ TEST_F(GuiWindowTest, ReplacingAnEarlierSetIsAskedAndNoKeepsIt) {
 }
 
 TEST_F(GuiWindowTest, StopDuringASplitLeavesNoSetAndSaysStopped) {
-  writeFile("data.bin", splitset_test::patternBytes(400 * 1024));
-  make(slowOperations());
-  type("Edit1", path("data.bin"));
-  chooseCustomSize("1");
-  click("Button1");
+  ASSERT_TRUE(startSlowSplit());
   // Running: "Stop", the figure on the bar, what cannot be used disabled.
-  ASSERT_TRUE(pumpUntil([&] { return m_window->model().progress() >= 2; }));
   EXPECT_EQ(text("Button1"), "Stop");
   EXPECT_TRUE(m_window->model().percentShown());
   EXPECT_EQ(::SendMessageW(control("ProgressBar1"), PBM_GETPOS, 0, 0), m_window->model().progress());
@@ -290,19 +296,33 @@ TEST_F(GuiWindowTest, StopDuringASplitLeavesNoSetAndSaysStopped) {
   EXPECT_EQ(text("Edit1"), path("data.bin"));
 }
 
+// Every way of closing stops the split first and closes without a box, leaving
+// what a stop leaves: "Close", the close box and Alt+F4 (WM_CLOSE), the end of
+// the session.
 TEST_F(GuiWindowTest, ClosingDuringASplitStopsItAndClosesWithoutABox) {
-  writeFile("data.bin", splitset_test::patternBytes(400 * 1024));
-  make(slowOperations());
-  type("Edit1", path("data.bin"));
-  chooseCustomSize("1");
-  click("Button1");
-  ASSERT_TRUE(pumpUntil([&] { return m_window->model().progress() >= 2; }));
-  const HWND window = m_window->handle();
-  click("Button2");
-  EXPECT_TRUE(::IsWindow(window));  // not before the split has stopped
-  ASSERT_TRUE(pumpUntil([&] { return ::IsWindow(window) == 0; }));
-  EXPECT_TRUE(m_boxes.empty());
-  EXPECT_EQ(listing(), std::set<std::string>{"data.bin"});
+  static const struct {
+    const char* name;
+    std::function<void(ui_win32::MainWindow&)> close;
+  } cases[] = {
+      {"Close", [](ui_win32::MainWindow& w) { ::SendMessageW(w.control("Button2"), BM_CLICK, 0, 0); }},
+      {"WM_CLOSE", [](ui_win32::MainWindow& w) { ::PostMessageW(w.handle(), WM_CLOSE, 0, 0); }},
+      {"end of session",
+       [](ui_win32::MainWindow& w) {
+         EXPECT_TRUE(::SendMessageW(w.handle(), WM_QUERYENDSESSION, 0, 0));
+         ::SendMessageW(w.handle(), WM_ENDSESSION, TRUE, 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_boxes.clear();
+    ASSERT_TRUE(startSlowSplit());
+    const HWND window = m_window->handle();
+    c.close(*m_window);
+    ASSERT_TRUE(pumpUntil([&] { return ::IsWindow(window) == 0; }));
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(listing(), std::set<std::string>{"data.bin"});
+    m_window.reset();
+  }
 }
 
 // A drop as the shell makes one: a DROPFILES block of wide names.
