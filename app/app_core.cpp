@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "cli/usage.h"
+#include "frontend/usage.h"
 #include "exemod/startup.h"
+#include "frontend/error_text.h"
 #include "platform/error.h"
 #include "platform/path.h"
 #include "platform/terminal.h"
@@ -61,7 +62,7 @@ int runProgram(int argc, char** argv, const Hooks& hooks) {
 
   const std::vector<std::string> words(argv + 1, argv + argc);
   const WindowArguments arguments = windowArguments(words, exemod::startupTakesFirstArgument(words));
-  if (!arguments.problem.empty()) return cli::usageError("dezevira", arguments.problem, "dezevira");
+  if (!arguments.problem.empty()) return frontend::usageError("dezevira", arguments.problem, "dezevira");
   // The start-up step moves to the program's folder; a relative FILE was meant
   // from the folder the program was started in.
   std::optional<std::string> file;
@@ -79,7 +80,7 @@ int runProgram(int argc, char** argv, const Hooks& hooks) {
     exeModStartup();
   } catch (const std::exception& e) {
     record("ExeMod startup failed");
-    const std::string text = platform::errorReportText(e.what());
+    const std::string text = frontend::errorText(e, frontend::ErrorReader::Window);
     std::cerr << "dezevira: " << platform::visibleText(text) << '\n';
     ui::showMessageBox(QString::fromLatin1(kProgramTitle), ui::displayText(text),
                        QMessageBox::Critical);

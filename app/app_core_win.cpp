@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "exemod/startup.h"
+#include "frontend/error_text.h"
 #include "platform/ascii.h"
 #include "platform/error.h"
 #include "platform/path.h"
@@ -38,7 +39,7 @@ constexpr int kExitUsage = 2;
 
 // A usage problem ("only one FILE can be given") as the first sentence of a box.
 std::string sentence(const std::string& problem) {
-  std::string text = platform::errorReportText(problem);
+  std::string text = frontend::errorText(problem, frontend::ErrorReader::Window);
   if (!text.empty()) text.front() = platform::asciiUpper(text.front());
   return text;
 }
@@ -82,7 +83,8 @@ int runWindowsProgram(const std::vector<std::string>& words) {
   try {
     exemod::ExeModStartup();
   } catch (const std::exception& e) {
-    ui_win32::showMessageBox(kTitle, platform::errorReportText(e.what()), ui_win32::MessageIcon::Error);
+    ui_win32::showMessageBox(kTitle, frontend::errorText(e, frontend::ErrorReader::Window),
+                             ui_win32::MessageIcon::Error);
     exemod::ExeModShutdown();
     releaseExeModHooks();
     return kExitStartupFailed;

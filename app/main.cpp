@@ -6,7 +6,7 @@
 
 #include "app/app_core.h"
 #include "app/command_line.h"
-#include "cli/standard_output.h"
+#include "frontend/standard_output.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
@@ -15,11 +15,11 @@ int main(int argc, char** argv) {
   // Answered before Qt starts, so without a display too.
   switch (app::earlyRequest(words)) {
     case app::EarlyRequest::Help:
-      cli::standardOutput().write(app::kUsage);
-      return cli::finishStandardOutput("dezevira", 0);
+      frontend::standardOutput().write(app::kUsage);
+      return frontend::finishStandardOutput("dezevira", 0);
     case app::EarlyRequest::Version:
-      cli::standardOutput().write(std::string("dezevira ") + DEZEVIRA_VERSION + "\n");
-      return cli::finishStandardOutput("dezevira", 0);
+      frontend::standardOutput().write(std::string("dezevira ") + DEZEVIRA_VERSION + "\n");
+      return frontend::finishStandardOutput("dezevira", 0);
     case app::EarlyRequest::None:
       break;
   }

@@ -1,6 +1,5 @@
 #include "cli/brand.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -8,8 +7,8 @@
 #include <set>
 
 #include "cli/options.h"
-#include "cli/standard_output.h"
-#include "cli/usage.h"
+#include "frontend/standard_output.h"
+#include "frontend/usage.h"
 #include "exemod/branding.h"
 #include "exemod/exe_mod.h"
 #include "exemod/jpeg_picture.h"
@@ -23,6 +22,9 @@
 #include "platform/terminal.h"
 
 namespace cli {
+
+using frontend::kExitError;
+using frontend::kExitOk;
 
 namespace {
 
@@ -40,7 +42,7 @@ constexpr const char* kBrandUsage =
     "refused; --drop-other-data removes it. --show reports it.\n";
 
 int usageError(const std::string& message) {
-  return cli::usageError("dezevira-cli brand", message, "dezevira-cli brand");
+  return frontend::usageError("dezevira-cli brand", message, "dezevira-cli brand");
 }
 
 int failure(const std::string& message) {
@@ -56,7 +58,7 @@ std::string readWholeFile(const std::string& path, std::int64_t limit) {
 // Prints one line of --show. The value may come from someone else's program
 // file: its control bytes are shown as escapes, never sent to the terminal.
 void printLine(const std::string& label, const std::string& value) {
-  standardOutput().write(label + exemod::visibleText(value) + "\n");
+  frontend::standardOutput().write(label + platform::visibleText(value) + "\n");
 }
 
 const char* kindName(platform::FileKind kind) {
@@ -78,17 +80,18 @@ const char* kindName(platform::FileKind kind) {
 // the link would leave the file it points to unbranded, and the user can name
 // that file instead.
 std::string unusableFile(const std::string& path, const char* verb) {
-  const std::optional<platform::FileKind> kind = platform::fileKind(path);
-  if (!kind || *kind == platform::FileKind::Regular) return {};
+  const std::optional<platform::FileFacts> facts = platform::fileFacts(path, platform::Links::NoFollow);
+  if (!facts || facts->kind == platform::FileKind::Regular) return {};
+  const platform::FileKind kind = facts->kind;
   std::string reason;
-  if (*kind == platform::FileKind::SymbolicLink) {
+  if (kind == platform::FileKind::SymbolicLink) {
     const std::optional<std::string> target = platform::linkTarget(path);
-    reason = "It is a symbolic link to \"" + exemod::visibleText(target.value_or("?")) +
+    reason = "It is a symbolic link to \"" + platform::visibleText(target.value_or("?")) +
              "\"; name that file instead";
   } else {
-    reason = std::string("It is ") + kindName(*kind) + ", not a regular file";
+    reason = std::string("It is ") + kindName(kind) + ", not a regular file";
   }
-  return platform::Error(std::string(verb) + " file", path, 0, reason).what();
+  return platform::Error(std::string(verb) + " file", path, platform::fullPath(path), 0, reason).what();
 }
 
 // Prints the line of --show about data after the program that is not a trailer
@@ -105,7 +108,7 @@ void showOtherData(const std::string& path) {
   }
   const std::uint64_t other = exemod::otherDataSize(image, end);
   if (other == 0) return;
-  standardOutput().write(std::to_string(other) + (other == 1 ? " byte" : " bytes") +
+  frontend::standardOutput().write(std::to_string(other) + (other == 1 ? " byte" : " bytes") +
                          " of other data after the program\n");
 }
 
@@ -189,16 +192,19 @@ int brand(const BrandRequest& request) {
     }
 
     // A read-only file is not replaced, as it would not be written.
-    const auto attributes = platform::fileAttributes(output);
-    if (attributes && (*attributes & platform::kAttributeReadOnly) != 0) {
-      return failure(platform::Error("create file", output, EACCES, "Access denied").what());
+    const std::optional<platform::FileFacts> there = platform::fileFacts(output, platform::Links::Follow);
+    if (there && there->readOnly) {
+      return failure(platform::Error("create file", output, platform::fullPath(output),
+                                     platform::ErrorKind::AccessDenied, "Access denied")
+                         .what());
     }
     // The run bits carry over; set-user-ID and the like do not pass to a file we
     // made.
-    const unsigned mode = platform::fileMode(request.program).value_or(0755) & 0777;
+    const std::optional<platform::FileFacts> program = platform::fileFacts(request.program, platform::Links::Follow);
+    const unsigned mode = (program ? program->mode : 0755u) & 0777;
     exemod::writeProgramFile(output, branded, mode);
     if (dropped != 0) {
-      standardOutput().write("Dropped " + std::to_string(dropped) + (dropped == 1 ? " byte" : " bytes") +
+      frontend::standardOutput().write("Dropped " + std::to_string(dropped) + (dropped == 1 ? " byte" : " bytes") +
                              " of other data after the program\n");
     }
     printLine("Wrote ", platform::fullPath(output) + " (" + std::to_string(branded.size()) +
@@ -220,7 +226,7 @@ int runBrand(const std::vector<std::string>& args) {
   ParsedOptions options;
   if (const auto problem = parseOptions(args, kOptions, options)) return usageError(*problem);
   if (options.helpAsked) {
-    standardOutput().write(kBrandUsage);
+    frontend::standardOutput().write(kBrandUsage);
     return kExitOk;
   }
   // Each option once; -o and --output are one option.

@@ -70,7 +70,7 @@ std::string progressLine(std::int64_t done, std::int64_t total, std::int64_t ela
   return line;
 }
 
-ConsoleHost::ConsoleHost(OutputStream& out, std::FILE* err, bool showProgress,
+ConsoleHost::ConsoleHost(frontend::OutputStream& out, std::FILE* err, bool showProgress,
                          bool showInformation, Clock clock)
     : m_out(out),
       m_err(err),
@@ -114,10 +114,6 @@ void ConsoleHost::resultLine(const std::string& text) {
 void ConsoleHost::printLine(const std::string& text) {
   m_out.write(platform::visibleText(text) + "\n");
   m_out.flush();
-}
-
-void ConsoleHost::reportError(const std::string& message) {
-  errorMessage(platform::errorReportText(message));
 }
 
 void ConsoleHost::bytesDone(std::int64_t done, std::int64_t total) {

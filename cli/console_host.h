@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "cli/standard_output.h"
+#include "frontend/standard_output.h"
 #include "splitset/host.h"
 
 namespace cli {
@@ -25,7 +25,7 @@ class ConsoleHost final : public splitset::Host {
   using Clock = std::function<std::int64_t()>;
 
   // Without showInformation (--quiet) information messages are not printed.
-  ConsoleHost(OutputStream& out, std::FILE* err, bool showProgress,
+  ConsoleHost(frontend::OutputStream& out, std::FILE* err, bool showProgress,
               bool showInformation = true, Clock clock = {});
   ~ConsoleHost() override;
   ConsoleHost(const ConsoleHost&) = delete;
@@ -39,8 +39,6 @@ class ConsoleHost final : public splitset::Host {
   void infoMessage(const std::string& text);
   // Prints a line of an operation's result on out, also when quiet.
   void resultLine(const std::string& text);
-  // Reports an error that ended the operation, with the general report's text.
-  void reportError(const std::string& message);
 
   void bytesDone(std::int64_t done, std::int64_t total) override;
   bool stopRequested() const override;
@@ -50,7 +48,7 @@ class ConsoleHost final : public splitset::Host {
   void eraseBar();
   void printLine(const std::string& text);
 
-  OutputStream& m_out;
+  frontend::OutputStream& m_out;
   std::FILE* m_err;
   bool m_showProgress;
   bool m_showInformation;

@@ -11,9 +11,10 @@
 #include "cli/brand.h"
 #include "cli/console_host.h"
 #include "cli/options.h"
-#include "cli/standard_output.h"
-#include "cli/usage.h"
+#include "frontend/error_text.h"
 #include "frontend/outcome_texts.h"
+#include "frontend/standard_output.h"
+#include "frontend/usage.h"
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -25,8 +26,8 @@
 
 namespace {
 
-using cli::kExitError;
-using cli::kExitOk;
+using frontend::kExitError;
+using frontend::kExitOk;
 constexpr std::int32_t kDefaultSizeKB = 1400;
 // The most segments a main file can count.
 constexpr std::int64_t kMaxParts = std::numeric_limits<std::int32_t>::max();
@@ -70,7 +71,7 @@ constexpr const char* kUsage =
 #endif
 
 int usageError(const std::string& message) {
-  return cli::usageError("dezevira-cli", message, "dezevira-cli");
+  return frontend::usageError("dezevira-cli", message, "dezevira-cli");
 }
 
 // What a command does with one PATH: true when it succeeded, false when it ran to
@@ -129,7 +130,7 @@ PathOperation prepareSplit(const cli::ParsedOptions& options, std::string& probl
       if (const std::optional<std::int64_t> size = sourceSize(path)) {
         sizeKB = segmentSizeKBForParts(*size, parts);
         if (sizeKB > splitset::kMaxSegmentSizeKB) {
-          throw platform::Error("split file", path, 0,
+          throw platform::Error("split file", path, platform::fullPath(path), 0,
                                 "Cutting it into at most " + std::to_string(parts) +
                                     (parts == 1 ? " part" : " parts") +
                                     " would take segments larger than " +
@@ -171,13 +172,23 @@ PathOperation prepareJoin(const cli::ParsedOptions& options, std::string&) {
 
 // One line for each segment that is missing, unreadable or damaged (printed even
 // when quiet: each is a failure), then a summary; the PATH succeeds only when every
-// segment is there and matches.
+// segment is there and matches. A file that is no main file is told as verify has
+// always told it, not as a join's refusal.
 PathOperation prepareVerify(const cli::ParsedOptions&, std::string&) {
   return [](const std::string& path, cli::ConsoleHost& host) {
-    const splitset::VerifyReport report = splitset::VerifySet(path, host);
-    for (const std::string& problem : report.problems) host.resultLine(problem);
-    host.infoMessage(report.summary());
-    return report.intact();
+    std::optional<splitset::VerifyReport> report;
+    try {
+      report = splitset::VerifySet(path, host);
+    } catch (const splitset::RefusedError& refused) {
+      const std::string why = refused.reason().empty() ? "" : " (" + refused.reason() + ")";
+      throw platform::Error("verify the set of", refused.path(), refused.fullPath(), refused.kind(),
+                            "the main file is corrupted" + why, platform::ReasonForm::Continuation);
+    }
+    for (const splitset::SegmentProblem& problem : report->problems) {
+      host.resultLine(frontend::segmentProblemText(problem, *report));
+    }
+    host.infoMessage(frontend::verifySummary(*report));
+    return report->intact();
   };
 }
 
@@ -195,7 +206,7 @@ int runPathCommand(const PathCommand& command, const std::vector<std::string>& a
   cli::ParsedOptions options;
   if (const auto problem = cli::parseOptions(args, known, options)) return usageError(*problem);
   if (options.helpAsked) {
-    cli::standardOutput().write(kUsage);
+    frontend::standardOutput().write(kUsage);
     return kExitOk;
   }
   if (options.paths.empty()) return usageError(std::string(command.name) + " needs a PATH");
@@ -213,18 +224,18 @@ int runPathCommand(const PathCommand& command, const std::vector<std::string>& a
   const bool showProgress = !quiet && platform::standardErrorIsTerminal();
   bool allSucceeded = true;
   for (const std::string& path : options.paths) {
-    cli::ConsoleHost host(cli::standardOutput(), stderr, showProgress, !quiet);
+    cli::ConsoleHost host(frontend::standardOutput(), stderr, showProgress, !quiet);
     bool succeeded = false;
     try {
       succeeded = operation(path, host);
     } catch (const splitset::Interrupted& interrupted) {
-      host.reportError(interrupted.what());
+      host.errorMessage(frontend::errorText(interrupted, frontend::ErrorReader::CommandLine));
       const int status = platform::exitStatusFor(platform::stopSignal());
       return status != 0 ? status : kExitError;
     } catch (const splitset::RefusedError& refused) {
       host.fileErrorMessage(frontend::refusalText(refused.refusal()), refused.path(), refused.reason());
     } catch (const std::exception& error) {
-      host.reportError(error.what());
+      host.errorMessage(frontend::errorText(error, frontend::ErrorReader::CommandLine));
     }
     // A signal that came after the operation's last safe point, or while it failed
     // for another reason, still stops the run and says so in the exit status.
@@ -244,11 +255,11 @@ int runCommand(std::vector<std::string> args) {
   const std::string command = args.front();
   args.erase(args.begin());
   if (command == "--help" || command == "-h" || command == "help") {
-    cli::standardOutput().write(kUsage);
+    frontend::standardOutput().write(kUsage);
     return kExitOk;
   }
   if (command == "--version") {
-    cli::standardOutput().write(std::string("dezevira-cli ") + DEZEVIRA_VERSION + "\n");
+    frontend::standardOutput().write(std::string("dezevira-cli ") + DEZEVIRA_VERSION + "\n");
     return kExitOk;
   }
   for (const PathCommand& pathCommand : kPathCommands) {
@@ -263,5 +274,5 @@ int runCommand(std::vector<std::string> args) {
 int main(int argc, char** argv) {
   platform::guardStandardStreams();
   // A failed write to standard output is told only now, after the work it reports.
-  return cli::finishStandardOutput("dezevira-cli", runCommand(platform::programArguments(argc, argv)));
+  return frontend::finishStandardOutput("dezevira-cli", runCommand(platform::programArguments(argc, argv)));
 }

@@ -6,6 +6,7 @@
 #include "exemod/exe_mod.h"
 #include "exemod/trailer.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 
 namespace exemod {
 
@@ -20,7 +21,7 @@ bool isUtf8Continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 std::string shownText(const std::string& text) {
   std::string shown;
   for (const char c : text) {
-    if (!isControlByte(static_cast<unsigned char>(c))) shown += c;
+    if (!platform::isControlByte(static_cast<unsigned char>(c))) shown += c;
   }
   if (shown.size() > kMaxShownTextBytes) {
     std::size_t cut = kMaxShownTextBytes;

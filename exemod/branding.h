@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "exemod/jpeg_picture.h"
-#include "platform/terminal.h"
 
 // What the main window takes from the program file's trailer, ready to be copied
 // into its controls, and the link label's action.
@@ -22,10 +21,6 @@ inline constexpr std::int64_t kMaxBannerBytes = 2 * 1024 * 1024;
 
 // The longest title or link caption shown, in bytes.
 inline constexpr std::size_t kMaxShownTextBytes = 256;
-
-// The control bytes and their visible escapes live with the terminal's text.
-using platform::isControlByte;
-using platform::visibleText;
 
 // text as the window shows a title or a link caption: without control bytes
 // (below 0x20, and 0x7F), and cut to kMaxShownTextBytes bytes where a UTF-8

@@ -133,10 +133,11 @@ std::uint32_t tickCount();
 
 // --- System facts ----------------------------------------------------------
 
-// Where a program started from read-only media puts its copy
-// (platform::relocationRoot): the user's data directory ($XDG_DATA_HOME, else
-// $HOME/.local/share) on Linux, the Windows drive's root ("C:") on Windows;
-// without a final separator. Empty when the system names none.
+// Where a program started from read-only media puts its copy: the root of the
+// system's drive ("C:", platform::systemDrive) on a system that has drives
+// (Windows), else the user's data directory ($XDG_DATA_HOME, else
+// $HOME/.local/share); without a final separator. Empty when the system names
+// none.
 std::string RelocationRoot();
 
 // The byte at 1-based position of the program's own header as loaded in memory

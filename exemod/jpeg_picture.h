@@ -32,16 +32,19 @@ inline constexpr std::int64_t kMaxPicturePixels = 1024 * 1024;
 inline constexpr int kMaxPictureScans = 100;
 
 // A picture the decoder could not read: what() is "JPEG error #<n>" with the
-// decoder's message number; text() is the decoder's own wording of the problem.
+// decoder's message number (messageNumber(); code() stays 0: no system error);
+// text() is the decoder's own wording of the problem.
 class JpegError : public platform::Error {
  public:
-  JpegError(int code, std::string text)
-      : platform::Error("JPEG error #" + std::to_string(code)), m_code(code), m_text(std::move(text)) {}
-  int code() const { return m_code; }
+  JpegError(int messageNumber, std::string text)
+      : platform::Error("JPEG error #" + std::to_string(messageNumber)),
+        m_messageNumber(messageNumber),
+        m_text(std::move(text)) {}
+  int messageNumber() const { return m_messageNumber; }
   const std::string& text() const { return m_text; }
 
  private:
-  int m_code;
+  int m_messageNumber;
   std::string m_text;
 };
 

@@ -1,7 +1,6 @@
 #include "exemod/startup.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,16 +39,23 @@ StartupState& state() {
   return instance;
 }
 
-bool isReadOnly(const std::optional<std::uint32_t>& attributes) {
-  return attributes && (*attributes & platform::kAttributeReadOnly) != 0;
+bool exists(const std::string& path) { return platform::fileFacts(path, platform::Links::Follow).has_value(); }
+
+bool isReadOnly(const std::string& path) {
+  const std::optional<platform::FileFacts> facts = platform::fileFacts(path, platform::Links::Follow);
+  return facts && facts->readOnly;
+}
+
+// The permission bits of path; nothing when it cannot be looked at.
+std::optional<unsigned> modeOf(const std::string& path) {
+  const std::optional<platform::FileFacts> facts = platform::fileFacts(path, platform::Links::Follow);
+  if (!facts) return std::nullopt;
+  return facts->mode;
 }
 
 // Clears the read-only bit of path when it is set; failures are ignored.
 void clearReadOnly(const std::string& path) {
-  const auto attributes = platform::fileAttributes(path);
-  if (isReadOnly(attributes)) {
-    platform::setFileAttributes(path, *attributes & ~platform::kAttributeReadOnly);
-  }
+  if (isReadOnly(path)) platform::setReadOnly(path, false);
 }
 
 std::string inProgramDirectory(const std::string& name) {
@@ -106,7 +112,7 @@ void retryOnFile(const std::string& path, const std::function<void()>& attempt, 
     } catch (const platform::Error& error) {
       reason = error.what();
     }
-    if (!platform::fileAttributes(path)) {
+    if (!exists(path)) {
       if (missingIsDone) return;
       throw platform::Error(reason);
     }
@@ -132,7 +138,7 @@ void relocate(const StartupEnvironment& environment, const std::string& self) {
   if (ExeImage().empty()) LoadExeImage();
   if (!holdsImage(copy, ExeImage())) {
     createDirectories(folder);
-    writeProgramFile(copy, ExeImage(), programMode(platform::fileMode(self)));
+    writeProgramFile(copy, ExeImage(), programMode(modeOf(self)));
   }
   if (environment.start) environment.start(copy, {});
   if (environment.quitRequest) environment.quitRequest();
@@ -150,8 +156,9 @@ void replaceTarget(const StartupEnvironment& environment, const std::string& sel
                           "\" without the path of the program to replace");
   }
   const std::string target = inProgramDirectory(environment.arguments.front());
-  if (!platform::fileAttributes(target)) {
-    throw platform::Error("replace file", target, ENOENT, "There is no such file");
+  if (!exists(target)) {
+    throw platform::Error("replace file", target, platform::fullPath(target), platform::ErrorKind::NotFound,
+                          "There is no such file");
   }
   // The new program is complete on disk before the old one is touched, and then
   // takes its name in one step: there is always a whole program at target, and a
@@ -162,8 +169,8 @@ void replaceTarget(const StartupEnvironment& environment, const std::string& sel
   // keeps a running program's file from being written or replaced, and on Linux
   // the process holds a lock on it until its shut-down.
   retryOnFile(target, [&] { replacement.holdTarget(); }, false, environment.deleteWaitLimitMs);
-  const std::optional<unsigned> mode = platform::fileMode(target);
-  replacement.setMode(programMode(mode ? mode : platform::fileMode(self)));
+  const std::optional<unsigned> mode = modeOf(target);
+  replacement.setMode(programMode(mode ? mode : modeOf(self)));
   // Its run bits too must be on the device before it replaces the old program.
   replacement.file().sync();
   replacement.commit();
@@ -180,7 +187,8 @@ void createDirectories(const std::string& directory) {
     // A drive without its root ("C:" before "C:\x") is no folder to make.
     const bool bareDrive = !platform::isAbsolutePath(prefix) &&
                            platform::isAbsolutePath(prefix + platform::kPathSeparator);
-    if (!bareDrive && !platform::directoryExists(prefix)) platform::createDirectory(prefix);
+    const std::optional<platform::FileFacts> there = platform::fileFacts(prefix, platform::Links::Follow);
+    if (!bareDrive && !(there && there->kind == platform::FileKind::Directory)) platform::createDirectory(prefix);
   }
 }
 
@@ -207,14 +215,13 @@ void runStartupSteps(const StartupEnvironment& environment) {
   const std::string self = programFile();
   platform::setCurrentDirectory(programDirectory());
 
-  const auto attributes = platform::fileAttributes(self);
-  if (isReadOnly(attributes)) {
+  if (isReadOnly(self)) {
     // Switched off: the program runs as it is, from its read-only file, and
     // takes no part in a clean-up or a replacement.
     if (environment.relocationSwitch == 0) return;
-    platform::setFileAttributes(self, *attributes & ~platform::kAttributeReadOnly);
+    platform::setReadOnly(self, false);
     // Still read-only: the medium cannot be written.
-    if (isReadOnly(platform::fileAttributes(self))) relocate(environment, self);
+    if (isReadOnly(self)) relocate(environment, self);
   }
 
   if (!environment.arguments.empty() && environment.arguments.front() == kCleanUpWord) {

@@ -55,7 +55,8 @@ std::int64_t recordLength(const unsigned char (&word)[kLengthWordSize], std::int
 
 TrailerText ReadTrailerText(const std::string& path) {
   TrailerText result;
-  if (!platform::fileExists(path)) return result;
+  const std::optional<platform::FileFacts> facts = platform::fileFacts(path, platform::Links::Follow);
+  if (!facts || facts->kind != platform::FileKind::Regular) return result;
   platform::File file = platform::File::openRead(path, platform::Share::Read);
   const std::int64_t size = file.size();
   if (size < kLengthWordSize) return result;

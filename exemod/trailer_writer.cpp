@@ -6,6 +6,7 @@
 #include "exemod/program_image.h"
 #include "exemod/trailer.h"
 #include "platform/error.h"
+#include "platform/terminal.h"
 
 namespace exemod {
 
@@ -23,8 +24,8 @@ void checkField(std::size_t index, const std::string& text) {
   // Control bytes would reach a terminal that shows the trailer, and a zero byte
   // or a line break would cut the record short.
   for (const char c : text) {
-    if (isControlByte(static_cast<unsigned char>(c))) {
-      throw platform::Error("The " + name + " holds the control byte " + visibleText(std::string(1, c)) +
+    if (platform::isControlByte(static_cast<unsigned char>(c))) {
+      throw platform::Error("The " + name + " holds the control byte " + platform::visibleText(std::string(1, c)) +
                             ", which a trailer cannot carry");
     }
   }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "frontend/error_text.h"
 #include "platform/ascii.h"
 
 namespace frontend {
@@ -32,15 +33,47 @@ std::string joinReplaceQuestion(const std::string& mainFile) {
          ".\n\nReplace it?";
 }
 
+std::string segmentProblemText(const splitset::SegmentProblem& problem,
+                               const splitset::VerifyReport& report) {
+  std::string text;
+  switch (problem.fault) {
+    case splitset::SegmentFault::Missing:
+      text = "Segment file \"" + problem.path + "\" is missing";
+      break;
+    case splitset::SegmentFault::Damaged:
+      text = splitset::damagedSegmentText(problem.path, report.listPath);
+      break;
+    case splitset::SegmentFault::SizeChanged:
+      text = splitset::changedSegmentText(problem.path, problem.openedSize, problem.foundSize);
+      break;
+    case splitset::SegmentFault::Unreadable:
+      text = problem.error ? errorMessage(*problem.error)
+                           : "Segment file \"" + problem.path + "\" cannot be read";
+      break;
+  }
+  return errorText(text, ErrorReader::Window);
+}
+
+std::string verifySummary(const splitset::VerifyReport& report) {
+  const std::string count = std::to_string(report.segmentCount);
+  if (!report.intact()) {
+    return std::to_string(report.problems.size()) + " of " + count + " segment files " +
+           (report.problems.size() == 1 ? "is" : "are") + " missing, unreadable or damaged.";
+  }
+  if (report.segmentCount == 0) return "The set has no segment files.";
+  if (report.segmentCount == 1) return "The segment file is intact.";
+  return "All " + count + " segment files are intact.";
+}
+
 VerifyReportText verifyReportText(const splitset::VerifyReport& report) {
-  if (report.intact()) return {true, report.summary()};
+  if (report.intact()) return {true, verifySummary(report)};
   std::string text;
   const std::size_t shown = std::min(report.problems.size(), kMostProblemsShown);
-  for (std::size_t i = 0; i < shown; ++i) text += report.problems[i] + "\n";
+  for (std::size_t i = 0; i < shown; ++i) text += segmentProblemText(report.problems[i], report) + "\n";
   if (shown < report.problems.size()) {
     text += "... and " + std::to_string(report.problems.size() - shown) + " more.\n";
   }
-  return {false, text + "\n" + report.summary()};
+  return {false, text + "\n" + verifySummary(report)};
 }
 
 std::string damagedJoinText(const splitset::DamagedSegmentError& error) {

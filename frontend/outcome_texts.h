@@ -46,6 +46,21 @@ inline std::string splitReplaceQuestion(const std::string& source) {
 // segment's size, so a window runs it off its event thread.
 std::string joinReplaceQuestion(const std::string& mainFile);
 
+// One line for a segment file a check found wanting, ending as the general error
+// report ends a message:
+//   Segment file "<path>" is missing.
+//   Segment file "<path>" is damaged: its SHA-256 checksum does not match "<list>"
+//   Segment file "<path>" changed while it was read: it has 100 of the 1024 bytes it
+//     had when it was opened.
+//   Cannot open file "<path>". <reason>.   (the error met, for an unreadable one)
+std::string segmentProblemText(const splitset::SegmentProblem& problem,
+                               const splitset::VerifyReport& report);
+
+// One line that sums a check up: "All 4 segment files are intact.", "The segment
+// file is intact.", "The set has no segment files." or "2 of 4 segment files are
+// missing, unreadable or damaged.".
+std::string verifySummary(const splitset::VerifyReport& report);
+
 // The text of the box that tells the result of a check: "All N segment files are
 // intact." (intact true, an information), or the damaged, missing and unreadable
 // segment files, at most 20 of them, and a summary (an error).

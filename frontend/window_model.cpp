@@ -4,6 +4,7 @@
 
 #include "exemod/branding.h"
 #include "frontend/display_text.h"
+#include "frontend/error_text.h"
 #include "frontend/outcome_texts.h"
 #include "frontend/segment_size.h"
 #include "platform/ascii.h"
@@ -32,8 +33,12 @@ std::string withoutFinalSlash(const std::string& folder) {
 
 }  // namespace
 
+Message WindowModel::errorReport(const std::exception& error) const {
+  return generalErrorReport(m_title, errorMessage(error));
+}
+
 Message generalErrorReport(const std::string& title, const std::string& what) {
-  return {Message::Kind::Error, title, platform::errorReportText(what), {}};
+  return {Message::Kind::Error, title, errorText(what, ErrorReader::Window), {}};
 }
 
 Operations fileOperations() {
@@ -365,8 +370,8 @@ std::string WindowModel::verifyStartFile() const {
   const std::string typed = fileNameBytes();
   if (platform::isAllControlOrSpace(typed)) return {};
   const std::string named = platform::pathFrom(m_nameFolder, typed);
-  const std::optional<platform::FileKind> kind = platform::fileKind(named);
-  if (!splitset::looksLikeMainFileName(named) || !kind || *kind == platform::FileKind::Directory) {
+  const std::optional<platform::FileFacts> facts = platform::fileFacts(named, platform::Links::NoFollow);
+  if (!splitset::looksLikeMainFileName(named) || !facts || facts->kind == platform::FileKind::Directory) {
     return {};
   }
   return platform::fullPath(named);

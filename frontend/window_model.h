@@ -205,6 +205,8 @@ class WindowModel {
   std::string verifyStartFile() const;
   // The box for an error that escaped an event.
   Message errorReport(const std::string& what) const { return generalErrorReport(m_title, what); }
+  // The same for the error itself, worded as the front ends word errors (errorMessage).
+  Message errorReport(const std::exception& error) const;
 
  private:
   void runOperation(Worker::Work work, std::function<void()> onSuccess);

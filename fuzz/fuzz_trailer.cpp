@@ -29,6 +29,7 @@
 #include "exemod/trailer.h"
 #include "exemod/trailer_writer.h"
 #include "platform/error.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void checkRecordText(const exemod::TrailerText& record) {
 void checkRoundTrip(const std::vector<std::string>& fields) {
   for (const std::string& field : fields) {
     if (std::any_of(field.begin(), field.end(),
-                    [](char c) { return exemod::isControlByte(static_cast<unsigned char>(c)); })) {
+                    [](char c) { return platform::isControlByte(static_cast<unsigned char>(c)); })) {
       return;
     }
   }
@@ -84,7 +85,7 @@ void readTexts(std::string_view image) {
     const std::string shown = exemod::shownText(field);
     check(shown.size() <= exemod::kMaxShownTextBytes);
     check(std::none_of(shown.begin(), shown.end(),
-                       [](char c) { return exemod::isControlByte(static_cast<unsigned char>(c)); }));
+                       [](char c) { return platform::isControlByte(static_cast<unsigned char>(c)); }));
   }
 }
 

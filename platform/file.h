@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/path.h"
+
 // Files as the program sees them. Sharing follows the desktop convention the program
 // was designed for: an open either lets nobody else in, lets others read, or does not
 // care. It is carried out with flock(2), which binds every program that takes flock
@@ -95,13 +97,10 @@ class File {
   // directory, a device or a pipe. Raises "Cannot create file "<path>". <reason>".
   static File create(const std::string& path, unsigned mode = 0666);
 
-  // Opens an existing regular file for writing without emptying it, holding it
-  // exclusively. A read-only file and a symbolic link are refused. Raises
-  // "Cannot open file ...".
-  static File openWrite(const std::string& path);
-
   bool isOpen() const { return m_handle != -1; }
   const std::string& path() const { return m_path; }
+  // path() in full, taken when the file was opened: what its errors name.
+  const std::string& fullPath() const { return m_fullPath; }
 
   // Size in bytes. Raises "Cannot read file ...".
   std::int64_t size() const;
@@ -143,11 +142,13 @@ class File {
   // system hands out (a descriptor, a HANDLE). It stays inside the layer: only the
   // implementation's own NativeFile reads it.
   using Handle = std::intptr_t;
-  File(Handle handle, std::string path) : m_handle(handle), m_path(std::move(path)) {}
+  File(Handle handle, std::string path)
+      : m_handle(handle), m_path(std::move(path)), m_fullPath(platform::fullPath(m_path)) {}
   friend struct NativeFile;
 
   Handle m_handle = -1;
   std::string m_path;
+  std::string m_fullPath;
 #ifdef _WIN32
   // Where the next read or write goes. Windows moves a handle's own position also
   // for a read at a given offset, so another thread's readAt (a hash of what was
@@ -281,22 +282,10 @@ class FileReplacement {
 // unopenable (in use, no permission).
 FileStatus readableFileStatus(const std::string& path);
 
-// File attributes, in the program's terms.
-inline constexpr std::uint32_t kAttributeReadOnly = 1;
-inline constexpr std::uint32_t kAttributeDirectory = 0x10;
-
-// The attributes of path, or nothing when it cannot be read (no such file).
-std::optional<std::uint32_t> fileAttributes(const std::string& path);
-
-// Sets path's attributes. Only the read-only bit can change: clearing it adds the
-// owner's write bit, setting it removes every write bit. False on failure.
-bool setFileAttributes(const std::string& path, std::uint32_t attributes);
-
-// True when path names an existing regular file.
-bool fileExists(const std::string& path);
-
-// True when path names an existing directory.
-bool directoryExists(const std::string& path);
+// Makes path read-only or writable again; links are followed. Making it writable
+// adds the owner's write bit (on Windows clears the read-only attribute), making it
+// read-only removes every write bit. False on failure.
+bool setReadOnly(const std::string& path, bool readOnly);
 
 // Deletes the file path. Refuses a read-only file ("Access denied") and a file
 // that another open holds locked ("The file is in use by another program").

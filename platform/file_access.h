@@ -29,18 +29,6 @@ std::int64_t nextDataOffset(File& file, std::int64_t offset);
 // than limit bytes or ends before its size was read.
 std::string readWholeFile(const std::string& path, Share share, std::int64_t limit);
 
-// The permission bits (mode & 07777) of path, following symbolic links; nothing
-// when they cannot be read.
-std::optional<unsigned> fileMode(const std::string& path);
-
-// The size of the file at path, following symbolic links; nothing when there is no
-// such file or it cannot be looked at. Cheaper than opening it.
-std::optional<std::int64_t> fileSize(const std::string& path);
-
-// When the file at path was last written, in nanoseconds since 1970 (UTC), following
-// symbolic links; nothing when there is no such file or it cannot be looked at.
-std::optional<std::int64_t> fileModifiedNs(const std::string& path);
-
 // Which file a name leads to: two names of one file (a hard link, a symbolic link,
 // on Windows also another spelling of the name) give the same identity, two files
 // never do. The device and inode number; on Windows the volume's serial number
@@ -61,20 +49,13 @@ struct FileStamp {
   std::int64_t changedNs = 0;
 
   bool operator==(const FileStamp&) const = default;
-  // Whether both stamps are of one file (one name or two links to it).
-  bool sameFile(const FileStamp& other) const { return identity == other.identity; }
+  // Whether both stamps are of one file (one name or two links to it). An unknown
+  // identity (both numbers 0, which no file has) is of no file.
+  bool sameFile(const FileStamp& other) const { return identity == other.identity && identity != FileIdentity{}; }
 };
 
 // The stamp of the open file. Raises "Cannot read file ...".
 FileStamp fileStamp(const File& file);
-
-// The stamp of the file at path, following a symbolic link when followLinks (else of
-// the link itself); nothing when there is nothing at path or it cannot be looked at.
-std::optional<FileStamp> fileStampAt(const std::string& path, bool followLinks);
-
-// The identity of the file at path, following symbolic links; nothing when there
-// is none or it cannot be looked at.
-std::optional<FileIdentity> fileIdentity(const std::string& path);
 
 // The name the open file has in its directory, the last part of its path: the name
 // it was opened by, except on Windows, where the system's own record of it is
@@ -86,8 +67,8 @@ std::string realFileName(const File& file);
 
 // Raises what opening path would raise when the system cannot take it as a name at
 // all (on Windows a name that is not valid UTF-8: "Cannot open file "<path>". The
-// name is not valid UTF-8"); fileKind() and the other look-ups only say that
-// nothing is there. Does nothing for any other name.
+// name is not valid UTF-8"); fileFacts() only says that nothing is there. Does
+// nothing for any other name.
 void checkUsableName(const std::string& path);
 
 // What a name in the file system is, the name itself looked at: a symbolic link
@@ -103,10 +84,35 @@ enum class FileKind {
   Other,
 };
 
-// The kind of path itself (lstat(2)); nothing when there is nothing at path or it
-// cannot be looked at (an attempt to create or open it then says why). On Windows
-// every reparse point (a symbolic link, a junction) is a SymbolicLink.
-std::optional<FileKind> fileKind(const std::string& path);
+// Whether a look at a name that is a symbolic link tells of the link itself or of
+// what it leads to.
+enum class Links { Follow, NoFollow };
+
+// What one look at a name in the file system tells of what is there.
+struct FileFacts {
+  // With Links::NoFollow a symbolic link is a SymbolicLink, whatever it points to;
+  // on Windows so is every reparse point (a junction too).
+  FileKind kind = FileKind::Other;
+  std::int64_t size = 0;
+  // When its data was last written, in nanoseconds since 1970 (UTC).
+  std::int64_t modifiedNs = 0;
+  // No write permission bit is set (on Windows the read-only attribute): the layer
+  // refuses to replace, write or delete it.
+  bool readOnly = false;
+  // The permission bits (mode & 07777) that a file made in its place carries over;
+  // on Windows 0444 for a read-only file, 0666 for any other.
+  unsigned mode = 0;
+  // Its identity and when it last changed (see FileStamp). On Windows a file that
+  // the system lets nobody open, not even for its attributes (one being deleted,
+  // some system files), is told by its directory entry: its identity is then
+  // unknown, and its stamp is the same file as no other stamp.
+  FileStamp stamp;
+};
+
+// The facts of what is at path (stat(2) or lstat(2)); nothing when there is
+// nothing at path or it cannot be looked at (an attempt to create or open it then
+// says why). One call of the system, cheaper than opening the file.
+std::optional<FileFacts> fileFacts(const std::string& path, Links links);
 
 // The text of the symbolic link at path, as stored; nothing when path is no link
 // or it cannot be read.

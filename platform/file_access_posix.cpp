@@ -1,4 +1,5 @@
-// POSIX implementation of the extra file services.
+// POSIX implementation of the extra file services; what only Linux offers is in
+// file_access_linux.cpp.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +26,7 @@ std::size_t readAt(File& file, std::int64_t offset, void* buffer, std::size_t co
                                 static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw Error("read file", file.path(), errno);
+      throw Error("read file", file.path(), file.fullPath(), errno);
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
@@ -33,34 +34,9 @@ std::size_t readAt(File& file, std::int64_t offset, void* buffer, std::size_t co
   return done;
 }
 
-std::int64_t nextDataOffset(File& file, std::int64_t offset) {
-  const off_t next = ::lseek(NativeFile::descriptor(file), static_cast<off_t>(offset), SEEK_DATA);
-  if (next >= 0) return static_cast<std::int64_t>(next);
-  if (errno == ENXIO) return std::max(offset, file.size());  // a hole up to the end
-  return offset;
-}
-
-std::optional<unsigned> fileMode(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return static_cast<unsigned>(info.st_mode & 07777);
-}
-
-std::optional<std::int64_t> fileSize(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return static_cast<std::int64_t>(info.st_size);
-}
-
 std::string realFileName(const File& file) { return fileNamePart(file.path()); }
 
 void checkUsableName(const std::string&) {}
-
-std::optional<std::int64_t> fileModifiedNs(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-}
 
 namespace {
 
@@ -70,31 +46,8 @@ FileStamp stampOf(const struct stat& info) {
                    static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
 }
 
-}  // namespace
-
-FileStamp fileStamp(const File& file) {
-  struct stat info {};
-  if (::fstat(NativeFile::descriptor(file), &info) != 0) throw Error("read file", file.path(), errno);
-  return stampOf(info);
-}
-
-std::optional<FileStamp> fileStampAt(const std::string& path, bool followLinks) {
-  struct stat info {};
-  if ((followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) return std::nullopt;
-  return stampOf(info);
-}
-
-std::optional<FileIdentity> fileIdentity(const std::string& path) {
-  const std::optional<FileStamp> stamp = fileStampAt(path, true);
-  if (!stamp) return std::nullopt;
-  return stamp->identity;
-}
-
-std::optional<FileKind> fileKind(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-  const mode_t type = info.st_mode & S_IFMT;
-  switch (type) {
+FileKind kindOf(mode_t mode) {
+  switch (mode & S_IFMT) {
     case S_IFREG: return FileKind::Regular;
     case S_IFDIR: return FileKind::Directory;
     case S_IFLNK: return FileKind::SymbolicLink;
@@ -104,6 +57,29 @@ std::optional<FileKind> fileKind(const std::string& path) {
     case S_IFSOCK: return FileKind::Socket;
     default: return FileKind::Other;
   }
+}
+
+}  // namespace
+
+FileStamp fileStamp(const File& file) {
+  struct stat info {};
+  if (::fstat(NativeFile::descriptor(file), &info) != 0) throw Error("read file", file.path(), file.fullPath(), errno);
+  return stampOf(info);
+}
+
+std::optional<FileFacts> fileFacts(const std::string& path, Links links) {
+  struct stat info {};
+  if ((links == Links::Follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) {
+    return std::nullopt;
+  }
+  FileFacts facts;
+  facts.kind = kindOf(info.st_mode);
+  facts.size = static_cast<std::int64_t>(info.st_size);
+  facts.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+  facts.readOnly = (info.st_mode & 0222) == 0;
+  facts.mode = static_cast<unsigned>(info.st_mode & 07777);
+  facts.stamp = stampOf(info);
+  return facts;
 }
 
 std::optional<std::string> linkTarget(const std::string& path) {

@@ -66,7 +66,7 @@ std::size_t readAt(File& file, std::int64_t offset, void* buffer, std::size_t co
     if (::ReadFile(handle, bytes + done, want, &got, &at) == 0) {
       const DWORD code = ::GetLastError();
       if (code == ERROR_HANDLE_EOF) break;
-      throw Error("read file", file.path(), static_cast<int>(code));
+      throw Error("read file", file.path(), file.fullPath(), static_cast<int>(code));
     }
     if (got == 0) break;
     done += got;
@@ -76,37 +76,18 @@ std::size_t readAt(File& file, std::int64_t offset, void* buffer, std::size_t co
 
 std::int64_t nextDataOffset(File&, std::int64_t offset) { return offset; }
 
-std::optional<unsigned> fileMode(const std::string& path) {
-  const std::optional<BY_HANDLE_FILE_INFORMATION> info = win::followedFileInformation(path);
-  if (!info) return std::nullopt;
-  return win::modeOfAttributes(info->dwFileAttributes);
-}
-
-std::optional<std::int64_t> fileSize(const std::string& path) {
-  const std::optional<BY_HANDLE_FILE_INFORMATION> info = win::followedFileInformation(path);
-  if (!info) return std::nullopt;
-  return win::sizeOf(*info);
-}
-
-std::optional<std::int64_t> fileModifiedNs(const std::string& path) {
-  const std::optional<BY_HANDLE_FILE_INFORMATION> info = win::followedFileInformation(path);
-  if (!info) return std::nullopt;
-  const auto ticks = static_cast<std::int64_t>(
-      (static_cast<std::uint64_t>(info->ftLastWriteTime.dwHighDateTime) << 32) | info->ftLastWriteTime.dwLowDateTime);
-  return (ticks - kUnixEpochIn100ns) * 100;
-}
-
 namespace {
 
 std::int64_t ticksOf(const FILETIME& time) {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
 }
 
-// The stamp of an open handle: the last write, or the last change of the file's
-// attributes or size when that is later (FileBasicInfo's ChangeTime).
-std::optional<FileStamp> stampOfHandle(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileInformationByHandle(handle, &info) == 0) return std::nullopt;
+std::int64_t nanosecondsOf(std::int64_t ticks) { return (ticks - kUnixEpochIn100ns) * 100; }
+
+// The stamp of an open handle, whose information is info: the last write, or the
+// last change of the file's attributes or size when that is later (FileBasicInfo's
+// ChangeTime).
+FileStamp stampOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info) {
   std::int64_t ticks = ticksOf(info.ftLastWriteTime);
   FILE_BASIC_INFO basic{};
   if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) != 0) {
@@ -114,33 +95,59 @@ std::optional<FileStamp> stampOfHandle(HANDLE handle) {
   }
   return FileStamp{{info.dwVolumeSerialNumber,
                     (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
-                   win::sizeOf(info), (ticks - kUnixEpochIn100ns) * 100};
+                   win::sizeOf(info), nanosecondsOf(ticks)};
+}
+
+FileKind kindOf(DWORD attributes) {
+  // A symbolic link, a junction or any other reparse point leads elsewhere.
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return FileKind::SymbolicLink;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::Directory;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return FileKind::CharacterDevice;
+  return FileKind::Regular;
 }
 
 }  // namespace
 
 FileStamp fileStamp(const File& file) {
-  const std::optional<FileStamp> stamp = stampOfHandle(NativeFile::handle(file));
-  if (!stamp) throw Error("read file", file.path(), static_cast<int>(::GetLastError()));
-  return *stamp;
+  const HANDLE handle = NativeFile::handle(file);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(handle, &info) == 0) {
+    throw Error("read file", file.path(), file.fullPath(), static_cast<int>(::GetLastError()));
+  }
+  return stampOf(handle, info);
 }
 
-std::optional<FileStamp> fileStampAt(const std::string& path, bool followLinks) {
+std::optional<FileFacts> fileFacts(const std::string& path, Links links) {
   const std::optional<std::wstring> name = win::wideFromUtf8(path);
   if (!name || name->empty()) return std::nullopt;
-  // No data access asked: such an open passes every share mode.
-  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  FileFacts facts;
+  DWORD attributes = 0;
+  // No data access asked: such an open passes every share mode, also of a file that
+  // another open holds alone.
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (links == Links::Follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   const win::Handle handle(::CreateFileW(name->c_str(), FILE_READ_ATTRIBUTES,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                          OPEN_EXISTING, flags, nullptr));
-  if (!handle.valid()) return std::nullopt;
-  return stampOfHandle(handle.get());
-}
-
-std::optional<FileIdentity> fileIdentity(const std::string& path) {
-  const std::optional<FileStamp> stamp = fileStampAt(path, true);
-  if (!stamp) return std::nullopt;
-  return stamp->identity;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (handle.valid() && ::GetFileInformationByHandle(handle.get(), &info) != 0) {
+    attributes = info.dwFileAttributes;
+    facts.stamp = stampOf(handle.get(), info);
+    facts.size = facts.stamp.size;
+    facts.modifiedNs = nanosecondsOf(ticksOf(info.ftLastWriteTime));
+  } else {
+    // A file that cannot be opened at all (being deleted, a system file) is told by
+    // its directory entry, the name itself.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (::GetFileAttributesExW(name->c_str(), GetFileExInfoStandard, &data) == 0) return std::nullopt;
+    attributes = data.dwFileAttributes;
+    facts.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    facts.modifiedNs = nanosecondsOf(ticksOf(data.ftLastWriteTime));
+    facts.stamp = FileStamp{{}, facts.size, facts.modifiedNs};
+  }
+  facts.kind = kindOf(attributes);
+  facts.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  facts.mode = win::modeOfAttributes(attributes);
+  return facts;
 }
 
 std::string realFileName(const File& file) {
@@ -164,18 +171,6 @@ std::string realFileName(const File& file) {
 }
 
 void checkUsableName(const std::string& path) { win::widePath(path, "open"); }
-
-std::optional<FileKind> fileKind(const std::string& path) {
-  const std::optional<std::wstring> name = win::wideFromUtf8(path);
-  if (!name || name->empty()) return std::nullopt;
-  const DWORD attributes = ::GetFileAttributesW(name->c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
-  // A symbolic link, a junction or any other reparse point leads elsewhere.
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return FileKind::SymbolicLink;
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::Directory;
-  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return FileKind::CharacterDevice;
-  return FileKind::Regular;
-}
 
 std::optional<std::string> linkTarget(const std::string& path) {
   const std::optional<std::wstring> name = win::wideFromUtf8(path);
@@ -220,7 +215,9 @@ bool forEachDirectoryEntry(const std::string& folder,
                                            FIND_FIRST_EX_LARGE_FETCH));
   if (find.get() == INVALID_HANDLE_VALUE) {
     // A folder with no entry at all (a drive's empty root) has not even "." to list.
-    return ::GetLastError() == ERROR_FILE_NOT_FOUND && directoryExists(folder);
+    if (::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+    const std::optional<FileFacts> facts = fileFacts(folder, Links::Follow);
+    return facts && facts->kind == FileKind::Directory;
   }
   do {
     const std::wstring_view entryName = entry.cFileName;

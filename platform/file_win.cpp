@@ -27,7 +27,6 @@ namespace {
 constexpr const char* kAccessDenied = "Access denied";
 constexpr const char* kNotRegular = "Not a regular file";
 constexpr const char* kIsDirectory = "Is a directory";
-constexpr const char* kIsLink = "Is a symbolic link";
 constexpr std::size_t kCopyBufferSize = 1u << 20;
 constexpr std::size_t kMaxTransfer = 1u << 30;  // per ReadFile or WriteFile, whose count is 32-bit
 constexpr int kCreateAttempts = 100;
@@ -62,7 +61,17 @@ bool hasOverlongPart(const std::string& path) {
   if (*reason == '\0' && (isNotFound(code) || code == ERROR_INVALID_NAME) && hasOverlongPart(path)) {
     code = ERROR_FILENAME_EXCED_RANGE;
   }
-  throw Error(std::string(verb) + " file", path, static_cast<int>(code), reason);
+  // Windows says "access denied" for a folder: the kind says what it is.
+  if (reason == kIsDirectory) {
+    throw Error(std::string(verb) + " file", path, fullPath(path), ErrorKind::IsDirectory, reason,
+                ReasonForm::Sentence, static_cast<int>(code));
+  }
+  throw Error(std::string(verb) + " file", path, fullPath(path), static_cast<int>(code), reason);
+}
+
+// The same for an open file, named as it was when it was opened.
+[[noreturn]] void fail(const char* verb, const File& file, DWORD code) {
+  throw Error(std::string(verb) + " file", file.path(), file.fullPath(), static_cast<int>(code));
 }
 
 // The last part of path: what follows its last separator, or a drive's ":" that
@@ -212,29 +221,6 @@ namespace win {
 
 unsigned modeOfAttributes(DWORD attributes) { return has(attributes, FILE_ATTRIBUTE_READONLY) ? 0444 : 0666; }
 
-std::optional<BY_HANDLE_FILE_INFORMATION> followedFileInformation(const std::string& path) {
-  const std::optional<std::wstring> name = wideFromUtf8(path);
-  if (!name || name->empty()) return std::nullopt;
-  // No data access asked: such an open passes every share mode, also of a file
-  // that another open holds alone.
-  const Handle handle(::CreateFileW(name->c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (handle.valid() && ::GetFileInformationByHandle(handle.get(), &info) != 0) return info;
-  // A file that cannot be opened at all (being deleted, a system file) is told by
-  // its directory entry.
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (::GetFileAttributesExW(name->c_str(), GetFileExInfoStandard, &data) == 0) return std::nullopt;
-  info = BY_HANDLE_FILE_INFORMATION{};
-  info.dwFileAttributes = data.dwFileAttributes;
-  info.ftCreationTime = data.ftCreationTime;
-  info.ftLastAccessTime = data.ftLastAccessTime;
-  info.ftLastWriteTime = data.ftLastWriteTime;
-  info.nFileSizeHigh = data.nFileSizeHigh;
-  info.nFileSizeLow = data.nFileSizeLow;
-  return info;
-}
-
 std::optional<std::wstring> recordedName(HANDLE handle) {
   std::wstring full(MAX_PATH, L'\0');
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -256,6 +242,7 @@ std::optional<std::wstring> recordedName(HANDLE handle) {
 File::File(File&& other) noexcept
     : m_handle(std::exchange(other.m_handle, -1)),
       m_path(std::move(other.m_path)),
+      m_fullPath(std::move(other.m_fullPath)),
       m_position(std::exchange(other.m_position, 0)) {}
 
 File& File::operator=(File&& other) noexcept {
@@ -263,6 +250,7 @@ File& File::operator=(File&& other) noexcept {
     if (isOpen()) ::CloseHandle(NativeFile::handle(*this));
     m_handle = std::exchange(other.m_handle, -1);
     m_path = std::move(other.m_path);
+    m_fullPath = std::move(other.m_fullPath);
     m_position = std::exchange(other.m_position, 0);
   }
   return *this;
@@ -318,32 +306,15 @@ File File::create(const std::string& path, unsigned mode) {
   fail("create", path, ERROR_FILE_EXISTS);  // someone keeps putting a file there
 }
 
-File File::openWrite(const std::string& path) {
-  const std::wstring name = win::widePath(path, "open");
-  // Windows refuses to write a read-only file, except to an administrator under
-  // some emulations; the layer refuses it itself, before and after the open.
-  const DWORD attributes = ::GetFileAttributesW(name.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && isReadOnlyFile(attributes)) {
-    fail("open", path, ERROR_ACCESS_DENIED, kAccessDenied);
-  }
-  win::Handle handle(::CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!handle.valid()) failOpen("open", path, name, ::GetLastError());
-  const BY_HANDLE_FILE_INFORMATION info = regularFileInformation(handle.get(), "open", path);
-  if (has(info.dwFileAttributes, FILE_ATTRIBUTE_REPARSE_POINT)) fail("open", path, ERROR_CANT_ACCESS_FILE, kIsLink);
-  if (has(info.dwFileAttributes, FILE_ATTRIBUTE_READONLY)) fail("open", path, ERROR_ACCESS_DENIED, kAccessDenied);
-  return NativeFile::adopt(handle.release(), path);
-}
-
 std::int64_t File::size() const {
   LARGE_INTEGER size{};
-  if (::GetFileSizeEx(NativeFile::handle(*this), &size) == 0) fail("read", m_path, ::GetLastError());
+  if (::GetFileSizeEx(NativeFile::handle(*this), &size) == 0) fail("read", *this, ::GetLastError());
   return static_cast<std::int64_t>(size.QuadPart);
 }
 
 unsigned File::mode() const {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileInformationByHandle(NativeFile::handle(*this), &info) == 0) fail("read", m_path, ::GetLastError());
+  if (::GetFileInformationByHandle(NativeFile::handle(*this), &info) == 0) fail("read", *this, ::GetLastError());
   return win::modeOfAttributes(info.dwFileAttributes);
 }
 
@@ -357,7 +328,7 @@ std::size_t File::read(void* buffer, std::size_t count) {
     if (::ReadFile(NativeFile::handle(*this), bytes + done, want, &got, &at) == 0) {
       const DWORD code = ::GetLastError();
       if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) break;
-      fail("read", m_path, code);
+      fail("read", *this, code);
     }
     if (got == 0) break;
     done += got;
@@ -373,7 +344,7 @@ std::size_t File::readSome(void* buffer, std::size_t count) {
   if (::ReadFile(NativeFile::handle(*this), buffer, want, &got, &at) == 0) {
     const DWORD code = ::GetLastError();
     if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return 0;
-    fail("read", m_path, code);
+    fail("read", *this, code);
   }
   m_position += got;
   return got;
@@ -387,10 +358,10 @@ void File::write(const void* buffer, std::size_t count) {
     DWORD put = 0;
     OVERLAPPED at = win::offsetOf(m_position);
     if (::WriteFile(NativeFile::handle(*this), bytes + done, want, &put, &at) == 0) {
-      fail("write", m_path, ::GetLastError());
+      fail("write", *this, ::GetLastError());
     }
     // A write that takes nothing is a full device that did not say so.
-    if (put == 0) fail("write", m_path, ERROR_DISK_FULL);
+    if (put == 0) fail("write", *this, ERROR_DISK_FULL);
     done += put;
     m_position += put;
   }
@@ -416,18 +387,18 @@ std::int64_t File::copyFrom(File& source, std::int64_t count) {
 void File::setMode(unsigned mode) {
   const DWORD code = isReadOnlyMode(mode) ? changeAttributes(NativeFile::handle(*this), FILE_ATTRIBUTE_READONLY, 0)
                                           : changeAttributes(NativeFile::handle(*this), 0, FILE_ATTRIBUTE_READONLY);
-  if (code != 0) fail("write", m_path, code);
+  if (code != 0) fail("write", *this, code);
 }
 
 void File::sync() {
-  if (::FlushFileBuffers(NativeFile::handle(*this)) == 0) fail("write", m_path, ::GetLastError());
+  if (::FlushFileBuffers(NativeFile::handle(*this)) == 0) fail("write", *this, ::GetLastError());
 }
 
 void File::close() {
   if (!isOpen()) return;
   HANDLE handle = NativeFile::handle(*this);
   m_handle = -1;
-  if (::CloseHandle(handle) == 0) fail("write", m_path, ::GetLastError());
+  if (::CloseHandle(handle) == 0) fail("write", *this, ::GetLastError());
 }
 
 // --- FileReplacement -------------------------------------------------------
@@ -647,33 +618,16 @@ void FileReplacement::commit() {
   m_file = File();
 }
 
-// --- attributes and directory entries --------------------------------------
+// --- the read-only state and removal ---------------------------------------
 
-std::optional<std::uint32_t> fileAttributes(const std::string& path) {
-  const std::optional<BY_HANDLE_FILE_INFORMATION> info = win::followedFileInformation(path);
-  if (!info) return std::nullopt;
-  return info->dwFileAttributes & (kAttributeReadOnly | kAttributeDirectory);
-}
-
-bool setFileAttributes(const std::string& path, std::uint32_t attributes) {
+bool setReadOnly(const std::string& path, bool readOnly) {
   const std::optional<std::wstring> name = win::wideFromUtf8(path);
   if (!name) return false;
   const DWORD current = ::GetFileAttributesW(name->c_str());
   if (current == INVALID_FILE_ATTRIBUTES) return false;
-  DWORD wanted = (attributes & kAttributeReadOnly) != 0 ? current | FILE_ATTRIBUTE_READONLY
-                                                        : current & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  DWORD wanted = readOnly ? current | FILE_ATTRIBUTE_READONLY : current & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
   if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
   return ::SetFileAttributesW(name->c_str(), wanted) != 0;
-}
-
-bool fileExists(const std::string& path) {
-  const std::optional<BY_HANDLE_FILE_INFORMATION> info = win::followedFileInformation(path);
-  return info && !has(info->dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool directoryExists(const std::string& path) {
-  const std::optional<BY_HANDLE_FILE_INFORMATION> info = win::followedFileInformation(path);
-  return info && has(info->dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
 }
 
 namespace {

@@ -20,9 +20,6 @@ struct NativeFile {
 
 namespace win {
 
-// What the file at path is, links followed; nothing when it cannot be looked at.
-std::optional<BY_HANDLE_FILE_INFORMATION> followedFileInformation(const std::string& path);
-
 // The permission bits the program's other systems would show for attributes: a
 // read-only file 0444, any other 0666.
 unsigned modeOfAttributes(DWORD attributes);

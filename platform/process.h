@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file.h"
@@ -57,18 +58,16 @@ std::uint32_t tickCountMs();
 // local application data folder.
 std::string userDataDirectory();
 
-// Where a program started from read-only media puts its copy: the user's data
-// directory (userDataDirectory) on POSIX systems, the root of the drive that holds
-// the Windows directory ("C:") on Windows. No trailing separator; empty when the
-// system names none.
-std::string relocationRoot();
+// The drive that holds the system's own files, named by its letter and a colon
+// ("C:"): on Windows the drive of the Windows directory. Empty on a system without
+// drives, and when the system does not tell.
+std::string systemDrive();
 
-// The byte at 1-based position of the main program's ELF header as it lies loaded
-// in memory (positions 1 to 3 are 0x7F, 'E', 'L'). 0 for a position outside the
-// header. On Windows the headers of the program's image at its base address:
-// positions 1 and 2 are 'M' and 'Z', and the header runs to the PE header's
-// SizeOfHeaders (the DOS and PE headers and the section table, which the loader
-// maps as they lie in the file).
-unsigned char loadedHeaderByte(std::int32_t position);
+// The main program's header as it lies loaded in memory: its ELF header (64 bytes,
+// or 52 for a 32-bit program), which begins 0x7F 'E' 'L' 'F'. On Windows the
+// headers of the program's image at its base address, which begin "MZ" and run to
+// the PE header's SizeOfHeaders (the DOS and PE headers and the section table,
+// which the loader maps as they lie in the file). Valid while the program runs.
+std::string_view loadedProgramHeader();
 
 }  // namespace platform

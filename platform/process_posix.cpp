@@ -1,4 +1,5 @@
-// POSIX implementation of the process services.
+// POSIX implementation of the process services; what only Linux offers is in
+// process_linux.cpp.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,19 +13,9 @@
 #include "platform/error.h"
 #include "platform/process.h"
 
-// The ELF header of the main program as mapped by the loader; GNU ld and lld
-// define this symbol whenever the header lies in a loaded segment.
-extern "C" {
-extern const unsigned char __ehdr_start[] __attribute__((visibility("hidden")));
-}
-
 namespace platform {
 
 namespace {
-
-constexpr const char* kOwnExe = "/proc/self/exe";
-constexpr const char* kOwnCommandLine = "/proc/self/cmdline";
-constexpr std::size_t kMaxCommandLine = 16u << 20;
 
 std::string withoutTrailingSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -65,49 +56,6 @@ void writeErrorCode(int fd, int error) {
 
 }  // namespace
 
-std::string ownProgramPath() {
-  std::string buffer(4096, '\0');
-  for (;;) {
-    const ssize_t length = ::readlink(kOwnExe, buffer.data(), buffer.size());
-    if (length < 0) return {};
-    if (static_cast<std::size_t>(length) < buffer.size()) {
-      buffer.resize(static_cast<std::size_t>(length));
-      return buffer;
-    }
-    if (buffer.size() >= (1u << 20)) return {};
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-File openOwnProgramFile() { return File::openRead(kOwnExe, Share::Read); }
-
-std::vector<std::string> commandLineArguments() {
-  std::vector<std::string> arguments;
-  std::string content;
-  try {
-    File file = File::openRead(kOwnCommandLine, Share::Any);
-    char chunk[4096];
-    for (;;) {
-      const std::size_t got = file.read(chunk, sizeof chunk);
-      content.append(chunk, got);
-      if (got < sizeof chunk || content.size() > kMaxCommandLine) break;
-    }
-  } catch (const Error&) {
-    return arguments;
-  }
-  // NUL-separated items, each one terminated; the first is the program name.
-  std::size_t start = 0;
-  bool first = true;
-  while (start < content.size()) {
-    std::size_t end = content.find('\0', start);
-    if (end == std::string::npos) end = content.size();
-    if (!first) arguments.push_back(content.substr(start, end - start));
-    first = false;
-    start = end + 1;
-  }
-  return arguments;
-}
-
 std::vector<std::string> programArguments(int argc, char** argv) {
   if (argc < 1 || argv == nullptr) return {};
   return std::vector<std::string>(argv + 1, argv + argc);
@@ -132,7 +80,9 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
   // The grandchild reports a failed execve through this pipe; a successful one
   // closes it (close-on-exec), and so does the intermediate child's exit.
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return false;
+  if (::pipe(report) != 0) return false;
+  ::fcntl(report[0], F_SETFD, FD_CLOEXEC);
+  ::fcntl(report[1], F_SETFD, FD_CLOEXEC);
 
   const pid_t child = ::fork();
   if (child == 0) {
@@ -188,13 +138,6 @@ std::string userDataDirectory() {
   return {};
 }
 
-std::string relocationRoot() { return userDataDirectory(); }
-
-unsigned char loadedHeaderByte(std::int32_t position) {
-  // e_ident[EI_CLASS] says which header layout is mapped: 64 bytes or 52.
-  const std::int32_t headerSize = __ehdr_start[4] == 2 ? 64 : 52;
-  if (position < 1 || position > headerSize) return 0;
-  return __ehdr_start[position - 1];
-}
+std::string systemDrive() { return {}; }
 
 }  // namespace platform

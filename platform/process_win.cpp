@@ -173,7 +173,7 @@ std::string userDataDirectory() {
   return directory;
 }
 
-std::string relocationRoot() {
+std::string systemDrive() {
   wchar_t buffer[MAX_PATH + 1] = {};
   const UINT length = ::GetSystemWindowsDirectoryW(buffer, MAX_PATH + 1);
   if (length < 2 || length > MAX_PATH) return {};
@@ -183,12 +183,12 @@ std::string relocationRoot() {
   return std::string(1, static_cast<char>(letter)) + ":";
 }
 
-unsigned char loadedHeaderByte(std::int32_t position) {
+std::string_view loadedProgramHeader() {
   // The loader maps the file's headers (the DOS header, the PE header and the
   // section table) at the image's base, as they lie in the file; their size is in
   // the PE header. Nothing past them is a copy of the file.
-  const auto* base = reinterpret_cast<const unsigned char*>(::GetModuleHandleW(nullptr));
-  if (base == nullptr || position < 1) return 0;
+  const auto* base = reinterpret_cast<const char*>(::GetModuleHandleW(nullptr));
+  if (base == nullptr) return {};
   IMAGE_DOS_HEADER dos{};
   std::memcpy(&dos, base, sizeof dos);
   std::size_t headerSize = sizeof dos;
@@ -197,8 +197,7 @@ unsigned char loadedHeaderByte(std::int32_t position) {
     std::memcpy(&nt, base + dos.e_lfanew, sizeof nt);
     if (nt.Signature == IMAGE_NT_SIGNATURE) headerSize = nt.OptionalHeader.SizeOfHeaders;
   }
-  if (static_cast<std::size_t>(position) > headerSize) return 0;
-  return base[position - 1];
+  return std::string_view(base, headerSize);
 }
 
 }  // namespace platform

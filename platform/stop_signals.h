@@ -61,7 +61,4 @@ StopSignal stopSignal();
 // unhandled Ctrl+C gives, not a program's report).
 int exitStatusFor(StopSignal signal);
 
-// The signal's usual name ("SIGINT", "SIGTERM", "SIGHUP"), "" for None.
-const char* signalName(StopSignal signal);
-
 }  // namespace platform

@@ -20,7 +20,7 @@ void guardStandardStreams() {
     // The lowest free descriptor: fd itself, or 0 when that is closed too.
     const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (null < 0 || null == fd) continue;
-    (void)::dup3(null, fd, O_CLOEXEC);
+    if (::dup2(null, fd) == fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     ::close(null);
   }
 }

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "platform/error.h"
+#include "platform/path.h"
 
 namespace platform::win {
 
@@ -57,7 +58,8 @@ std::string utf8FromWide(std::wstring_view text) {
 
 std::wstring widePath(const std::string& path, const char* verb) {
   std::optional<std::wstring> wide = wideFromUtf8(path);
-  if (!wide) throw Error(std::string(verb) + " file", path, ERROR_INVALID_NAME, "The name is not valid UTF-8");
+  if (!wide) throw Error(std::string(verb) + " file", path, fullPath(path), static_cast<int>(ERROR_INVALID_NAME),
+                           "The name is not valid UTF-8");
   if (wide->size() < kClassicPathLimit || !(isDriveAbsolute(*wide) || isUncPath(*wide))) return *wide;
   const DWORD needed = ::GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
   if (needed == 0) return *wide;

@@ -176,7 +176,9 @@ ParsedChecksumLine parseChecksumLine(std::string_view line) {
 }
 
 ChecksumListReader::ChecksumListReader(Source source, std::string listName)
-    : m_source(std::move(source)), m_listName(std::move(listName)) {}
+    : m_source(std::move(source)),
+      m_listName(std::move(listName)),
+      m_fullListName(platform::fullPath(m_listName)) {}
 
 std::optional<ChecksumEntry> ChecksumListReader::next() {
   for (;;) {
@@ -208,7 +210,8 @@ std::optional<ChecksumEntry> ChecksumListReader::next() {
 }
 
 void ChecksumListReader::fail(const std::string& what) const {
-  throw platform::Error("read checksum list", m_listName, 0, what);
+  throw platform::Error("read checksum list", m_listName, m_fullListName, platform::ErrorKind::Other, what,
+                        platform::ReasonForm::Continuation);
 }
 
 void checkChecksumNames(ChecksumListReader& reader, const std::string& listName,
@@ -269,7 +272,8 @@ Digest ChecksumList::nextDigest() {
   if (!m_entries) m_entries.emplace(reader());
   const std::optional<ChecksumEntry> entry = m_entries->next();
   if (!entry) {
-    throw platform::Error("read checksum list", m_displayName, 0, "it changed while it was in use");
+    throw platform::Error("read checksum list", m_displayName, m_displayName, platform::ErrorKind::Other,
+                          "it changed while it was in use", platform::ReasonForm::Continuation);
   }
   return entry->digest;
 }

@@ -95,6 +95,7 @@ class ChecksumListReader {
  private:
   Source m_source;
   std::string m_listName;
+  std::string m_fullListName;  // taken when reading began
   [[noreturn]] void fail(const std::string& what) const;
 
   std::unique_ptr<char[]> m_piece;  // what the source fills

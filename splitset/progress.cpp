@@ -39,8 +39,35 @@ int bytePercent(std::int64_t done, std::int64_t whole) {
   return static_cast<int>(percent);
 }
 
-ByteCounter::ByteCounter(Host& host, std::int64_t total, std::string interruptedText)
-    : m_host(host), m_total(total), m_interruptedText(std::move(interruptedText)) {}
+namespace {
+
+const char* operationOf(Operation operation) {
+  switch (operation) {
+    case Operation::Split:
+      return "split file";
+    case Operation::Join:
+      return "join the set of";
+    case Operation::Verify:
+      break;
+  }
+  return "verify the set of";
+}
+
+}  // namespace
+
+Interrupted::Interrupted(Operation operation, std::string path, std::string fullPath)
+    : platform::Error(operationOf(operation), std::move(path), std::move(fullPath),
+                      platform::ErrorKind::Interrupted, "Stopped on request"),
+      m_operation(operation) {}
+
+Interrupted Interrupted::withEarlierSet(EarlierSet earlier) const {
+  Interrupted stopped = *this;
+  stopped.m_earlierSet = earlier;
+  return stopped;
+}
+
+ByteCounter::ByteCounter(Host& host, std::int64_t total, Interrupted stopped)
+    : m_host(host), m_total(total), m_stopped(std::move(stopped)) {}
 
 void ByteCounter::add(std::int64_t bytes) {
   m_done += bytes;
@@ -49,7 +76,7 @@ void ByteCounter::add(std::int64_t bytes) {
 
 bool ByteCounter::stopRequested() const { return m_host.stopRequested(); }
 
-void ByteCounter::interrupt() const { throw Interrupted(m_interruptedText); }
+void ByteCounter::interrupt() const { throw m_stopped; }
 
 void ByteCounter::stopPoint() const {
   if (stopRequested()) interrupt();

@@ -23,8 +23,8 @@ namespace {
 // The most segment files a main file can count.
 constexpr std::int32_t kMaxSegments = std::numeric_limits<std::int32_t>::max();
 
-platform::Error tooManySegments(const std::string& sourcePath) {
-  return platform::Error("split file", sourcePath, 0,
+platform::Error tooManySegments(const std::string& sourcePath, const std::string& fullSourcePath) {
+  return platform::Error("split file", sourcePath, fullSourcePath, 0,
                          "It would need more than " + std::to_string(kMaxSegments) + " segment files");
 }
 
@@ -66,9 +66,9 @@ std::string whyJoinCannotFind(const std::string& fileName) {
 // Refuses a name of the new set that is another name of the source itself (a hard
 // link): replacing it would remove or empty the very file being split.
 void checkNotTheSource(const std::string& name, const platform::FileStamp& source) {
-  const std::optional<platform::FileStamp> there = platform::fileStampAt(name, false);
-  if (there && there->sameFile(source)) {
-    throw platform::Error("create file", name, 0,
+  const std::optional<platform::FileFacts> there = platform::fileFacts(name, platform::Links::NoFollow);
+  if (there && there->stamp.sameFile(source)) {
+    throw platform::Error("create file", name, platform::fullPath(name), 0,
                           "It is the source itself under another name (a hard link to it)");
   }
 }
@@ -92,7 +92,7 @@ void checkNamesToReplace(const std::string& sourcePath, const platform::FileStam
   };
   check(MainFileName(sourcePath), Replacing::ByRemoval);
   const std::string listPath = ChecksumListName(sourcePath);
-  if (checksums || platform::fileKind(listPath)) check(listPath, Replacing::ByRemoval);
+  if (checksums || platform::fileFacts(listPath, platform::Links::NoFollow)) check(listPath, Replacing::ByRemoval);
   const std::int64_t last = std::max<std::int64_t>(segments, earlierSegments);
   for (std::int64_t n = 1; n <= last; ++n) {
     if (n % kNamesBetweenStopPoints == 0) counter.stopPoint();
@@ -150,12 +150,6 @@ class SplitOutput {
   bool m_complete = false;
 };
 
-// error with more said after its reason.
-platform::Error withNote(const platform::Error& error, const std::string& note) {
-  if (error.operation().empty() && error.path().empty()) return platform::Error(error.what() + note);
-  return platform::Error(error.operation(), error.path(), error.code(), error.reason() + note);
-}
-
 // The checksum list of a split, written as the digests come in under a name of its
 // own, and given its real name by commit().
 class ListWriter {
@@ -193,21 +187,25 @@ class ListWriter {
 // name on Windows. Replacing it would destroy the set being joined. Files are
 // compared by what they are, not by their names.
 void checkOutputIsNoneOfTheSet(const std::string& mainFilePath, const SetLocation& set,
-                               const ByteCounter& counter) {
+                               const std::string& fullOutputPath, const ByteCounter& counter) {
   const std::string& outputPath = set.outputPath;
   const auto refuse = [&](const std::string& why) {
-    throw RefusedError(Refusal::OutputNotReplaceable, outputPath,
-                       platform::Error("create file", outputPath, 0, why));
+    throw RefusedError(Refusal::OutputNotReplaceable, outputPath, fullOutputPath,
+                       platform::Error("create file", outputPath, fullOutputPath, 0, why));
   };
-  const std::optional<platform::FileIdentity> output = platform::fileIdentity(outputPath);
+  const std::optional<platform::FileFacts> output = platform::fileFacts(outputPath, platform::Links::Follow);
   if (!output) return;  // nothing there: a new file takes the name
-  if (platform::fileIdentity(mainFilePath) == output) refuse("It is the main file of the set being joined");
-  if (platform::fileIdentity(ChecksumListName(outputPath)) == output) {
+  const auto isOutput = [&](const std::string& path) {
+    const std::optional<platform::FileFacts> facts = platform::fileFacts(path, platform::Links::Follow);
+    return facts && facts->stamp.sameFile(output->stamp);
+  };
+  if (isOutput(mainFilePath)) refuse("It is the main file of the set being joined");
+  if (isOutput(ChecksumListName(outputPath))) {
     refuse("It is the checksum list of the set being joined");
   }
   for (std::int32_t n = 1; n <= set.info.segmentCount; ++n) {
     if (n % kNamesBetweenStopPoints == 0) counter.stopPoint();
-    if (platform::fileIdentity(SegmentFileName(outputPath, n)) == output) {
+    if (isOutput(SegmentFileName(outputPath, n))) {
       refuse("It is segment file " + std::to_string(n) + " of the set being joined");
     }
   }
@@ -225,14 +223,20 @@ std::string SegmentFileName(const std::string& base, std::int32_t n) {
   return base + "." + std::to_string(n) + ".fss";
 }
 
-RefusedError::RefusedError(Refusal refusal, const std::string& path, const platform::Error& cause)
-    : platform::Error(cause.operation().empty() ? "open file" : cause.operation(), path, cause.code(),
-                      platform::fullPath(cause.path()) == platform::fullPath(path) ? cause.detail()
-                                                                                   : cause.what()),
-      m_refusal(refusal) {}
+RefusedError::RefusedError(Refusal refusal, const std::string& path, const std::string& fullPath,
+                           const platform::Error& cause)
+    : platform::Error(cause.operation().empty() ? "open file" : cause.operation(), path, fullPath,
+                      cause.code(), cause.fullPath() == fullPath ? cause.detail() : cause.what(),
+                      cause.fullPath() == fullPath ? cause.reasonForm() : platform::ReasonForm::Sentence),
+      m_refusal(refusal) {
+  setKind(cause.kind());
+}
 
-RefusedError::RefusedError(const std::string& mainFilePath, const std::string& why)
-    : platform::Error("join main file", mainFilePath, 0, why), m_refusal(Refusal::MainFileCorrupted) {}
+RefusedError::RefusedError(const std::string& mainFilePath, const std::string& fullMainPath,
+                           const std::string& why)
+    : platform::Error("join main file", mainFilePath, fullMainPath, platform::ErrorKind::Other, why,
+                      platform::ReasonForm::Continuation),
+      m_refusal(Refusal::MainFileCorrupted) {}
 
 DamagedSegmentError::DamagedSegmentError(const std::string& segmentPath, const std::string& listPath)
     : platform::Error(damagedSegmentText(segmentPath, listPath)) {}
@@ -252,7 +256,7 @@ std::string changedSegmentText(const std::string& segmentPath, std::int64_t open
 platform::File openSegment(const std::string& path, platform::FileStatus* status) {
   platform::File segment = platform::File::openRead(path, platform::Share::Read, status);
   if (!status->pseudoFileSystem.empty()) {
-    throw platform::Error("open file", path, 0,
+    throw platform::Error("open file", path, segment.fullPath(), 0,
                           "It is on the pseudo file system \"" + status->pseudoFileSystem +
                               "\", which holds no segment files");
   }
@@ -262,8 +266,8 @@ platform::File openSegment(const std::string& path, platform::FileStatus* status
 EarlierSet findEarlierSet(const std::string& sourcePath, const std::function<void()>& stopPoint) {
   EarlierSet earlier;
   const std::string mainPath = MainFileName(sourcePath);
-  const std::optional<platform::FileKind> mainKind = platform::fileKind(mainPath);
-  earlier.mainFile = mainKind && *mainKind != platform::FileKind::Directory;
+  const std::optional<platform::FileFacts> main = platform::fileFacts(mainPath, platform::Links::NoFollow);
+  earlier.mainFile = main && main->kind != platform::FileKind::Directory;
   if (earlier.mainFile) {
     try {
       const std::optional<MainFileInfo> info = readMainFile(mainPath);
@@ -280,171 +284,212 @@ EarlierSet findEarlierSet(const std::string& sourcePath, const std::function<voi
   // there. A directory is no segment and ends them.
   for (std::int64_t looked = 1; earlier.segmentCount < std::numeric_limits<std::int32_t>::max(); ++looked) {
     if (stopPoint && looked % kNamesBetweenStopPoints == 0) stopPoint();
-    const std::optional<platform::FileKind> kind =
-        platform::fileKind(SegmentFileName(sourcePath, earlier.segmentCount + 1));
-    if (!kind || *kind == platform::FileKind::Directory) break;
+    const std::optional<platform::FileFacts> segment =
+        platform::fileFacts(SegmentFileName(sourcePath, earlier.segmentCount + 1), platform::Links::NoFollow);
+    if (!segment || segment->kind == platform::FileKind::Directory) break;
     ++earlier.segmentCount;
   }
   return earlier;
 }
 
-std::string splitInterruptedText(const std::string& sourcePath) {
-  return "Split of \"" + platform::fullPath(sourcePath) + "\" interrupted: the segments it wrote are removed";
-}
+namespace {
 
-SplitResult SplitFile(const std::string& givenPath, std::int32_t segmentSizeKB, Host& host,
-                      SplitOptions options) {
+// The source of a split, open and held, and the names of the set it makes.
+struct SplitSource {
+  platform::File file;
+  // The names the set is given: the source's directory as given and its name on
+  // disk (on Windows "X.BIN" or "x.bin." for x.bin, a short name for a long one):
+  // line 4 records the name a join finds again.
+  std::string path;
+  std::string fullPath;  // taken when the split began
+  std::string fileName;
+  std::string mainPath;
+  std::string listPath;
+  // What the source was at the open; the same at the end, or the set describes no
+  // version of it. The lock taken binds only programs that ask for one.
+  platform::FileStamp stamp;
+  // The set shows no more of the source than the source itself does (a private key
+  // stays private), and its owner can write it, so a later split can replace it.
+  unsigned setMode = 0666;
+};
+
+void checkSegmentSize(std::int32_t segmentSizeKB) {
   if (segmentSizeKB < 1 || segmentSizeKB > kMaxSegmentSizeKB) {
     throw platform::Error("The segment size must be from 1 to " +
                           std::to_string(kMaxSegmentSizeKB) + " KB");
   }
-  std::optional<platform::File> source;
+}
+
+// Opens the source at givenPath, held without sharing, or refuses it
+// (SourceUnreadable); a name a main file could not record is refused too.
+SplitSource openSource(const std::string& givenPath) {
+  const std::string givenFullPath = platform::fullPath(givenPath);
+  std::optional<platform::File> file;
   try {
-    source.emplace(platform::File::openRead(givenPath, platform::Share::None));
+    file.emplace(platform::File::openRead(givenPath, platform::Share::None));
   } catch (const platform::Error& error) {
-    throw RefusedError(Refusal::SourceUnreadable, givenPath, error);
+    throw RefusedError(Refusal::SourceUnreadable, givenPath, givenFullPath, error);
   }
-  // The set is named after the source's name on disk, not the spelling given (on
-  // Windows "X.BIN" or "x.bin." for x.bin, a short name for a long one): line 4
-  // records the name a join finds again, and the set's files are named after it.
-  const std::string sourcePath = platform::directoryPart(givenPath) + platform::realFileName(*source);
+  SplitSource source;
+  source.file = std::move(*file);
+  source.path = platform::directoryPart(givenPath) + platform::realFileName(source.file);
+  source.fullPath = platform::fullPath(source.path);
+  source.fileName = platform::fileNamePart(source.path);
+  source.mainPath = MainFileName(source.path);
+  source.listPath = ChecksumListName(source.path);
+  source.stamp = platform::fileStamp(source.file);
+  source.setMode = (source.file.mode() & 0666) | 0200;
+  if (const std::string unjoinable = whyJoinCannotFind(source.fileName); !unjoinable.empty()) {
+    throw platform::Error("create file", source.mainPath, MainFileName(source.fullPath), 0,
+                          "A main file cannot record a name " + unjoinable);
+  }
+  return source;
+}
+
+// The segments a source of sourceSize bytes needs; refused at once rather than
+// after two billion segments (or, first, as many names looked at). A file that
+// grows meanwhile still meets the count's limit as its segments are written.
+std::int64_t segmentsNeeded(const SplitSource& source, std::int64_t segmentSize) {
+  const std::int64_t size = source.stamp.size;
+  const std::int64_t segments = size / segmentSize + (size % segmentSize != 0 ? 1 : 0);
+  if (segments > kMaxSegments) throw tooManySegments(source.path, source.fullPath);
+  return segments;
+}
+
+// A source written meanwhile (a log that grows, a file rewritten in place) gave
+// segments that match no version of it: better no set than a set that checks out
+// and joins into a file that never was.
+void checkSourceUnchanged(const SplitSource& source, const std::string& givenPath) {
+  const std::optional<platform::FileFacts> atName = platform::fileFacts(givenPath, platform::Links::Follow);
+  if (platform::fileStamp(source.file) != source.stamp || !atName || !atName->stamp.sameFile(source.stamp)) {
+    throw platform::Error("\"" + source.fullPath +
+                          "\" changed while it was split: its segments are removed (to split a file "
+                          "that is still being written, such as a log, split a copy of it)");
+  }
+}
+
+// Writes the segment files of source, each hashed for the list when there is one;
+// returns how many were written and *offset the bytes in them.
+std::int32_t writeSegments(SplitSource& source, std::int64_t segmentSize, SplitOutput& output,
+                           ListWriter* list, Host& host, ByteCounter& counter, std::int64_t* offset) {
+  std::optional<HashPool> hashes;
+  if (list) hashes.emplace(&counter);
+  std::int32_t count = 0;
+  // Each segment is hashed from its own file once its copy is complete, so the list
+  // describes the bytes that landed there, whatever happened to the source
+  // meanwhile. Its ticket keeps it open until its digest is in, and it is closed
+  // then, so that a late write error (NFS) is still reported.
+  const auto listOldest = [&] {
+    HashPool::Ticket oldest = hashes->collect();
+    if (oldest.error) std::rethrow_exception(oldest.error);
+    if (oldest.result.length != oldest.length) {
+      throw platform::Error("write file", oldest.file->path(), oldest.file->fullPath(), 0,
+                            "Another program changed it while it was written");
+    }
+    oldest.file->close();
+    list->add(oldest.result.digest, oldest.file->path());
+  };
+
+  // Each segment is copied whole inside the kernel, which shares the blocks where
+  // the file system can (XFS, Btrfs). Whether there is a next segment is decided
+  // from the source's size and what the copies delivered: a file whose size says 0
+  // although it has data is probed with a one-byte read.
+  for (;;) {
+    counter.stopPoint();
+    // The size read at the start, then a one-byte probe: a file that grew goes on
+    // (and fails the comparison at the end).
+    if (*offset >= source.stamp.size) {
+      char probe = 0;
+      if (platform::readAt(source.file, *offset, &probe, 1) == 0) break;
+    }
+    if (count == kMaxSegments) throw tooManySegments(source.path, source.fullPath);
+    const std::string segmentPath = SegmentFileName(source.path, count + 1);
+    auto segment = std::make_shared<platform::File>(platform::File::create(segmentPath, source.setMode));
+    output.setSegments(++count);
+    const std::int64_t copied = copyInSteps(*segment, source.file, segmentSize, counter);
+    if (copied == 0) {
+      // The source shrank since its size was read: no empty segment is left.
+      segment->close();
+      platform::removeForReplacement(segmentPath);
+      output.setSegments(--count);
+      break;
+    }
+    *offset += copied;
+    host.segmentDone(count, copied, counter.done(), source.stamp.size);
+    if (hashes) {
+      // One byte more than was copied: bytes added to it by someone else
+      // meanwhile show as a length that differs.
+      hashes->submit(HashPool::Ticket::of(count, copied), std::move(segment), 0, copied + 1,
+                     HashPool::hashHere(copied));
+      while (hashes->mustCollect()) listOldest();
+    } else {
+      segment->close();
+    }
+    if (copied < segmentSize) break;  // the source ended inside this segment
+  }
+  while (hashes && hashes->pending() > 0) listOldest();
+  return count;
+}
+
+}  // namespace
+
+SplitResult SplitFile(const std::string& givenPath, std::int32_t segmentSizeKB, Host& host,
+                      SplitOptions options) {
+  checkSegmentSize(segmentSizeKB);
+  SplitSource source = openSource(givenPath);
   const std::int64_t segmentSize = std::int64_t{segmentSizeKB} * 1024;
-  const std::string mainPath = MainFileName(sourcePath);
-  const std::string listPath = ChecksumListName(sourcePath);
-  const std::string fileName = platform::fileNamePart(sourcePath);
-  // What the source is now; the same at the end, or the set describes no version of
-  // it. The lock taken above binds only programs that ask for one.
-  const platform::FileStamp sourceStamp = platform::fileStamp(*source);
-  const std::int64_t sourceSize = sourceStamp.size;
-  // The set shows no more of the source than the source itself does (a private
-  // key stays private), and its owner can write it, so a later split can replace it.
-  const unsigned setMode = (source->mode() & 0666) | 0200;
-  const std::string unjoinable = whyJoinCannotFind(fileName);
-  if (!unjoinable.empty()) {
-    throw platform::Error("create file", mainPath, 0, "A main file cannot record a name " + unjoinable);
-  }
-  ByteCounter counter(host, sourceSize, splitInterruptedText(sourcePath));
-  // Refused at once rather than after two billion segments (or, first, as many
-  // names looked at); a file that grows meanwhile still meets the check below.
-  const std::int64_t segments = sourceSize / segmentSize + (sourceSize % segmentSize != 0 ? 1 : 0);
-  if (segments > kMaxSegments) throw tooManySegments(sourcePath);
-  const EarlierSet earlier = findEarlierSet(sourcePath, [&counter] { counter.stopPoint(); });
+  ByteCounter counter(host, source.stamp.size,
+                      Interrupted(Operation::Split, source.path, source.fullPath));
+  const std::int64_t segments = segmentsNeeded(source, segmentSize);
+  const EarlierSet earlier = findEarlierSet(source.path, [&counter] { counter.stopPoint(); });
   // Nothing of an earlier set goes before the split knows it can replace it all.
-  checkNamesToReplace(sourcePath, sourceStamp, segments, earlier.segmentCount, options.checksums,
+  checkNamesToReplace(source.path, source.stamp, segments, earlier.segmentCount, options.checksums,
                       counter);
 
   // From the removal of the earlier main file on, a split that fails takes the rest
   // of the earlier set with it, and says so.
   bool earlierTouched = false;
   bool earlierLeft = false;  // some of its segments could not be removed
-  const auto earlierNote = [&] {
-    return earlierLeft ? ", and of the earlier set of that name only the segments that could not be "
-                         "removed are left"
-                       : ", and the earlier set of that name was removed too";
-  };
   std::int32_t count = 0;
   std::int64_t offset = 0;
-  bool listWritten = false;
   try {
-    SplitOutput output(sourcePath);
+    // Declared in the try block: its destructor removes what a failed split wrote
+    // (and sets earlierLeft) before a handler below runs.
+    SplitOutput output(source.path);
     // An old main file or list must not survive a split that fails part-way: they
     // would describe a mix of old and new segments.
-    platform::removeForReplacement(mainPath);
+    platform::removeForReplacement(source.mainPath);
     if (earlier.present()) {
       earlierTouched = true;
       output.setEarlier(earlier.segmentCount, &earlierLeft);
     }
-    platform::removeForReplacement(listPath);
-
+    platform::removeForReplacement(source.listPath);
     std::optional<ListWriter> list;
-    std::optional<HashPool> hashes;
-    if (options.checksums) {
-      list.emplace(listPath, setMode);
-      hashes.emplace(&counter);
-    }
-    // Each segment is hashed from its own file once its copy is complete, so the list
-    // describes the bytes that landed there, whatever happened to the source
-    // meanwhile. Its ticket keeps it open until its digest is in, and it is closed
-    // then, so that a late write error (NFS) is still reported.
-    const auto listOldest = [&] {
-      HashPool::Ticket oldest = hashes->collect();
-      if (oldest.error) std::rethrow_exception(oldest.error);
-      if (oldest.result.length != oldest.length) {
-        throw platform::Error("write file", oldest.file->path(), 0,
-                              "Another program changed it while it was written");
-      }
-      oldest.file->close();
-      list->add(oldest.result.digest, oldest.file->path());
-    };
-
-    // Each segment is copied whole inside the kernel, which shares the blocks where
-    // the file system can (XFS, Btrfs). Whether there is a next segment is decided
-    // from the source's size and what the copies delivered: a file whose size says 0
-    // although it has data is probed with a one-byte read.
-    for (;;) {
-      counter.stopPoint();
-      // The size read at the start, then a one-byte probe: a file that grew goes on
-      // (and fails the comparison at the end).
-      if (offset >= sourceSize) {
-        char probe = 0;
-        if (platform::readAt(*source, offset, &probe, 1) == 0) break;
-      }
-      if (count == kMaxSegments) throw tooManySegments(sourcePath);
-      const std::string segmentPath = SegmentFileName(sourcePath, count + 1);
-      auto segment = std::make_shared<platform::File>(platform::File::create(segmentPath, setMode));
-      output.setSegments(++count);
-      const std::int64_t copied = copyInSteps(*segment, *source, segmentSize, counter);
-      if (copied == 0) {
-        // The source shrank since its size was read: no empty segment is left.
-        segment->close();
-        platform::removeForReplacement(segmentPath);
-        output.setSegments(--count);
-        break;
-      }
-      offset += copied;
-      host.segmentDone(count, copied, counter.done(), sourceSize);
-      if (hashes) {
-        // One byte more than was copied: bytes added to it by someone else
-        // meanwhile show as a length that differs.
-        hashes->submit(HashPool::Ticket::of(count, copied), std::move(segment), 0, copied + 1,
-                       HashPool::hashHere(copied));
-        while (hashes->mustCollect()) listOldest();
-      } else {
-        segment->close();
-      }
-      if (copied < segmentSize) break;  // the source ended inside this segment
-    }
-    while (hashes && hashes->pending() > 0) listOldest();
-    hashes.reset();
-    // A source written meanwhile (a log that grows, a file rewritten in place) gave
-    // segments that match no version of it: better no set than a set that checks out
-    // and joins into a file that never was.
-    const std::optional<platform::FileStamp> atName = platform::fileStampAt(givenPath, true);
-    if (platform::fileStamp(*source) != sourceStamp || !atName || !atName->sameFile(sourceStamp)) {
-      throw platform::Error("\"" + platform::fullPath(sourcePath) +
-                            "\" changed while it was split: its segments are removed (to split a file "
-                            "that is still being written, such as a log, split a copy of it)");
-    }
+    if (options.checksums) list.emplace(source.listPath, source.setMode);
+    count = writeSegments(source, segmentSize, output, list ? &*list : nullptr, host, counter, &offset);
+    checkSourceUnchanged(source, givenPath);
     if (list) {
       list->commit();
       output.listWritten();
-      listWritten = true;
     }
-    writeMainFile(mainPath, fileName, count, setMode);
+    writeMainFile(source.mainPath, source.fileName, count, source.setMode);
     output.complete();
-  } catch (const Interrupted&) {
+  } catch (const Interrupted& stopped) {
     if (!earlierTouched) throw;
-    throw Interrupted(splitInterruptedText(sourcePath) + earlierNote());
+    throw stopped.withEarlierSet(earlierLeft ? Interrupted::EarlierSet::PartlyLeft
+                                             : Interrupted::EarlierSet::Removed);
   } catch (const platform::Error& error) {
     if (!earlierTouched) throw;
-    throw withNote(error, earlierNote());
+    throw error.withNote(earlierLeft ? ", and of the earlier set of that name only the segments that "
+                                       "could not be removed are left"
+                                     : ", and the earlier set of that name was removed too");
   }
-  source.reset();
+  source.file = platform::File();
   // The new set is complete: the earlier set's segments past its count go, which
   // the check above found removable. One that cannot go now (taken meanwhile) is
   // outside the new set's count and harms nothing.
-  for (std::int32_t n = earlier.segmentCount; n > count; --n) removeQuietly(SegmentFileName(sourcePath, n));
-  return SplitResult{mainPath, count, offset, listWritten};
+  for (std::int32_t n = earlier.segmentCount; n > count; --n) removeQuietly(SegmentFileName(source.path, n));
+  return SplitResult{source.mainPath, count, offset, options.checksums};
 }
 
 std::optional<SetLocation> locateSet(const std::string& mainFilePath, std::string* why) {
@@ -493,13 +538,12 @@ std::optional<JoinOutputLook> lookAtJoinOutput(const std::string& mainFilePath) 
   if (!set) return std::nullopt;
   JoinOutputLook look;
   look.outputPath = set->outputPath;
-  const std::optional<platform::FileKind> kind = platform::fileKind(look.outputPath);
-  const std::optional<std::int64_t> size = platform::fileSize(look.outputPath);
-  if (!kind || *kind == platform::FileKind::Directory || !size) return std::nullopt;
-  look.size = *size;
-  const std::optional<std::int64_t> outputTime = platform::fileModifiedNs(look.outputPath);
-  const std::optional<std::int64_t> mainTime = platform::fileModifiedNs(mainFilePath);
-  look.newerThanMainFile = outputTime && mainTime && *outputTime > *mainTime;
+  const std::optional<platform::FileFacts> link = platform::fileFacts(look.outputPath, platform::Links::NoFollow);
+  const std::optional<platform::FileFacts> output = platform::fileFacts(look.outputPath, platform::Links::Follow);
+  if (!link || link->kind == platform::FileKind::Directory || !output) return std::nullopt;
+  look.size = output->size;
+  const std::optional<platform::FileFacts> main = platform::fileFacts(mainFilePath, platform::Links::Follow);
+  look.newerThanMainFile = main && output->modifiedNs > main->modifiedNs;
   if (look.newerThanMainFile) return look;
   try {
     look.setSize = segmentsTotalSize(look.outputPath, set->info.segmentCount);
@@ -509,32 +553,187 @@ std::optional<JoinOutputLook> lookAtJoinOutput(const std::string& mainFilePath) 
   return look;
 }
 
-JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) {
-  std::string why;
-  const std::optional<SetLocation> set = locateSet(mainFilePath, &why);
-  if (!set) throw RefusedError(mainFilePath, why);
-  const std::string& outputPath = set->outputPath;
-  const std::int32_t segmentCount = set->info.segmentCount;
-  ByteCounter counter(host, 0,
-                      "Join of \"" + platform::fullPath(mainFilePath) +
-                          "\" interrupted: nothing was written");
-  checkOutputIsNoneOfTheSet(mainFilePath, *set, counter);
-  // A list that is there but does not fit the set stops the join before anything
-  // is written; held open, it cannot change until the join is over.
-  std::optional<ChecksumList> list;
-  const std::string listPath = ChecksumListName(outputPath);
-  // Anything at the list's name counts, a dangling link too: it is read, and an
-  // error names it, rather than joining unchecked.
-  if (options.verify && platform::fileKind(listPath)) {
-    list.emplace(listPath, set->info.fileName, segmentCount, &counter);
+namespace {
+
+// The set's checksum list, read and checked against the set before anything is
+// written, when the join verifies and one is there: anything at the list's name
+// counts, a dangling link too (it is read, and an error names it, rather than
+// joining unchecked). Held open, it cannot change until the join is over.
+std::optional<ChecksumList> listToCheck(const SetLocation& set, const JoinOptions& options,
+                                        ByteCounter& counter) {
+  const std::string listPath = ChecksumListName(set.outputPath);
+  if (!options.verify || !platform::fileFacts(listPath, platform::Links::NoFollow)) return std::nullopt;
+  return std::optional<ChecksumList>(std::in_place, listPath, set.info.fileName, set.info.segmentCount,
+                                     &counter);
+}
+
+// The new file that takes the output's name once complete. The file at outputPath
+// is checked the way emptying it would be (read-only, in use, a directory, another
+// user's file in a sticky directory) but left as it is: the new file is written
+// beside it and takes its name only when complete, so any failure leaves it intact.
+// Holding it locked keeps others from writing to it meanwhile; the new file takes
+// its owner, group, permission bits (without set-ID bits) and ACL, as far as the
+// segments let (see SegmentAppender).
+void holdOutput(std::optional<platform::FileReplacement>& output, const std::string& outputPath,
+                const std::string& fullOutputPath) {
+  try {
+    output.emplace(outputPath, 0666);
+    output->holdTarget();
+  } catch (const platform::Error& error) {
+    throw RefusedError(Refusal::OutputNotReplaceable, outputPath, fullOutputPath, error);
+  }
+}
+
+// Appends a join's segments, in order, to its new file, checking each against the
+// checksum list when there is one.
+class SegmentAppender {
+ public:
+  SegmentAppender(platform::FileReplacement& output, ChecksumList* list, ByteCounter& counter)
+      : m_output(output), m_list(list), m_counter(counter) {
+    if (m_list) m_hashes.emplace(&m_counter);
   }
 
-  // What is at outputPath must let a new file take its name (see below); said
+  // Appends segment n of outputPath's set; returns the bytes appended.
+  std::int64_t append(const std::string& outputPath, std::int32_t n, Host& host) {
+    m_counter.stopPoint();
+    const std::string segmentPath = SegmentFileName(outputPath, n);
+    platform::FileStatus status;
+    platform::File segment = openSegment(segmentPath, &status);
+    m_readers.admitOnly(status);
+    m_segmentBits &= status.mode;
+    const std::int64_t appended = m_hashes && HashPool::hashHere(status.size)
+                                      ? appendSmall(segment, status.size, n)
+                                      : appendCopied(segment, status.size, n);
+    segment.close();
+    host.segmentDone(n, appended, m_counter.done(), m_counter.total());
+    if (m_hashes) {
+      while (m_hashes->mustCollect()) checkOldest(outputPath);
+    }
+    m_offset += appended;
+    return appended;
+  }
+
+  // Waits for the digests still being computed; the first that does not match
+  // raises DamagedSegmentError.
+  void finish(const std::string& outputPath) {
+    while (m_hashes && m_hashes->pending() > 0) checkOldest(outputPath);
+    m_hashes.reset();
+  }
+
+  std::int64_t bytes() const { return m_offset; }
+  // Who the segments let read, and the bits they all have, as the files read were
+  // when they were opened (a name switched to another file after a first look
+  // counts as the file read).
+  const platform::Readers& readers() const { return m_readers; }
+  unsigned segmentBits() const { return m_segmentBits; }
+
+ private:
+  // The segment is read as it was when it was opened, under a lock that keeps
+  // writers out: its size then, no more. A byte past that size at the end of the
+  // read, or fewer bytes than it, means that it changed meanwhile (a writer that
+  // ignores locks, a file system whose sizes are wrong), and the join would not be
+  // the file the set describes: that stops the join. A segment whose size says 0 is
+  // no exception: appending nothing for data that is there would lose it without a
+  // word, and reading on to its end could mean reading without end.
+  static platform::Error changed(const platform::File& segment, std::int64_t size, std::int64_t found) {
+    return platform::Error(changedSegmentText(segment.fullPath(), size, found));
+  }
+
+  // A small segment is read once, and the bytes read are both written and hashed:
+  // cheaper than a copy and a read back, and as sure. The read asks for one byte
+  // more than the size, so that one call both reads the segment and shows where it
+  // ends.
+  std::int64_t appendSmall(platform::File& segment, std::int64_t segmentSize, std::int32_t n) {
+    if (!m_small) m_small = std::make_unique_for_overwrite<char[]>(HashPool::kHashHereSize + 1);
+    const auto size = static_cast<std::size_t>(segmentSize);
+    std::size_t got = 0;
+    while (got <= size) {
+      const std::size_t more = segment.readSome(m_small.get() + got, size + 1 - got);
+      got += more;
+      // A read that delivers less than it was asked for met the end.
+      if (more == 0 || got == size) break;
+    }
+    if (got != size) throw changed(segment, segmentSize, static_cast<std::int64_t>(got));
+    m_output.file().write(m_small.get(), got);
+    m_counter.add(static_cast<std::int64_t>(got));
+    const auto appended = static_cast<std::int64_t>(got);
+    const Digest digest = sha256Of(m_small.get(), got);
+    if (m_hashes->pending() == 0) {
+      // Nothing before it is still being hashed: checked at once.
+      if (digest != m_list->nextDigest()) {
+        throw DamagedSegmentError(segment.fullPath(), m_list->displayName());
+      }
+    } else {
+      HashPool::Ticket done = HashPool::Ticket::of(n, appended);
+      done.result = {digest, appended};
+      m_hashes->submitDone(std::move(done));
+    }
+    return appended;
+  }
+
+  // Each segment is hashed as it landed: the pool reads the new file back at the
+  // segment's place once the copy is done, while the next segment is copied. So a
+  // segment that changes while it is read can only give a digest that does not
+  // match, never a match over other bytes.
+  std::int64_t appendCopied(platform::File& segment, std::int64_t size, std::int32_t n) {
+    const std::int64_t appended = copyInSteps(m_output.file(), segment, size, m_counter);
+    char past = 0;
+    if (appended < size) throw changed(segment, size, appended);
+    if (platform::readAt(segment, size, &past, 1) != 0) throw changed(segment, size, size + 1);
+    if (m_hashes) {
+      m_hashes->submit(HashPool::Ticket::of(n, appended), written(), m_offset, appended,
+                       HashPool::hashHere(appended));
+    }
+    return appended;
+  }
+
+  // The digests are compared in order, so the first damaged segment is the one
+  // reported.
+  void checkOldest(const std::string& outputPath) {
+    const HashPool::Ticket oldest = m_hashes->collect();
+    if (oldest.error) std::rethrow_exception(oldest.error);
+    if (oldest.result.digest != m_list->nextDigest() || oldest.result.length != oldest.length) {
+      throw DamagedSegmentError(
+          platform::fullPath(SegmentFileName(outputPath, static_cast<std::int32_t>(oldest.tag))),
+          m_list->displayName());
+    }
+  }
+
+  // The pool reads the new file through this; it never outlives the output.
+  std::shared_ptr<platform::File> written() {
+    return std::shared_ptr<platform::File>(std::shared_ptr<void>(), &m_output.file());
+  }
+
+  platform::FileReplacement& m_output;
+  ChecksumList* m_list;
+  ByteCounter& m_counter;
+  std::optional<HashPool> m_hashes;
+  std::unique_ptr<char[]> m_small;  // a small segment's bytes, read once, and one more
+  std::int64_t m_offset = 0;
+  platform::Readers m_readers;
+  unsigned m_segmentBits = 0666;
+};
+
+}  // namespace
+
+JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options) {
+  const std::string fullMainPath = platform::fullPath(mainFilePath);
+  std::string why;
+  const std::optional<SetLocation> set = locateSet(mainFilePath, &why);
+  if (!set) throw RefusedError(mainFilePath, fullMainPath, why);
+  const std::string& outputPath = set->outputPath;
+  const std::string fullOutputPath = platform::fullPath(outputPath);
+  const std::int32_t segmentCount = set->info.segmentCount;
+  ByteCounter counter(host, 0, Interrupted(Operation::Join, mainFilePath, fullMainPath));
+  checkOutputIsNoneOfTheSet(mainFilePath, *set, fullOutputPath, counter);
+  std::optional<ChecksumList> list = listToCheck(*set, options, counter);
+
+  // What is at outputPath must let a new file take its name (see holdOutput); said
   // before anything else is looked at.
   try {
     platform::checkReplaceable(outputPath, platform::Replacing::ByNewFile);
   } catch (const platform::Error& error) {
-    throw RefusedError(Refusal::OutputNotReplaceable, outputPath, error);
+    throw RefusedError(Refusal::OutputNotReplaceable, outputPath, fullOutputPath, error);
   }
 
   // Every segment must be there before anything is written, and its size is
@@ -542,126 +741,25 @@ JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions opt
   // join when its turn comes, with the earlier file still intact. Segments are read
   // under shared locks: a set whose equal segments are links to one file
   // (hardlink, rdfind) joins, and still nobody may write them meanwhile.
-  const std::int64_t total =
-      segmentsTotalSize(outputPath, segmentCount, [&counter] { counter.stopPoint(); });
+  counter.setTotal(segmentsTotalSize(outputPath, segmentCount, [&counter] { counter.stopPoint(); }));
 
-  // The file at outputPath is checked the way emptying it would be (read-only, in
-  // use, a directory, another user's file in a sticky directory) but left as it is:
-  // the new file is written beside it and takes its name only when complete, so any
-  // failure leaves it intact. Holding it locked keeps others from writing to it
-  // meanwhile; the new file takes its owner, group, permission bits (without set-ID
-  // bits) and ACL, as far as the segments let (see below).
   std::optional<platform::FileReplacement> output;
-  try {
-    output.emplace(outputPath, 0666);
-    output->holdTarget();
-  } catch (const platform::Error& error) {
-    throw RefusedError(Refusal::OutputNotReplaceable, outputPath, error);
-  }
+  holdOutput(output, outputPath, fullOutputPath);
+  SegmentAppender segments(*output, list ? &*list : nullptr, counter);
+  for (std::int32_t n = 1; n <= segmentCount; ++n) segments.append(outputPath, n, host);
+  segments.finish(outputPath);
 
-  // Each segment is hashed as it landed: the pool reads the new file back at the
-  // segment's place once the copy is done, while the next segment is copied. So a
-  // segment that changes while it is read can only give a digest that does not
-  // match, never a match over other bytes. The digests are compared in order, so
-  // the first damaged segment is the one reported.
-  std::optional<HashPool> hashes;
-  if (list) hashes.emplace(&counter);
-  // The pool reads the new file through this; it never outlives `output`.
-  const std::shared_ptr<platform::File> written(std::shared_ptr<void>(), &output->file());
-  const auto checkOldest = [&] {
-    const HashPool::Ticket oldest = hashes->collect();
-    if (oldest.error) std::rethrow_exception(oldest.error);
-    if (oldest.result.digest != list->nextDigest() || oldest.result.length != oldest.length) {
-      throw DamagedSegmentError(
-          platform::fullPath(SegmentFileName(outputPath, static_cast<std::int32_t>(oldest.tag))),
-          list->displayName());
-    }
-  };
-  counter.setTotal(total);
-  std::int64_t offset = 0;
-  std::unique_ptr<char[]> small;  // a small segment's bytes, read once, and one more
-  // Who the segments let read, and the bits they all have, as the files read were
-  // when they were opened (a name switched to another file after a first look
-  // counts as the file read).
-  platform::Readers readers;
-  unsigned segmentBits = 0666;
-  for (std::int32_t n = 1; n <= segmentCount; ++n) {
-    counter.stopPoint();
-    const std::string segmentPath = SegmentFileName(outputPath, n);
-    platform::FileStatus status;
-    platform::File segment = openSegment(segmentPath, &status);
-    readers.admitOnly(status);
-    segmentBits &= status.mode;
-    // The segment is read as it was when it was opened, under a lock that keeps
-    // writers out: its size then, no more. A byte past that size at the end of the
-    // read, or fewer bytes than it, means that it changed meanwhile (a writer that
-    // ignores locks, a file system whose sizes are wrong), and the join would not be
-    // the file the set describes: that stops the join. A segment whose size says 0
-    // is no exception: appending nothing for data that is there would lose it
-    // without a word, and reading on to its end could mean reading without end.
-    const auto changed = [&](std::int64_t found) {
-      return platform::Error(changedSegmentText(platform::fullPath(segmentPath), status.size, found));
-    };
-    std::int64_t appended = 0;
-    if (hashes && HashPool::hashHere(status.size)) {
-      // A small segment is read once, and the bytes read are both written and
-      // hashed: cheaper than a copy and a read back, and as sure. The read asks for
-      // one byte more than the size, so that one call both reads the segment and
-      // shows where it ends.
-      if (!small) small = std::make_unique_for_overwrite<char[]>(HashPool::kHashHereSize + 1);
-      const auto size = static_cast<std::size_t>(status.size);
-      std::size_t got = 0;
-      while (got <= size) {
-        const std::size_t more = segment.readSome(small.get() + got, size + 1 - got);
-        got += more;
-        // A read that delivers less than it was asked for met the end.
-        if (more == 0 || got == size) break;
-      }
-      if (got != size) throw changed(static_cast<std::int64_t>(got));
-      output->file().write(small.get(), got);
-      counter.add(static_cast<std::int64_t>(got));
-      appended = static_cast<std::int64_t>(got);
-      const Digest digest = sha256Of(small.get(), got);
-      if (hashes->pending() == 0) {
-        // Nothing before it is still being hashed: checked at once.
-        if (digest != list->nextDigest()) {
-          throw DamagedSegmentError(platform::fullPath(segmentPath), list->displayName());
-        }
-      } else {
-        HashPool::Ticket done = HashPool::Ticket::of(n, appended);
-        done.result = {digest, appended};
-        hashes->submitDone(std::move(done));
-      }
-    } else {
-      appended = copyInSteps(output->file(), segment, status.size, counter);
-      char past = 0;
-      if (appended < status.size) throw changed(appended);
-      if (platform::readAt(segment, status.size, &past, 1) != 0) throw changed(status.size + 1);
-      if (hashes) {
-        hashes->submit(HashPool::Ticket::of(n, appended), written, offset, appended,
-                       HashPool::hashHere(appended));
-      }
-    }
-    segment.close();
-    host.segmentDone(n, appended, counter.done(), total);
-    if (hashes) {
-      while (hashes->mustCollect()) checkOldest();
-    }
-    offset += appended;
-  }
-  while (hashes && hashes->pending() > 0) checkOldest();
-  hashes.reset();
   // The joined file lets nobody read whom some segment did not let read: the owner,
   // group, bits and ACL of the file it replaces are kept only as far as that holds.
   // A new name gets no more than every segment allows (a private set joins into a
   // private file), plus write for the owner, as the split gives its segments.
-  output->limitReaders(readers, segmentBits | 0200);
+  output->limitReaders(segments.readers(), segments.segmentBits() | 0200);
   // The flush of a file that replaces another can take seconds; a stop that comes
   // meanwhile is still honoured, and the old file stays.
   output->flush();
   counter.stopPoint();
   output->commit();
-  return JoinResult{outputPath, segmentCount, offset, list.has_value()};
+  return JoinResult{outputPath, segmentCount, segments.bytes(), list.has_value()};
 }
 
 }  // namespace splitset

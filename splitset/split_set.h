@@ -47,16 +47,18 @@ enum class Refusal {
 };
 
 // The error that tells a Refusal. path() is the file concerned as the operation was
-// given it (the source, the main file, the output) and reason() what is wrong with
-// it: the system's reason, or for a corrupted main file what is wrong in it ("its
-// first line is not ..."). Nothing was changed on disk.
+// given it (the source, the main file, the output), fullPath() that file in full,
+// and reason() what is wrong with it: the system's reason (kind() and code() as the
+// system gave them), or for a corrupted main file what is wrong in it ("its first
+// line is not ..."). Nothing was changed on disk.
 class RefusedError : public platform::Error {
  public:
   // The refusal that cause, an error about path, led to; a cause about another file
   // is told whole as the reason.
-  RefusedError(Refusal refusal, const std::string& path, const platform::Error& cause);
+  RefusedError(Refusal refusal, const std::string& path, const std::string& fullPath,
+               const platform::Error& cause);
   // A corrupted main file: why says what is wrong in it.
-  RefusedError(const std::string& mainFilePath, const std::string& why);
+  RefusedError(const std::string& mainFilePath, const std::string& fullMainPath, const std::string& why);
 
   Refusal refusal() const { return m_refusal; }
 
@@ -79,9 +81,6 @@ struct EarlierSet {
 // given) every few thousand names. Raises only what stopPoint raises.
 EarlierSet findEarlierSet(const std::string& sourcePath, const std::function<void()>& stopPoint = {});
 
-// "Split of "<sourcePath in full>" interrupted: the segments it wrote are removed".
-std::string splitInterruptedText(const std::string& sourcePath);
-
 // Cuts sourcePath (used exactly as given, not trimmed) into segment files of
 // segmentSizeKB * 1024 bytes, then writes the checksum list (unless switched off)
 // and last the main file beside them. The set's files are named after the source's
@@ -98,8 +97,9 @@ std::string splitInterruptedText(const std::string& sourcePath);
 // platform::Error, leaving no main file and no list, and removes the segment files
 // this split had written, and the earlier set's remaining segments once its main file
 // was removed (the text then ends in ", and the earlier set of that name was removed
-// too"); when the host asked to stop, that is Interrupted. segmentSizeKB must be 1 to
-// kMaxSegmentSizeKB.
+// too"); when the host asked to stop, that is Interrupted (Operation::Split, on the
+// source as the set names it, saying what became of the earlier set). segmentSizeKB
+// must be 1 to kMaxSegmentSizeKB.
 SplitResult SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB, Host& host,
                       SplitOptions options = {});
 
@@ -147,8 +147,8 @@ struct JoinResult {
 // the main file's directory. A main file that describes no set that can be joined
 // raises RefusedError (MainFileCorrupted), so does an output name that a new file
 // cannot take (OutputNotReplaceable), both before anything is written; other
-// failures raise platform::Error (Interrupted when the host asked to stop). A line
-// 4 that the system would read as another name (on Windows "notes." for notes, a
+// failures raise platform::Error (Interrupted, Operation::Join on the main file, when
+// the host asked to stop). A line 4 that the system would read as another name (on Windows "notes." for notes, a
 // device's name, a drive or a stream) is MainFileCorrupted; an output that is a file
 // of the set itself (the main file, a segment file, the checksum list, reached
 // through any name or link) is OutputNotReplaceable. A file

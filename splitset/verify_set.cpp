@@ -20,46 +20,40 @@ namespace {
 // Segment sizes looked at between two safe points (a few milliseconds).
 constexpr std::int32_t kNamesBetweenStopPoints = 4096;
 
+// What a segment's ticket carries when nothing is at its name.
+struct MissingSegment {};
+
 }  // namespace
 
-std::string VerifyReport::summary() const {
-  const std::string count = std::to_string(segmentCount);
-  if (!intact()) {
-    return std::to_string(problems.size()) + " of " + count + " segment files " +
-           (problems.size() == 1 ? "is" : "are") + " missing, unreadable or damaged.";
-  }
-  if (segmentCount == 0) return "The set has no segment files.";
-  if (segmentCount == 1) return "The segment file is intact.";
-  return "All " + count + " segment files are intact.";
-}
-
 VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
+  // The names the user reads, taken now: the current directory does not change
+  // meanwhile.
+  const std::string fullMainPath = platform::fullPath(mainFilePath);
   std::string why;
   const std::optional<SetLocation> set = locateSet(mainFilePath, &why);
-  if (!set) {
-    throw platform::Error("verify the set of", mainFilePath, 0,
-                          "the main file is corrupted" + (why.empty() ? "" : " (" + why + ")"));
-  }
+  if (!set) throw RefusedError(mainFilePath, fullMainPath, why);
   const std::string listPath = ChecksumListName(set->outputPath);
-  if (!platform::fileKind(listPath)) {  // a dangling link is a list that cannot be read
+  if (!platform::fileFacts(listPath, platform::Links::NoFollow)) {  // a dangling link is a list that cannot be read
     platform::checkUsableName(listPath);  // a name the system cannot take says so
-    throw platform::Error("verify the set of", mainFilePath, 0,
-                          "it has no checksum list \"" + platform::fullPath(listPath) + "\"");
+    throw platform::Error("verify the set of", mainFilePath, fullMainPath, platform::ErrorKind::NotFound,
+                          "it has no checksum list \"" + platform::fullPath(listPath) + "\"",
+                          platform::ReasonForm::Continuation);
   }
-  ByteCounter counter(host, 0,
-                      "Verify of \"" + platform::fullPath(mainFilePath) + "\" interrupted");
+  ByteCounter counter(host, 0, Interrupted(Operation::Verify, mainFilePath, fullMainPath));
   ChecksumList list(listPath, set->info.fileName, set->info.segmentCount, &counter);
 
   VerifyReport report;
   report.segmentCount = set->info.segmentCount;  // never negative: locateSet refuses it
+  report.listPath = list.displayName();
 
   // The sizes first, for the progress, where it is shown (a call for each segment of
   // a set of 100,000); what cannot be opened is reported below.
   std::int64_t total = 0;
   for (std::int32_t n = 1; host.showsProgress() && n <= report.segmentCount; ++n) {
     if (n % kNamesBetweenStopPoints == 0) counter.stopPoint();
-    total += std::min(platform::fileSize(SegmentFileName(set->outputPath, n)).value_or(0),
-                      kToTheEnd - total);
+    const std::optional<platform::FileFacts> segment =
+        platform::fileFacts(SegmentFileName(set->outputPath, n), platform::Links::Follow);
+    total += std::min(segment ? segment->size : 0, kToTheEnd - total);
   }
 
   // Several segments are hashed at once, on the pool's workers and on this thread;
@@ -72,9 +66,15 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
   // it (missing, in use), so that the report lists them in the order of their numbers.
   const auto finishOldest = [&] {
     const HashPool::Ticket oldest = hashes.collect();
-    const std::string path = SegmentFileName(fullOutputPath, static_cast<std::int32_t>(oldest.tag));
+    const auto number = static_cast<std::int32_t>(oldest.tag);
     const Digest expected = list.nextDigest();
-    std::string problem;
+    std::optional<SegmentProblem> problem;
+    const auto found = [&](SegmentFault fault) {
+      problem.emplace();
+      problem->number = number;
+      problem->path = SegmentFileName(fullOutputPath, number);
+      problem->fault = fault;
+    };
     // A segment that cannot be read to its end (EIO) is one more problem to list; the
     // segments after it are still checked.
     std::int64_t checked = 0;
@@ -82,18 +82,23 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
       if (oldest.error) std::rethrow_exception(oldest.error);
       checked = std::min(oldest.result.length, oldest.length);
       if (oldest.result.length != oldest.length) {
-        problem = changedSegmentText(path, oldest.length, oldest.result.length);
+        found(SegmentFault::SizeChanged);
+        problem->openedSize = oldest.length;
+        problem->foundSize = oldest.result.length;
       } else if (oldest.result.digest != expected) {
-        problem = damagedSegmentText(path, list.displayName());
+        found(SegmentFault::Damaged);
       }
       counter.add(checked);
     } catch (const Interrupted&) {
       throw;
+    } catch (const MissingSegment&) {
+      found(SegmentFault::Missing);
     } catch (const platform::Error& error) {
-      problem = error.what();
+      found(SegmentFault::Unreadable);
+      problem->error = error;
     }
-    if (!problem.empty()) report.problems.push_back(platform::errorReportText(problem));
-    host.segmentDone(static_cast<std::int32_t>(oldest.tag), checked, counter.done(), total);
+    if (problem) report.problems.push_back(std::move(*problem));
+    host.segmentDone(number, checked, counter.done(), total);
   };
   for (std::int32_t n = 1; n <= report.segmentCount; ++n) {
     counter.stopPoint();
@@ -109,12 +114,9 @@ VerifyReport VerifySet(const std::string& mainFilePath, Host& host) {
       hashes.submit(HashPool::Ticket::of(n, status.size), std::move(segment), 0, beyond,
                     HashPool::hashHere(status.size));
     } catch (const platform::Error& error) {
-      const bool missing = !platform::fileAttributes(path);
-      hashes.submitFailed(
-          HashPool::Ticket::of(n), std::make_exception_ptr(
-                          missing ? platform::Error("Segment file \"" + SegmentFileName(fullOutputPath, n) +
-                                                    "\" is missing")
-                                  : error));
+      const bool missing = !platform::fileFacts(path, platform::Links::Follow);
+      hashes.submitFailed(HashPool::Ticket::of(n), missing ? std::make_exception_ptr(MissingSegment{})
+                                                           : std::make_exception_ptr(error));
     }
     while (hashes.mustCollect()) finishOldest();
   }

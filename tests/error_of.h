@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/error.h"
@@ -15,6 +16,17 @@ std::string errorOf(F&& f) {
     return error.what();
   }
   return "";
+}
+
+// The kind of the platform::Error that f raises, or nothing when it raises none.
+template <typename F>
+std::optional<platform::ErrorKind> errorKindOf(F&& f) {
+  try {
+    f();
+  } catch (const platform::Error& error) {
+    return error.kind();
+  }
+  return std::nullopt;
 }
 
 }  // namespace testing_support

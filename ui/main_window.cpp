@@ -125,7 +125,7 @@ std::optional<std::string> entryReadingAs(const std::string& folder, const QStri
 // exactly one entry there reads the same. Otherwise the text's own bytes.
 std::string storedName(const QString& name) {
   const std::string bytes = toBytes(name);
-  if (!name.contains(QChar::ReplacementCharacter) || platform::fileAttributes(bytes)) return bytes;
+  if (!name.contains(QChar::ReplacementCharacter) || platform::fileFacts(bytes, platform::Links::Follow)) return bytes;
   std::string found = name.startsWith(QLatin1Char('/')) ? "/" : "";
   const auto append = [&found](const std::string& entry) {
     if (!found.empty() && found.back() != '/') found += '/';

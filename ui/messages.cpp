@@ -13,6 +13,7 @@
 #include <exception>
 
 #include "frontend/display_text.h"
+#include "frontend/error_text.h"
 #include "ui/application.h"
 
 namespace ui {
@@ -113,7 +114,7 @@ void runHandler(const std::function<void()>& handler) noexcept {
   try {
     handler();
   } catch (const std::exception& e) {
-    reportError(e.what());
+    reportError(frontend::errorMessage(e));
   } catch (...) {
     reportError("Unexpected error");
   }

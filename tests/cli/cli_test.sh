@@ -113,7 +113,7 @@ rm -f again.bin* linked.bin*
 # The path is used exactly as given, blanks included: "b " is split as "b " (and
 # refused, since its set could never be joined), and a main file "set.fsm " is read.
 printf 'blank' >"b "
-check "untrimmed split path" 1 "" "dezevira-cli: Cannot create file \"$work/b .fsm\". A main file cannot record a name that begins or ends with a blank or a control character." \
+check "untrimmed split path" 1 "" "dezevira-cli: Cannot create file \"$work/b .fsm\". A main file cannot record a name that begins or ends with a blank or a control character" \
                                                              -- "$cli" split "b "
 expect "nothing written for 'b '" test ! -e "b .fsm" -a ! -e "b .1.fss"
 printf 'one' >one
@@ -163,7 +163,7 @@ EOF_PARTS
 while IFS='|' read -r size parts named; do
   if truncate -s "$size" huge 2>/dev/null; then
     check "parts: too large for $named" 1 "" \
-      "dezevira-cli: Cannot split file \"$work/huge\". Cutting it into at most $named would take segments larger than 1000000000 KB." \
+      "dezevira-cli: Cannot split file \"$work/huge\". Cutting it into at most $named would take segments larger than 1000000000 KB" \
       -- bash -c 'ulimit -f 1024; exec "$@"' - "$cli" split --parts "$parts" huge
     expect "parts: nothing written for $named" test ! -e huge.1.fss -a ! -e huge.fsm
   fi
@@ -185,7 +185,7 @@ check "join several"         0 "$(printf 'Complete!\nComplete!')" "" -- "$cli" j
 expect "m1 joined"            cmp -s m1 m1.orig
 expect "m2 joined"            cmp -s m2 m2.orig
 check "join with failures"   1 "Complete!" "$(printf '%s\n%s' "$corrupted (m1.orig: its first line is not \"Dado Dezevira\")" \
-                                 "dezevira-cli: Cannot open file \"$work/none.fsm\". No such file or directory.")" \
+                                 "dezevira-cli: Cannot open file \"$work/none.fsm\". No such file or directory")" \
                                                              -- "$cli" join m1.orig none.fsm m3.fsm
 expect "m3 joined among failures" cmp -s m3 m3.orig
 check "quiet failures only"  1 "" "$cant_read (gone: No such file or directory)" \
@@ -225,7 +225,7 @@ blank name beside a folder|-|$cant_recreate (sub/: Is a directory)|join sub/blan
 corrupted main file|-|$corrupted (bad.fsm: its first line is not "Dado Dezevira")|join bad.fsm
 blank name|-|$corrupted (blank.fsm: line 4 names no file in the main file's directory)|join blank.fsm
 name climbing out|-|$corrupted (sub/climbs.fsm: line 4 names no file in the main file's directory)|join sub/climbs.fsm
-missing main file|-|dezevira-cli: Cannot open file "$work/absent.fsm". No such file or directory.|join absent.fsm
+missing main file|-|dezevira-cli: Cannot open file "$work/absent.fsm". No such file or directory|join absent.fsm
 EOF_CASES
 expect "read-only output kept" test "$(cat ro)" = x
 chmod u+w ro
@@ -233,7 +233,7 @@ head -c 5000 /dev/urandom >gap.bin
 "$cli" split --size-kb 1 gap.bin >/dev/null
 mv gap.bin gap.keep
 rm gap.bin.2.fss
-check "missing segment"      1 "" "dezevira-cli: Cannot open file \"$work/gap.bin.2.fss\". No such file or directory." \
+check "missing segment"      1 "" "dezevira-cli: Cannot open file \"$work/gap.bin.2.fss\". No such file or directory" \
                                                              -- "$cli" join gap.bin.fsm
 expect "no output after a failed join" test ! -e gap.bin
 expect "no temporary left behind" test -z "$(find . -maxdepth 1 -name '*dezevira*')"
@@ -260,9 +260,9 @@ check "join --no-verify"     0 "Complete!" ""                -- "$cli" join --no
 expect "joined as the segments are" test "$(cmp -l sum.bin sum.orig | wc -l)" = 1
 rm sum.bin
 printf 'garbage\n' >sum.bin.sha256sums
-check "garbled list"         1 "" "dezevira-cli: Cannot read checksum list \"$work/sum.bin.sha256sums\": line 1: the checksum is not 64 hexadecimal digits." \
+check "garbled list"         1 "" "dezevira-cli: Cannot read checksum list \"$work/sum.bin.sha256sums\": line 1: the checksum is not 64 hexadecimal digits" \
                                                              -- "$cli" join sum.bin.fsm
-check "verify, garbled list" 1 "" "dezevira-cli: Cannot read checksum list \"$work/sum.bin.sha256sums\": line 1: the checksum is not 64 hexadecimal digits." \
+check "verify, garbled list" 1 "" "dezevira-cli: Cannot read checksum list \"$work/sum.bin.sha256sums\": line 1: the checksum is not 64 hexadecimal digits" \
                                                              -- "$cli" verify sum.bin.fsm
 cp sum.orig sum.bin
 check "--no-checksums"       0 "Done!!" ""                   -- "$cli" split --no-checksums --size-kb 1 sum.bin
@@ -273,8 +273,12 @@ check "verify without a list" 1 "" "dezevira-cli: Cannot verify the set of \"$wo
 sha256sum --tag sum.bin.1.fss sum.bin.2.fss sum.bin.3.fss | sed 's/$/\r/' >sum.bin.sha256sums
 check "verify, tag form and CR LF" 0 "All 3 segment files are intact." "" -- "$cli" verify sum.bin.fsm
 rm sum.bin.sha256sums
-check "verify a missing main file" 1 "" "dezevira-cli: Cannot open file \"$work/none.fsm\". No such file or directory." \
+check "verify a missing main file" 1 "" "dezevira-cli: Cannot open file \"$work/none.fsm\". No such file or directory" \
                                                              -- "$cli" verify none.fsm
+printf 'Not a main file\r\n' >notmain.fsm
+check "verify a file that is no main file" 1 "" \
+  "dezevira-cli: Cannot verify the set of \"$work/notmain.fsm\": the main file is corrupted (its first line is not \"Dado Dezevira\")" \
+                                                             -- "$cli" verify notmain.fsm
 # A segment that is a file of a pseudo file system is refused at once: a process's
 # page map says 0 bytes and reads hundreds of gigabytes. (Under ulimit -f, a run that
 # read it anyway would stop at 16 MiB instead of filling the disk.)
@@ -283,16 +287,16 @@ seq 1 1000 | head -c 2000 >pm.bin
 rm pm.bin
 ln -sf /proc/self/pagemap pm.bin.2.fss
 bounded() { bash -c 'ulimit -f 16384; exec "$@"' bounded "$@"; }
-pseudo="Cannot open file \"$work/pm.bin.2.fss\". It is on the pseudo file system \"proc\", which holds no segment files."
+pseudo="Cannot open file \"$work/pm.bin.2.fss\". It is on the pseudo file system \"proc\", which holds no segment files"
 check "join refuses a segment in /proc" 1 "" "dezevira-cli: $pseudo" -- bounded "$cli" join pm.bin.fsm
 check "join --no-verify refuses it too" 1 "" "dezevira-cli: $pseudo" -- bounded "$cli" join --no-verify pm.bin.fsm
 expect "no output after the refusal" test ! -e pm.bin
-check "verify lists a segment in /proc" 1 "$pseudo
+check "verify lists a segment in /proc" 1 "$pseudo.
 1 of 2 segment files is missing, unreadable or damaged." "" -- bounded "$cli" verify pm.bin.fsm
 # A name from a main file may hold any byte: control bytes reach the terminal as escapes.
 printf 'Dado Dezevira\r\nVersion 1.00\r\nx\r\na\033]0;pwned\007b\r\n1\r\n' >esc.fsm
 check "control bytes in a name are shown as escapes" 1 "" \
-  "dezevira-cli: Cannot open file \"$work/a\\x1b]0;pwned\\x07b.1.fss\". No such file or directory." \
+  "dezevira-cli: Cannot open file \"$work/a\\x1b]0;pwned\\x07b.1.fss\". No such file or directory" \
                                                              -- "$cli" join esc.fsm
 rm -f esc.fsm
 
@@ -439,7 +443,7 @@ while read -r signal status; do
   cp sig.orig sig.bin
   interrupt "$signal" "$cli" split --size-kb 1 sig.bin
   expect "split SIG$signal: exit $status (got $code)" test "$code" -eq "$status"
-  expect "split SIG$signal: one line" test "$err" = "dezevira-cli: Split of \"$work/sig.bin\" interrupted: the segments it wrote are removed."
+  expect "split SIG$signal: one line" test "$err" = "dezevira-cli: Split of \"$work/sig.bin\" interrupted: the segments it wrote are removed"
   expect "split SIG$signal: no segments, no main file" nothing_matches 'sig.bin.*'
 done <<<"$stop_signals"
 # A SIGHUP ignored at start (nohup) stays ignored: the split goes on to its end.
@@ -453,7 +457,7 @@ while read -r signal status; do
     if [ "$earlier" = none ]; then rm -f sig.bin; else printf 'earlier' >sig.bin; fi
     interrupt "$signal" "$cli" join sig.bin.fsm
     expect "join SIG$signal ($earlier): exit $status (got $code)" test "$code" -eq "$status"
-    expect "join SIG$signal ($earlier): one line" test "$err" = "dezevira-cli: Join of \"$work/sig.bin.fsm\" interrupted: nothing was written."
+    expect "join SIG$signal ($earlier): one line" test "$err" = "dezevira-cli: Join of \"$work/sig.bin.fsm\" interrupted: nothing was written"
     if [ "$earlier" = none ]; then
       expect "join SIG$signal: no output" test ! -e sig.bin
     else

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,7 +72,7 @@ TEST(ProgressLine, ShowsTheShareOfBytesTheRateAndTheTimeLeft) {
 
 TEST(ConsoleHost, RedrawsAtMostTenTimesASecondAndClearsTheBar) {
   CapturedStream out;
-  cli::OutputStream outStream(out.get());
+  frontend::OutputStream outStream(out.get());
   CapturedStream err;
   std::int64_t now = 0;
   {
@@ -98,7 +100,7 @@ TEST(ConsoleHost, RedrawsAtMostTenTimesASecondAndClearsTheBar) {
 
 TEST(ConsoleHost, DrawsNothingWhenNotOnATerminal) {
   CapturedStream out;
-  cli::OutputStream outStream(out.get());
+  frontend::OutputStream outStream(out.get());
   CapturedStream err;
   {
     cli::ConsoleHost host(outStream, err.get(), false, true, [] { return std::int64_t{0}; });
@@ -111,7 +113,7 @@ TEST(ConsoleHost, DrawsNothingWhenNotOnATerminal) {
 
 TEST(ConsoleHost, AShorterLineCoversALongerOne) {
   CapturedStream out;
-  cli::OutputStream outStream(out.get());
+  frontend::OutputStream outStream(out.get());
   CapturedStream err;
   std::int64_t now = 1;
   {
@@ -126,6 +128,19 @@ TEST(ConsoleHost, AShorterLineCoversALongerOne) {
   const std::size_t third = text.find('\r', second + 1);
   ASSERT_NE(third, std::string::npos);
   EXPECT_EQ(second, third - second) << "each draw is as wide as the widest before";
+}
+
+// A report that could not be written is remembered for the end (the exit status
+// comes from the operation's result and from this), not turned into an error line.
+TEST(ConsoleHost, RemembersALostReport) {
+  const std::unique_ptr<std::FILE, decltype(&std::fclose)> full(std::fopen("/dev/full", "w"), &std::fclose);
+  ASSERT_NE(full, nullptr);
+  CapturedStream err;
+  frontend::OutputStream out(full.get());
+  cli::ConsoleHost host(out, err.get(), false);
+  host.infoMessage("Done!!");
+  EXPECT_EQ(out.error(), ENOSPC) << "each message is flushed as it is printed";
+  EXPECT_EQ(err.text(), "");
 }
 
 }  // namespace

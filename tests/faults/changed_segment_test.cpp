@@ -88,9 +88,11 @@ TEST_F(ChangedSegmentTest, ASegmentThatChangesAfterItsOpenIsReported) {
       RecordingHost host;
       if (run == Run::Verify) {
         const splitset::VerifyReport report = splitset::VerifySet(path("f.fsm"), host);
-        EXPECT_EQ(report.problems, c.change == Change::None
-                                       ? std::vector<std::string>{}
-                                       : std::vector<std::string>{platform::errorReportText(changed)});
+        EXPECT_EQ(splitset_test::findingsOf(report),
+                  c.change == Change::None
+                      ? std::vector<std::string>{}
+                      : std::vector<std::string>{"size changed " + segment + " " + std::to_string(size) +
+                                                 " -> " + std::to_string(found)});
       } else {
         const std::string error = errorOf([&] {
           splitset::JoinFile(path("f.fsm"), host,

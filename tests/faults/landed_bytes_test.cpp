@@ -137,7 +137,9 @@ TEST_F(LandedBytesTest, ASplitListsTheBytesItsSegmentsHold) {
     }
     EXPECT_EQ(readFile("f.sha256sums"), listOfSegmentsOnDisk("f", 4));
     RecordingHost verify;
-    EXPECT_EQ(splitset::VerifySet(path("f.fsm"), verify).summary(), "All 4 segment files are intact.");
+    const splitset::VerifyReport report = splitset::VerifySet(path("f.fsm"), verify);
+    EXPECT_TRUE(report.intact());
+    EXPECT_EQ(report.segmentCount, 4);
   }
 }
 
@@ -174,18 +176,11 @@ TEST_F(LandedBytesTest, VerifyReportsEverySegmentWhateverFailedFirst) {
   const struct {
     const char* name;
     bool unreadable2, missing3, damaged4;
-    std::vector<std::string> problems;  // with <dir> for the directory
-    const char* summary;
+    std::vector<std::string> problems;  // findings, with <dir> for the directory
   } cases[] = {
       {"unreadable, then missing, then damaged", true, true, true,
-       {"Cannot read file \"<dir>f.2.fss\". Input/output error.",
-        "Segment file \"<dir>f.3.fss\" is missing.",
-        "Segment file \"<dir>f.4.fss\" is damaged: its SHA-256 checksum does not match "
-        "\"<dir>f.sha256sums\""},
-       "3 of 5 segment files are missing, unreadable or damaged."},
-      {"only one unreadable", true, false, false,
-       {"Cannot read file \"<dir>f.2.fss\". Input/output error."},
-       "1 of 5 segment files is missing, unreadable or damaged."},
+       {"unreadable <dir>f.2.fss (read file, other)", "missing <dir>f.3.fss", "damaged <dir>f.4.fss"}},
+      {"only one unreadable", true, false, false, {"unreadable <dir>f.2.fss (read file, other)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,8 +205,11 @@ TEST_F(LandedBytesTest, VerifyReportsEverySegmentWhateverFailedFirst) {
       }
       expected.push_back(problem);
     }
-    EXPECT_EQ(report.problems, expected);
-    EXPECT_EQ(report.summary(), c.summary);
+    EXPECT_EQ(splitset_test::findingsOf(report), expected);
+    EXPECT_EQ(report.segmentCount, 5);
+    ASSERT_FALSE(report.problems.empty());
+    ASSERT_TRUE(report.problems[0].error);
+    EXPECT_EQ(report.problems[0].error->code(), EIO) << "the system's own number stays";
   }
 }
 

@@ -2,9 +2,13 @@
 // lock on a read-only descriptor fails with EBADF there.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstring>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,16 @@ using testing_support::errorOf;
 
 class NfsLockTest : public splitset_test::TempDirTest {};
 
+struct Descriptor {  // closed on scope exit
+  explicit Descriptor(int descriptor) : fd(descriptor) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  int fd;
+};
+
 TEST_F(NfsLockTest, EveryLockingOperationWorks) {
   const struct {
     const char* name;
@@ -34,7 +48,6 @@ TEST_F(NfsLockTest, EveryLockingOperationWorks) {
   } cases[] = {
       {"read without sharing", [](const std::string& p) { File::openRead(p, Share::None); }},
       {"read, others may read", [](const std::string& p) { File::openRead(p, Share::Read); }},
-      {"open for writing", [](const std::string& p) { File::openWrite(p); }},
       {"create over it", [](const std::string& p) { File::create(p); }},
       {"delete", [](const std::string& p) { platform::deleteFile(p); }},
       {"remove for a new file", [](const std::string& p) { platform::removeForReplacement(p); }},
@@ -69,8 +82,11 @@ TEST_F(NfsLockTest, LockFailuresGiveTheirReason) {
     ArmedFaults faults;
     faults->nfsLocks = c.nfsWithAWriter;
     faults->flockError = c.flockError;
-    std::optional<File> writer;
-    if (c.nfsWithAWriter) writer.emplace(File::openWrite(path("f")));
+    // Another program holds the file open for writing, under an exclusive lock.
+    const Descriptor writer(c.nfsWithAWriter ? ::open(path("f").c_str(), O_WRONLY | O_CLOEXEC) : -1);
+    if (c.nfsWithAWriter) {
+      ASSERT_EQ(::flock(writer.fd, LOCK_EX), 0) << std::strerror(errno);
+    }
     const std::string reason = "\"" + path("f") + "\". " + c.reason;
     EXPECT_EQ(errorOf([&] { File::openRead(path("f"), Share::None); }), "Cannot open file " + reason);
     EXPECT_EQ(errorOf([&] { platform::deleteFile(path("f")); }), "Cannot delete file " + reason);
@@ -91,13 +107,13 @@ TEST_F(NfsLockTest, SplitAndJoinWork) {
   faults->nfsLocks = true;
   RecordingHost split;
   runSplit(path("data"), 2, split);
-  EXPECT_TRUE(split.errors.empty());
-  EXPECT_EQ(split.infos, std::vector<std::string>{"Done!!"});
+  EXPECT_TRUE(split.refusals.empty());
+  EXPECT_EQ(split.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Split});
   writeFile("data", "replaced by the join");
   RecordingHost join;
   runJoin(path("data.fsm"), join);
-  EXPECT_TRUE(join.errors.empty());
-  EXPECT_EQ(join.infos, std::vector<std::string>{"Complete!"});
+  EXPECT_TRUE(join.refusals.empty());
+  EXPECT_EQ(join.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Join});
   EXPECT_EQ(readFile("data"), source);
 }
 

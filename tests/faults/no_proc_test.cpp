@@ -75,8 +75,12 @@ TEST_F(NoProcTest, SplitAndJoinWork) {
       RecordingHost join;  // over the source, which still lies beside its set
       splitset_test::runJoin(path("f.bin.fsm"), join);
       for (const auto* host : {&split, &join}) {
-        for (const auto& text : host->errors) messages += "error " + text + "; ";
-        for (const auto& text : host->infos) messages += text + "; ";
+        for (const splitset::Refusal refusal : host->refusals) {
+          messages += "refusal " + std::to_string(static_cast<int>(refusal)) + "; ";
+        }
+        for (const splitset_test::Completed completed : host->completed) {
+          messages += completed == splitset_test::Completed::Split ? "split; " : "join; ";
+        }
       }
     } catch (const std::exception& error) {
       messages += error.what();
@@ -84,7 +88,7 @@ TEST_F(NoProcTest, SplitAndJoinWork) {
     return messages;
   });
   if (outcome.rfind("skip: ", 0) == 0) GTEST_SKIP() << outcome.substr(6);
-  EXPECT_EQ(outcome, "Done!!; Complete!; ");
+  EXPECT_EQ(outcome, "split; join; ");
   EXPECT_EQ(readFile("f.bin"), source);
   EXPECT_EQ(listing(), (std::set<std::string>{"f.bin", "f.bin.fsm", "f.bin.sha256sums",
                                               "f.bin.1.fss", "f.bin.2.fss", "f.bin.3.fss"}));
@@ -131,10 +135,10 @@ TEST_F(NoProcTest, ANamedTemporaryFileIsItsMakersAloneUntilItIsComplete) {
     } catch (const std::exception& error) {
       return std::string(error.what());
     }
-    return join.seen + (join.infos.empty() ? "no outcome" : join.infos.front());
+    return join.seen + (join.completed.empty() ? "no outcome" : "complete");
   });
   if (outcome.rfind("skip: ", 0) == 0) GTEST_SKIP() << outcome.substr(6);
-  EXPECT_EQ(outcome, "0 0600; Complete!");
+  EXPECT_EQ(outcome, "0 0600; complete");
   EXPECT_EQ(readFile("x"), "part 1\npart 2\n");
   struct stat info {};
   ASSERT_EQ(::stat(path("x").c_str(), &info), 0);

@@ -83,7 +83,7 @@ TEST_F(ReplaceOrderTest, ASplitFlushesNothing) {
   faults->recording = true;
   RecordingHost host;
   splitset_test::runSplit(path("big"), 1, host);
-  EXPECT_EQ(host.infos, std::vector<std::string>{"Done!!"});
+  EXPECT_EQ(host.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Split});
   // The list, then the main file last; the old ones went first, so nothing is flushed.
   EXPECT_EQ(withoutLinkat(faults->log), (Log{"rename big.sha256sums", "rename big.fsm"}));
 }

@@ -125,7 +125,7 @@ class WindowModelTest : public splitset_test::TempDirTest {
     model.reset();
     model = std::make_unique<WindowModel>(view, loop.post(), std::move(operations));
     view.model = model.get();
-    loop.onError = [this](const std::exception& e) { view.messages.push_back(model->errorReport(e.what())); };
+    loop.onError = [this](const std::exception& e) { view.messages.push_back(model->errorReport(e)); };
     model->applyBranding({});
     model->setSegmentSizeKB(frontend::kStartSegmentSizeKB);
   }
@@ -232,7 +232,7 @@ TEST_F(WindowModelTest, ARelativeNameIsTakenFromTheStartFolderOrHome) {
   const std::string program = dir() + "program";
   const std::string started = dir() + "started";
   for (const std::string& folder : {home, program, started}) {
-    ASSERT_EQ(platform::fileKind(folder), std::nullopt);
+    ASSERT_FALSE(platform::fileFacts(folder, platform::Links::NoFollow).has_value());
     std::filesystem::create_directory(splitset_test::fsPath(folder));
   }
   const struct {
@@ -349,7 +349,7 @@ frontend::Operations heldOperations() {
     while (!host.stopRequested() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    throw splitset::Interrupted("The split was stopped");
+    throw splitset::Interrupted(splitset::Operation::Split, "source.bin", "/data/source.bin");
   };
   return operations;
 }
@@ -408,12 +408,13 @@ TEST_F(WindowModelTest, CloseWhileBusyStopsThenClosesWithoutABox) {
 TEST_F(WindowModelTest, AnInterruptionNobodyAskedForIsAGeneralError) {
   frontend::Operations operations = frontend::fileOperations();
   operations.split = [](const std::string&, std::int32_t, splitset::Host&) {
-    throw splitset::Interrupted("Cut short");
+    throw splitset::Interrupted(splitset::Operation::Split, "source.bin", "/data/source.bin");
   };
   makeModel(operations);
   customSize("1");
   model->editFileName(path("source.bin"));
-  const Message report{Kind::Error, "Dado Dezevira", "Cut short.", {}};
+  const Message report{Kind::Error, "Dado Dezevira",
+                       "Split of \"/data/source.bin\" interrupted: the segments it wrote are removed.", {}};
   EXPECT_EQ(go(), std::vector<Message>{report});
 }
 
@@ -421,7 +422,7 @@ TEST_F(WindowModelTest, AnInterruptionNobodyAskedForIsAGeneralError) {
 TEST_F(WindowModelTest, EveryOutcomeIsToldAsBefore) {
   const std::string mainFile = "/data/set.bin.fsm";
   const splitset::DamagedSegmentError damaged("/data/set.bin.2.fss", "/data/set.bin.sha256sums");
-  const platform::Error cause("open", "/data/set.bin", 2, "No such file or directory");
+  const platform::Error cause("open file", "/data/set.bin", "/data/set.bin", 2, "No such file or directory");
   using Raise = std::function<void()>;
   const struct {
     const char* name;
@@ -431,13 +432,13 @@ TEST_F(WindowModelTest, EveryOutcomeIsToldAsBefore) {
     Message shown;
   } cases[] = {
       {"unreadable source", Mode::Split,
-       [&] { throw splitset::RefusedError(splitset::Refusal::SourceUnreadable, "/data/set.bin", cause); },
+       [&] { throw splitset::RefusedError(splitset::Refusal::SourceUnreadable, "/data/set.bin", "/data/set.bin", cause); },
        {}, error("Can't read file specified.  Try again.")},
       {"corrupted main file", Mode::Join,
-       [&] { throw splitset::RefusedError(mainFile, "its first line is not \"Dado Dezevira\""); },
+       [&] { throw splitset::RefusedError(mainFile, mainFile, "its first line is not \"Dado Dezevira\""); },
        {}, error("File is corrupted.", "Its first line is not \"Dado Dezevira\".")},
       {"output not replaceable", Mode::Join,
-       [&] { throw splitset::RefusedError(splitset::Refusal::OutputNotReplaceable, "/data/set.bin", cause); },
+       [&] { throw splitset::RefusedError(splitset::Refusal::OutputNotReplaceable, "/data/set.bin", "/data/set.bin", cause); },
        {}, error(" Can't recreate file.  Please try again.")},
       {"damaged segment", Mode::Join, [&] { throw damaged; }, {},
        error(frontend::damagedJoinText(damaged))},
@@ -476,7 +477,7 @@ TEST_F(WindowModelTest, AMainFileThatIsNoneIsCorruptedForAJoinAsForAVerify) {
 
   frontend::Operations operations = frontend::fileOperations();
   operations.verify = [](const std::string& mainFile, splitset::Host&) -> splitset::VerifyReport {
-    throw splitset::RefusedError(mainFile, "its first line is not \"Dado Dezevira\"");
+    throw splitset::RefusedError(mainFile, mainFile, "its first line is not \"Dado Dezevira\"");
   };
   makeModel(operations);
   view.messages.clear();

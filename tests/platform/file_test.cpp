@@ -13,8 +13,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -68,9 +70,9 @@ TEST_F(FileTest, ModificationTimeIsReadToTheNanosecond) {
   const timespec times[2] = {{0, UTIME_OMIT}, {1'700'000'000, 123'456'789}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path("f").c_str(), times, 0), 0);
   fs::create_symlink(path("f"), path("link"));
-  EXPECT_EQ(platform::fileModifiedNs(path("f")), 1'700'000'000'123'456'789LL);
-  EXPECT_EQ(platform::fileModifiedNs(path("link")), 1'700'000'000'123'456'789LL);
-  EXPECT_EQ(platform::fileModifiedNs(path("missing")), std::nullopt);
+  EXPECT_EQ(platform::fileFacts(path("f"), platform::Links::Follow)->modifiedNs, 1'700'000'000'123'456'789LL);
+  EXPECT_EQ(platform::fileFacts(path("link"), platform::Links::Follow)->modifiedNs, 1'700'000'000'123'456'789LL);
+  EXPECT_EQ(platform::fileFacts(path("missing"), platform::Links::Follow), std::nullopt);
 }
 
 TEST_F(FileTest, ErrorTextsNameTheFullPathAndTheReason) {
@@ -78,15 +80,60 @@ TEST_F(FileTest, ErrorTextsNameTheFullPathAndTheReason) {
   ASSERT_TRUE(platform::setCurrentDirectory(m_dir));
   const std::string open = errorOf([] { File::openRead("sub/../missing", Share::Any); });
   const std::string create = errorOf([] { File::create("nodir/new"); });
-  const std::string openWrite = errorOf([] { File::openWrite("./missing"); });
   const std::string directory = errorOf([] { File::openRead(".", Share::Any); });
   ASSERT_TRUE(platform::setCurrentDirectory(previous));
 
   const std::string dir = platform::fullPath(m_dir);  // ends in "/"
   EXPECT_EQ(open, "Cannot open file \"" + dir + "missing\". No such file or directory");
   EXPECT_EQ(create, "Cannot create file \"" + dir + "nodir/new\". No such file or directory");
-  EXPECT_EQ(openWrite, "Cannot open file \"" + dir + "missing\". No such file or directory");
   EXPECT_EQ(directory, "Cannot open file \"" + dir.substr(0, dir.size() - 1) + "\". Is a directory");
+}
+
+// An open file's errors name it as it was opened, whatever the current directory
+// is by the time they come.
+TEST_F(FileTest, AnOpenFileIsNamedInFullAsItWasOpened) {
+  write("f", "x");
+  const std::string previous = platform::currentDirectory();
+  ASSERT_TRUE(platform::setCurrentDirectory(m_dir));
+  File file = File::openRead("f", Share::Any);
+  const bool moved = platform::setCurrentDirectory("/");
+  std::optional<platform::Error> error;
+  try {
+    file.write("y", 1);  // open for reading only
+  } catch (const platform::Error& e) {
+    error = e;
+  }
+  ASSERT_TRUE(platform::setCurrentDirectory(previous));
+  ASSERT_TRUE(moved);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->operation(), "write file");
+  EXPECT_EQ(error->path(), "f");
+  EXPECT_EQ(error->fullPath(), path("f"));
+  EXPECT_EQ(error->code(), EBADF);
+}
+
+// The kind says what went wrong, for code that acts on it without the system's numbers.
+TEST_F(FileTest, ErrorsTellTheirKind) {
+  using platform::ErrorKind;
+  write("f", "content");
+  write("ro", "keep me");
+  makeReadOnly("ro");
+  const File held = File::openRead(path("f"), Share::None);
+  const struct {
+    const char* name;
+    std::function<void()> failing;
+    ErrorKind kind;
+  } cases[] = {
+      {"missing", [&] { File::openRead(path("missing"), Share::Any); }, ErrorKind::NotFound},
+      {"no such folder", [&] { File::create(path("nodir/new")); }, ErrorKind::NotFound},
+      {"in use", [&] { File::openRead(path("f"), Share::Read); }, ErrorKind::InUse},
+      {"read-only", [&] { File::create(path("ro")); }, ErrorKind::AccessDenied},
+      {"a directory", [&] { File::openRead(m_dir, Share::Any); }, ErrorKind::IsDirectory},
+      {"a name too long", [&] { File::create(path(std::string(300, 'n'))); }, ErrorKind::NameTooLong},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(testing_support::errorKindOf(c.failing), c.kind) << c.name;
+  }
 }
 
 TEST_F(FileTest, ReadOnlyFilesAreRefusedEvenForRoot) {
@@ -94,7 +141,6 @@ TEST_F(FileTest, ReadOnlyFilesAreRefusedEvenForRoot) {
   makeReadOnly("ro");
   const std::string denied = "\"" + path("ro") + "\". Access denied";
   EXPECT_EQ(errorOf([&] { File::create(path("ro")); }), "Cannot create file " + denied);
-  EXPECT_EQ(errorOf([&] { File::openWrite(path("ro")); }), "Cannot open file " + denied);
   EXPECT_EQ(errorOf([&] { platform::deleteFile(path("ro")); }), "Cannot delete file " + denied);
   EXPECT_EQ(errorOf([&] { platform::removeForReplacement(path("ro")); }),
             "Cannot create file " + denied);
@@ -107,14 +153,19 @@ TEST_F(FileTest, ReadOnlyFilesAreRefusedEvenForRoot) {
 
 TEST_F(FileTest, ReadOnlyAttribute) {
   write("f", "x");
-  EXPECT_EQ(platform::fileAttributes(path("f")), 0u);
-  ASSERT_TRUE(platform::setFileAttributes(path("f"), platform::kAttributeReadOnly));
-  EXPECT_EQ(platform::fileAttributes(path("f")), platform::kAttributeReadOnly);
+  const auto readOnly = [](const std::string& name) {
+    return platform::fileFacts(name, platform::Links::Follow).value().readOnly;
+  };
+  EXPECT_FALSE(readOnly(path("f")));
+  ASSERT_TRUE(platform::setReadOnly(path("f"), true));
+  EXPECT_TRUE(readOnly(path("f")));
   EXPECT_EQ(fs::status(path("f")).permissions() & fs::perms::all & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write), fs::perms::none);
-  ASSERT_TRUE(platform::setFileAttributes(path("f"), 0));
-  EXPECT_EQ(platform::fileAttributes(path("f")), 0u);
-  EXPECT_EQ(platform::fileAttributes(m_dir), platform::kAttributeDirectory);
-  EXPECT_EQ(platform::fileAttributes(path("none")), std::nullopt);
+  ASSERT_TRUE(platform::setReadOnly(path("f"), false));
+  EXPECT_FALSE(readOnly(path("f")));
+  EXPECT_FALSE(readOnly(m_dir));
+  EXPECT_EQ(platform::fileFacts(m_dir, platform::Links::Follow)->kind, platform::FileKind::Directory);
+  EXPECT_EQ(platform::fileFacts(path("none"), platform::Links::Follow), std::nullopt);
+  EXPECT_FALSE(platform::setReadOnly(path("none"), true));
 }
 
 TEST_F(FileTest, LocksRefuseOtherOpens) {
@@ -124,7 +175,6 @@ TEST_F(FileTest, LocksRefuseOtherOpens) {
     const File held = File::openRead(path("f"), Share::None);
     EXPECT_EQ(errorOf([&] { File::openRead(path("f"), Share::Read); }), "Cannot open file " + inUse);
     EXPECT_EQ(errorOf([&] { File::openRead(path("f"), Share::None); }), "Cannot open file " + inUse);
-    EXPECT_EQ(errorOf([&] { File::openWrite(path("f")); }), "Cannot open file " + inUse);
     EXPECT_EQ(errorOf([&] { File::create(path("f")); }), "Cannot create file " + inUse);
     EXPECT_EQ(errorOf([&] { platform::deleteFile(path("f")); }), "Cannot delete file " + inUse);
     EXPECT_EQ(errorOf([&] { platform::removeForReplacement(path("f")); }),
@@ -196,7 +246,6 @@ TEST_F(FileTest, AFileThatMayOnlyBeWrittenIsStillInUse) {
 TEST_F(FileTest, FifoIsRefusedWithoutWaitingForAReader) {
   ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0) << std::strerror(errno);
   EXPECT_NE(errorOf([&] { File::create(path("fifo")); }), "");
-  EXPECT_NE(errorOf([&] { File::openWrite(path("fifo")); }), "");
   EXPECT_EQ(errorOf([&] { File::openRead(path("fifo"), platform::Share::None); }),
             "Cannot open file \"" + path("fifo") + "\". Not a regular file");
 }
@@ -239,19 +288,40 @@ TEST_F(FileTest, TheOpenTellsThePseudoFileSystemAFileIsOn) {
   fs::remove(shm);
 }
 
-TEST_F(FileTest, FileExistsOnlyForARegularFile) {
+// The kind of what a name leads to, or of the name itself; a regular file only
+// where one is.
+TEST_F(FileTest, FileFactsTellTheKind) {
+  using platform::FileKind;
+  using platform::Links;
   write("plain", "x");
   fs::create_directory(path("dir"));
   ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0) << std::strerror(errno);
   fs::create_symlink(path("plain"), path("link"));
+  fs::create_symlink(path("missing"), path("dangling"));
   const struct {
     std::string path;
-    bool exists;
+    Links links;
+    std::optional<FileKind> kind;
   } cases[] = {
-      {path("plain"), true}, {path("link"), true},  {path("dir"), false},
-      {path("fifo"), false}, {"/dev/null", false}, {path("missing"), false},
+      {path("plain"), Links::Follow, FileKind::Regular},
+      {path("link"), Links::Follow, FileKind::Regular},
+      {path("link"), Links::NoFollow, FileKind::SymbolicLink},
+      {path("dangling"), Links::Follow, std::nullopt},
+      {path("dangling"), Links::NoFollow, FileKind::SymbolicLink},
+      {path("dir"), Links::Follow, FileKind::Directory},
+      {path("fifo"), Links::Follow, FileKind::Fifo},
+      {"/dev/null", Links::Follow, FileKind::CharacterDevice},
+      {path("missing"), Links::Follow, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::fileExists(c.path), c.exists) << c.path;
+  for (const auto& c : cases) {
+    const std::optional<platform::FileFacts> facts = platform::fileFacts(c.path, c.links);
+    EXPECT_EQ(facts ? std::optional(facts->kind) : std::nullopt, c.kind) << c.path;
+  }
+  // A link followed is the file it leads to; the link itself is another.
+  const platform::FileStamp plain = platform::fileFacts(path("plain"), Links::NoFollow)->stamp;
+  EXPECT_TRUE(platform::fileFacts(path("link"), Links::Follow)->stamp.sameFile(plain));
+  EXPECT_FALSE(platform::fileFacts(path("link"), Links::NoFollow)->stamp.sameFile(plain));
+  EXPECT_EQ(platform::fileFacts(path("link"), Links::Follow)->size, 1);
 }
 
 TEST_F(FileTest, ReadAndWriteAndCopy) {
@@ -321,8 +391,8 @@ TEST_F(FileTest, ReplacementOfATargetWithTheLongestName) {
 TEST_F(FileTest, PermissionBitsOfAFile) {
   write("f", "x");
   fs::permissions(path("f"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
-  EXPECT_EQ(platform::fileMode(path("f")), 0604u);
-  EXPECT_EQ(platform::fileMode(path("missing")), std::nullopt);
+  EXPECT_EQ(platform::fileFacts(path("f"), platform::Links::Follow)->mode, 0604u);
+  EXPECT_EQ(platform::fileFacts(path("missing"), platform::Links::Follow), std::nullopt);
   EXPECT_EQ(File::openRead(path("f"), Share::Any).mode(), 0604u);
 }
 

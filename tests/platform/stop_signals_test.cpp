@@ -168,10 +168,10 @@ TEST(StopSignals, OnlyOneAtATime) {
   EXPECT_NE(currentAction(SIGTERM).sa_handler, SIG_DFL) << "the first still holds";
 }
 
-TEST(StopSignals, NamesAndStatuses) {
-  EXPECT_STREQ(platform::signalName(StopSignal::Interrupt), "SIGINT");
-  EXPECT_STREQ(platform::signalName(StopSignal::Terminate), "SIGTERM");
-  EXPECT_STREQ(platform::signalName(StopSignal::HangUp), "SIGHUP");
+TEST(StopSignals, ExitStatuses) {
+  EXPECT_EQ(platform::exitStatusFor(StopSignal::Interrupt), 130);
+  EXPECT_EQ(platform::exitStatusFor(StopSignal::Terminate), 143);
+  EXPECT_EQ(platform::exitStatusFor(StopSignal::HangUp), 129);
   EXPECT_EQ(platform::exitStatusFor(StopSignal::None), 0);
 }
 

@@ -280,8 +280,6 @@ TEST_F(WindowsLayer, FilesHeldByAnotherProgramAreInUse) {
         << c.name;
   }
   const RawHandle other = rawOpen(path("f.bin"), GENERIC_READ, 0);
-  EXPECT_EQ(errorOf([&] { platform::File::openWrite(path("f.bin")); }),
-            "Cannot open file \"" + platform::fullPath(path("f.bin")) + "\". " + kInUse);
   EXPECT_EQ(errorOf([&] { platform::File::create(path("f.bin")); }),
             "Cannot create file \"" + platform::fullPath(path("f.bin")) + "\". " + kInUse);
   EXPECT_EQ(readRaw("f.bin"), std::nullopt) << "still held";
@@ -298,7 +296,6 @@ TEST_F(WindowsLayer, ReadOnlyFilesAreNeitherReplacedNorWrittenNorDeleted) {
     std::function<void()> action;
   } cases[] = {
       {"create", "create", [&] { platform::File::create(target); }},
-      {"openWrite", "open", [&] { platform::File::openWrite(target); }},
       {"deleteFile", "delete", [&] { platform::deleteFile(target); }},
       {"removeForReplacement", "create", [&] { platform::removeForReplacement(target); }},
       {"checkReplaceable", "create", [&] { platform::checkReplaceable(target, platform::Replacing::ByRemoval); }},
@@ -336,12 +333,14 @@ TEST_F(WindowsLayer, ModesMapToTheReadOnlyAttribute) {
   }
   EXPECT_EQ(readRaw("a.bin"), "abc");
   EXPECT_NE(rawAttributes("a.bin") & FILE_ATTRIBUTE_READONLY, 0u);
-  EXPECT_EQ(platform::fileMode(path("a.bin")), 0444u);
-  EXPECT_EQ(platform::fileAttributes(path("a.bin")), platform::kAttributeReadOnly);
-  EXPECT_TRUE(platform::setFileAttributes(path("a.bin"), 0));
+  EXPECT_EQ(platform::fileFacts(path("a.bin"), platform::Links::Follow)->mode, 0444u);
+  EXPECT_TRUE(platform::fileFacts(path("a.bin"), platform::Links::Follow)->readOnly);
+  EXPECT_TRUE(platform::setReadOnly(path("a.bin"), false));
   EXPECT_EQ(rawAttributes("a.bin") & FILE_ATTRIBUTE_READONLY, 0u);
-  EXPECT_EQ(platform::fileMode(path("a.bin")), 0666u);
-  EXPECT_EQ(platform::fileAttributes(m_dir), platform::kAttributeDirectory);
+  EXPECT_EQ(platform::fileFacts(path("a.bin"), platform::Links::Follow)->mode, 0666u);
+  EXPECT_FALSE(platform::fileFacts(path("a.bin"), platform::Links::Follow)->readOnly);
+  EXPECT_EQ(platform::fileFacts(m_dir, platform::Links::Follow)->kind, platform::FileKind::Directory);
+  EXPECT_FALSE(platform::fileFacts(m_dir, platform::Links::Follow)->readOnly);
 }
 
 // A replacement that cannot take the target's name leaves the old file whole and
@@ -485,8 +484,8 @@ TEST_F(WindowsLayer, NamesAreUtf8OutsideAndUtf16Inside) {
   EXPECT_TRUE(platform::forEachDirectoryEntry(m_dir, [&](const std::string& entry) { listed.push_back(entry); }));
   EXPECT_EQ(listed, std::vector<std::string>{name});
   EXPECT_EQ(platform::readWholeFile(path(name), platform::Share::None, 100), "hello");
-  EXPECT_EQ(platform::fileSize(path(name)), 5);
-  EXPECT_EQ(platform::fileKind(path(name)), platform::FileKind::Regular);
+  EXPECT_EQ(platform::fileFacts(path(name), platform::Links::Follow)->size, 5);
+  EXPECT_EQ(platform::fileFacts(path(name), platform::Links::NoFollow)->kind, platform::FileKind::Regular);
   platform::deleteFile(path(name));
   EXPECT_TRUE(rawEntries().empty());
 
@@ -512,10 +511,10 @@ TEST_F(WindowsLayer, MissingFilesAndDirectoriesAreToldAsSuch) {
             "Cannot delete file \"" + platform::fullPath(missing) + "\". No such file or directory");
   EXPECT_EQ(errorOf([&] { platform::removeForReplacement(missing); }), "");
   EXPECT_FALSE(platform::forEachDirectoryEntry(missing, [](const std::string&) {}));
-  EXPECT_EQ(platform::fileKind(m_dir), platform::FileKind::Directory);
-  EXPECT_EQ(platform::fileKind(missing), std::nullopt);
-  EXPECT_TRUE(platform::directoryExists(m_dir));
-  EXPECT_FALSE(platform::fileExists(m_dir));
+  EXPECT_EQ(platform::fileFacts(m_dir, platform::Links::NoFollow)->kind, platform::FileKind::Directory);
+  EXPECT_EQ(platform::fileFacts(missing, platform::Links::NoFollow), std::nullopt);
+  EXPECT_EQ(platform::fileFacts(m_dir, platform::Links::Follow)->kind, platform::FileKind::Directory);
+  EXPECT_EQ(platform::fileFacts(missing, platform::Links::Follow), std::nullopt);
 }
 
 // A symbolic link at a name the layer creates or replaces is replaced itself; what
@@ -528,16 +527,15 @@ TEST_F(WindowsLayer, LinksAreReplacedNotWrittenThrough) {
       rawAttributes("link.bin") == INVALID_FILE_ATTRIBUTES) {
     GTEST_SKIP() << "no symbolic links here";
   }
-  EXPECT_EQ(platform::fileKind(link), platform::FileKind::SymbolicLink);
+  EXPECT_EQ(platform::fileFacts(link, platform::Links::NoFollow)->kind, platform::FileKind::SymbolicLink);
+  EXPECT_EQ(platform::fileFacts(link, platform::Links::Follow)->kind, platform::FileKind::Regular);
   EXPECT_EQ(platform::linkTarget(link), path("target.bin"));
-  EXPECT_EQ(errorOf([&] { platform::File::openWrite(link); }),
-            "Cannot open file \"" + platform::fullPath(link) + "\". Is a symbolic link");
   EXPECT_EQ(platform::readWholeFile(link, platform::Share::Any, 100), "kept") << "reading follows the link";
   {
     platform::File file = platform::File::create(link);
     file.write("new", 3);
   }
-  EXPECT_EQ(platform::fileKind(link), platform::FileKind::Regular);
+  EXPECT_EQ(platform::fileFacts(link, platform::Links::NoFollow)->kind, platform::FileKind::Regular);
   EXPECT_EQ(readRaw("link.bin"), "new");
   EXPECT_EQ(readRaw("target.bin"), "kept");
 }
@@ -693,7 +691,8 @@ TEST_F(WindowsLayer, ReadAtLeavesThePositionAndTimesCountFrom1970) {
     ASSERT_TRUE(handle.valid());
     ASSERT_NE(::SetFileTime(handle.get(), nullptr, nullptr, &time), 0);
   }
-  EXPECT_EQ(platform::fileModifiedNs(path("r.bin")), 1577836800LL * 1'000'000'000 + 123456700);
+  EXPECT_EQ(platform::fileFacts(path("r.bin"), platform::Links::Follow)->modifiedNs,
+            1577836800LL * 1'000'000'000 + 123456700);
 }
 
 // A join hashes what it wrote on other threads, by readAt on the file it is still
@@ -761,15 +760,16 @@ TEST(WindowsProcess, OwnProgramAndItsLoadedHeader) {
   const RawHandle writer = rawOpen(self, GENERIC_WRITE, kShareAll, &error);
   EXPECT_FALSE(writer.valid()) << "nobody writes the program while we hold it";
 
-  EXPECT_EQ(platform::loadedHeaderByte(1), 'M');
-  EXPECT_EQ(platform::loadedHeaderByte(2), 'Z');
+  const std::string_view header = platform::loadedProgramHeader();
+  ASSERT_GE(header.size(), 3u);
+  EXPECT_EQ(header[0], 'M');
+  EXPECT_EQ(header[1], 'Z');
   char third = 0;
   ASSERT_EQ(file.read(&third, 1), 1u);
-  EXPECT_EQ(platform::loadedHeaderByte(3), static_cast<unsigned char>(third)) << "as the file holds it";
-  EXPECT_EQ(platform::loadedHeaderByte(0), 0);
-  EXPECT_EQ(platform::loadedHeaderByte(1 << 24), 0) << "far past the headers";
+  EXPECT_EQ(header[2], third) << "as the file holds it";
+  EXPECT_LT(header.size(), std::size_t{1} << 24) << "the headers only";
 
-  const std::string root = platform::relocationRoot();
+  const std::string root = platform::systemDrive();
   ASSERT_EQ(root.size(), 2u) << root;
   EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(root[0])) && root[1] == ':') << root;
   EXPECT_TRUE(platform::isAbsolutePath(platform::userDataDirectory())) << platform::userDataDirectory();
@@ -800,7 +800,7 @@ TEST_F(WindowsLayer, StartedProgramsGetTheirArgumentsBackExactly) {
   std::optional<std::string> content;
   for (int i = 0; i < 300 && !content; ++i) {
     std::this_thread::sleep_for(50ms);
-    if (platform::fileExists(record)) content = platform::readWholeFile(record, platform::Share::Any, 1 << 20);
+    if (platform::fileFacts(record, platform::Links::Follow)) content = platform::readWholeFile(record, platform::Share::Any, 1 << 20);
   }
   ASSERT_TRUE(content.has_value()) << "the helper wrote nothing";
   std::vector<std::string> got;

@@ -156,7 +156,7 @@ TEST_F(ChecksumSetTest, AStaleListIsRemovedBeforeTheFirstSegment) {
   RecordingHost again;
   SplitFile(path("f"), 1, again);
   EXPECT_NE(readFile("f.sha256sums"), staleList);
-  EXPECT_EQ(VerifySet(path("f.fsm"), again).problems, std::vector<std::string>{});
+  EXPECT_TRUE(VerifySet(path("f.fsm"), again).intact());
 }
 
 TEST_F(ChecksumSetTest, GoodSetsJoinWithAndWithoutAList) {
@@ -184,6 +184,7 @@ TEST_F(ChecksumSetTest, DamagedSets) {
   const auto damaged = [&](const std::string& segment) {
     return "Segment file \"" + full(segment) + "\" is damaged: its SHA-256 checksum does not match \"" + list + "\"";
   };
+  const auto damagedFinding = [&](const std::string& segment) { return "damaged " + full(segment); };
   const auto setLine5 = [this](const std::string& count) {
     const std::string text = splitset::mainFileText("f", 0);
     writeFile("f.fsm", text.substr(0, text.size() - 3) + count + "\r\n");
@@ -198,18 +199,18 @@ TEST_F(ChecksumSetTest, DamagedSets) {
     const char* name;
     std::function<void()> damage;
     std::string joinError;                   // "" when the join succeeds
-    std::vector<std::string> verifyProblems;  // the report's lines, when verifyError is empty
+    std::vector<std::string> verifyProblems;  // the report's findings, when verifyError is empty
     std::string verifyError;
   } cases[] = {
       {"flipped byte in a middle segment", [&] { flipByte("f.2.fss", 100); }, damaged("f.2.fss"),
-       {damaged("f.2.fss")}, ""},
+       {damagedFinding("f.2.fss")}, ""},
       {"truncated last segment", [&] { fs::resize_file(path("f.4.fss"), 10); }, damaged("f.4.fss"),
-       {damaged("f.4.fss")}, ""},
+       {damagedFinding("f.4.fss")}, ""},
       {"two damaged segments: the first is named", [&] { flipByte("f.3.fss", 0); flipByte("f.2.fss", 1023); },
-       damaged("f.2.fss"), {damaged("f.2.fss"), damaged("f.3.fss")}, ""},
+       damaged("f.2.fss"), {damagedFinding("f.2.fss"), damagedFinding("f.3.fss")}, ""},
       {"missing segment", [&] { fs::remove(path("f.3.fss")); },
        "Cannot open file \"" + full("f.3.fss") + "\". No such file or directory",
-       {"Segment file \"" + full("f.3.fss") + "\" is missing."}, ""},
+       {"missing " + full("f.3.fss")}, ""},
       {"extra segment file beside the set is ignored", [&] { writeFile("f.5.fss", "extra"); }, "", {}, ""},
       {"count lowered", [&] { setLine5("3"); }, fits + "it lists 4 segment files and the main file counts 3", {},
        fits + "it lists 4 segment files and the main file counts 3"},
@@ -246,7 +247,10 @@ TEST_F(ChecksumSetTest, DamagedSets) {
     RecordingHost verify;
     splitset::VerifyReport report;
     EXPECT_EQ(errorOf([&] { report = VerifySet(path("f.fsm"), verify); }), c.verifyError);
-    EXPECT_EQ(report.problems, c.verifyProblems);
+    EXPECT_EQ(splitset_test::findingsOf(report), c.verifyProblems);
+    if (!report.problems.empty()) {
+      EXPECT_EQ(report.listPath, list);
+    }
     if (c.verifyError.empty()) {
       // Every segment is told, in order, with the size checked (none when it is
       // missing): the bytes done reach the sizes' sum with the last one.
@@ -310,7 +314,7 @@ TEST_F(ChecksumSetTest, ListsInOtherFormsCheckTheSet) {
         << "sha256sum takes the form";
 #endif
     RecordingHost verify;
-    EXPECT_EQ(VerifySet(path(name + ".fsm"), verify).problems, std::vector<std::string>{});
+    EXPECT_TRUE(VerifySet(path(name + ".fsm"), verify).intact());
     RecordingHost join;
     EXPECT_TRUE(JoinFile(path(name + ".fsm"), join).verified);
     EXPECT_EQ(readFile(name), readFile(name + ".orig"));
@@ -318,10 +322,9 @@ TEST_F(ChecksumSetTest, ListsInOtherFormsCheckTheSet) {
 
     rewrite(c, 2);
     RecordingHost changed;
-    EXPECT_EQ(VerifySet(path(name + ".fsm"), changed).problems,
-              std::vector<std::string>{"Segment file \"" + path(name + ".2.fss") +
-                                       "\" is damaged: its SHA-256 checksum does not match \"" +
-                                       path(name + ".sha256sums") + "\""});
+    const splitset::VerifyReport report = VerifySet(path(name + ".fsm"), changed);
+    EXPECT_EQ(splitset_test::findingsOf(report), std::vector<std::string>{"damaged " + path(name + ".2.fss")});
+    EXPECT_EQ(report.listPath, path(name + ".sha256sums"));
   }
 }
 
@@ -392,10 +395,16 @@ TEST_F(ChecksumSetTest, VerifyWithoutAListOrWithACorruptedMainFile) {
   EXPECT_EQ(errorOf([&] { VerifySet(path("f.fsm"), host); }),
             "Cannot verify the set of \"" + path("f.fsm") + "\": it has no checksum list \"" +
                 path("f.sha256sums") + "\"");
+  // A file that is no main file is refused as a join refuses it.
   writeFile("bad.fsm", "Dado Dezevira\r\n");
-  EXPECT_EQ(errorOf([&] { VerifySet(path("bad.fsm"), host); }),
-            "Cannot verify the set of \"" + path("bad.fsm") +
-                "\": the main file is corrupted (it has only 1 line, not 5)");
+  try {
+    VerifySet(path("bad.fsm"), host);
+    ADD_FAILURE() << "no refusal";
+  } catch (const splitset::RefusedError& refused) {
+    EXPECT_EQ(refused.refusal(), splitset::Refusal::MainFileCorrupted);
+    EXPECT_EQ(refused.path(), path("bad.fsm"));
+    EXPECT_EQ(refused.reason(), "it has only 1 line, not 5");
+  }
 #ifdef _WIN32
   // A line 4 that is no UTF-8 names no file here: that is the reason, as a join
   // says it, not a missing list.
@@ -411,28 +420,12 @@ TEST_F(ChecksumSetTest, VerifyNamesASegmentThatCannotBeOpened) {
   ASSERT_TRUE(holder.holding());
   RecordingHost host;
   const splitset::VerifyReport report = VerifySet(path("f.fsm"), host);
-  EXPECT_EQ(report.problems, std::vector<std::string>{"Cannot open file \"" + path("f.2.fss") +
-                                                      "\". The file is in use by another program."});
-  EXPECT_EQ(report.summary(), "1 of 3 segment files is missing, unreadable or damaged.");
-}
-
-TEST(VerifyReport, Summary) {
-  const struct {
-    std::int32_t count;
-    std::size_t problems;
-    const char* summary;
-  } cases[] = {
-      {0, 0, "The set has no segment files."},
-      {1, 0, "The segment file is intact."},
-      {4, 0, "All 4 segment files are intact."},
-      {4, 2, "2 of 4 segment files are missing, unreadable or damaged."},
-  };
-  for (const auto& c : cases) {
-    splitset::VerifyReport report;
-    report.segmentCount = c.count;
-    report.problems.assign(c.problems, "x");
-    EXPECT_EQ(report.summary(), c.summary);
-  }
+  EXPECT_EQ(splitset_test::findingsOf(report), std::vector<std::string>{"unreadable " + path("f.2.fss") + " (open file, in use)"});
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_EQ(report.problems[0].number, 2);
+  ASSERT_TRUE(report.problems[0].error);
+  EXPECT_EQ(report.problems[0].error->fullPath(), path("f.2.fss"));
+  EXPECT_EQ(report.segmentCount, 3);
 }
 
 TEST_F(ChecksumSetTest, AFullDiskRemovesWhatTheSplitWrote) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/file_access.h"
 #include "splitset/main_file.h"
 #include "splitset/split_set.h"
 #include "splitset/verify_set.h"
@@ -89,8 +90,8 @@ TEST_F(CreatedFilesTest, ALinkAtACreatedNameIsReplacedNotWrittenThrough) {
     } else {
       runJoin(path("big.bin.fsm"), host);
     }
-    EXPECT_TRUE(host.errors.empty());
-    EXPECT_EQ(host.infos.size(), 1u);
+    EXPECT_TRUE(host.refusals.empty());
+    EXPECT_EQ(host.completed.size(), 1u);
     EXPECT_TRUE(readFile("victim") == "victim's own bytes") << "the link's target was written";
     EXPECT_FALSE(exists("ghost"));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path(c.linkedName))));
@@ -117,7 +118,7 @@ TEST_F(CreatedFilesTest, SegmentsReachedThroughLinksStillJoin) {
   fs::create_symlink(path("store/two"), path("s.2.fss"));
   RecordingHost host;
   runJoin(path("s.fsm"), host);
-  EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+  EXPECT_EQ(host.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Join});
   EXPECT_EQ(readFile("s"), "abcdef");
   EXPECT_EQ(readFile("store/one"), "abc");
 }
@@ -127,9 +128,9 @@ TEST_F(CreatedFilesTest, SegmentsReachedThroughLinksStillJoin) {
 // that is never passed on: the next split or join must be able to replace the files.
 TEST_F(CreatedFilesTest, WhatASplitOrJoinCreatesIsNeverReadOnly) {
   const auto readOnly = [this](const std::string& name) {
-    const std::optional<std::uint32_t> attributes = platform::fileAttributes(path(name));
-    EXPECT_TRUE(attributes.has_value()) << name;
-    return attributes && (*attributes & platform::kAttributeReadOnly) != 0;
+    const std::optional<platform::FileFacts> facts = platform::fileFacts(path(name), platform::Links::Follow);
+    EXPECT_TRUE(facts.has_value()) << name;
+    return facts && facts->readOnly;
   };
   writeFile("key.pem", patternBytes(2500));
   splitset_test::setReadOnly(path("key.pem"), true);
@@ -138,7 +139,7 @@ TEST_F(CreatedFilesTest, WhatASplitOrJoinCreatesIsNeverReadOnly) {
     SCOPED_TRACE(round);
     RecordingHost host;
     runSplit(path("key.pem"), 1, host);
-    EXPECT_EQ(host.infos, std::vector<std::string>{"Done!!"});
+    EXPECT_EQ(host.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Split});
     for (const char* name : {"key.pem.1.fss", "key.pem.2.fss", "key.pem.3.fss", "key.pem.fsm", "key.pem.sha256sums"}) {
       EXPECT_FALSE(readOnly(name)) << name;
     }
@@ -151,7 +152,7 @@ TEST_F(CreatedFilesTest, WhatASplitOrJoinCreatesIsNeverReadOnly) {
   fs::remove(path("key.pem"));
   RecordingHost join;
   runJoin(path("key.pem.fsm"), join);
-  EXPECT_EQ(join.infos, std::vector<std::string>{"Complete!"});
+  EXPECT_EQ(join.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Join});
   EXPECT_EQ(readFile("key.pem"), patternBytes(2500));
   EXPECT_FALSE(readOnly("key.pem"));
 }
@@ -185,7 +186,7 @@ TEST_F(CreatedFilesTest, SplitFilesAreNoWiderThanTheSource) {
     const Umask mask(c.umask);
     RecordingHost host;
     runSplit(path("key.pem"), 1, host);
-    EXPECT_EQ(host.infos, std::vector<std::string>{"Done!!"});
+    EXPECT_EQ(host.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Split});
     for (const char* name : {"key.pem.1.fss", "key.pem.2.fss", "key.pem.3.fss", "key.pem.fsm",
                              "key.pem.sha256sums"}) {
       EXPECT_EQ(modeOf(path(name)), c.expected) << std::oct << name << " is 0" << modeOf(path(name));
@@ -193,7 +194,7 @@ TEST_F(CreatedFilesTest, SplitFilesAreNoWiderThanTheSource) {
     // A second split of the same source replaces the whole set.
     RecordingHost again;
     runSplit(path("key.pem"), 1, again);
-    EXPECT_EQ(again.infos, std::vector<std::string>{"Done!!"});
+    EXPECT_EQ(again.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Split});
   }
 }
 
@@ -224,7 +225,7 @@ TEST_F(CreatedFilesTest, JoinKeepsOnlyThePermissionBitsOfAFileItReplaces) {
 
     RecordingHost host;
     runJoin(path("tool.fsm"), host);
-    EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+    EXPECT_EQ(host.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Join});
     EXPECT_EQ(readFile("tool"), "segment bytes");
     EXPECT_EQ(modeOf(path("tool")), c.expected) << std::oct << "0" << modeOf(path("tool"));
     if (root) {
@@ -263,7 +264,7 @@ TEST_F(CreatedFilesTest, AJoinToANewNameIsNoWiderThanItsSegments) {
     const Umask mask(c.umask);
     RecordingHost host;
     runJoin(path("s.fsm"), host);
-    EXPECT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+    EXPECT_EQ(host.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Join});
     EXPECT_EQ(modeOf(path("s")), c.expected) << std::oct << "0" << modeOf(path("s"));
   }
 }
@@ -297,7 +298,7 @@ TEST_F(CreatedFilesTest, SegmentsThatAreLinksToOneFileJoinAndVerify) {
     EXPECT_TRUE(splitset::VerifySet(path("disk.img.fsm"), verify).intact());
     RecordingHost join;
     runJoin(path("disk.img.fsm"), join);
-    EXPECT_EQ(join.infos, std::vector<std::string>{"Complete!"});
+    EXPECT_EQ(join.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Join});
     EXPECT_EQ(readFile("disk.img"), block + block + block + "end");
   }
 }

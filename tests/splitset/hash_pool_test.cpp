@@ -31,6 +31,9 @@ using splitset::kToTheEnd;
 using splitset::RangeDigest;
 using splitset_test::RecordingHost;
 
+// The stop of the counters below, told by its path.
+splitset::Interrupted stopped() { return {splitset::Operation::Verify, "stopped", "/stopped"}; }
+
 struct Range {
   std::int64_t offset;
   std::int64_t length;
@@ -117,9 +120,9 @@ TEST_F(HashPoolTest, ResultsComeBackInTheOrderOfTheJobs) {
 }
 
 TEST_F(HashPoolTest, AnErrorIsRaisedByTheCollectOfItsOwnJob) {
-  // A file open only for writing cannot be read: the job on it fails.
-  platform::File::create(path("w"), 0600).close();
-  auto unreadable = std::make_shared<platform::File>(platform::File::openWrite(path("w")));
+  // A file that is closed already cannot be read: the job on it fails.
+  auto unreadable = std::make_shared<platform::File>(platform::File::create(path("w"), 0600));
+  unreadable->close();
   for (const std::size_t failing : {std::size_t{0}, std::size_t{3}, std::size_t{9}}) {
     SCOPED_TRACE("failing job " + std::to_string(failing));
     HashPool pool;
@@ -220,7 +223,7 @@ TEST_F(HashPoolTest, AStopEndsTheHashingAndTheWaitOfTheCallingThread) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StoppingHost host(c.askedBefore);
-    const splitset::ByteCounter counter(host, 0, "stopped");
+    const splitset::ByteCounter counter(host, 0, stopped());
     std::string error;
     EXPECT_TRUE(returnsSoon([&] {
       HashPool pool(&counter);
@@ -228,7 +231,7 @@ TEST_F(HashPoolTest, AStopEndsTheHashingAndTheWaitOfTheCallingThread) {
       try {
         pool.collect();
       } catch (const splitset::Interrupted& interrupted) {
-        error = interrupted.what();
+        error = interrupted.path();  // the stop of this counter
       }
     }));
     EXPECT_EQ(error, "stopped");
@@ -252,7 +255,7 @@ TEST_F(HashPoolTest, AJobRunAtOnceStopsBetweenItsPieces) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StoppingHost host(c.askedBefore);
-    const splitset::ByteCounter counter(host, 0, "stopped");
+    const splitset::ByteCounter counter(host, 0, stopped());
     HashPool pool(&counter);
     std::string error;
     try {
@@ -261,7 +264,7 @@ TEST_F(HashPoolTest, AJobRunAtOnceStopsBetweenItsPieces) {
       EXPECT_EQ(ticket.result.length, expected({0, c.length}).length);
       EXPECT_EQ(ticket.result.digest, expected({0, c.length}).digest);
     } catch (const splitset::Interrupted& interrupted) {
-      error = interrupted.what();
+      error = interrupted.path();  // the stop of this counter
     }
     EXPECT_EQ(error, c.stopped ? "stopped" : "");
   }
@@ -272,7 +275,7 @@ TEST_F(HashPoolTest, AJobRunAtOnceStopsBetweenItsPieces) {
 TEST_F(HashPoolTest, AJobCutShortByAStopIsNeverHandedOut) {
   const auto huge = hugeSparseFile(path("huge"));
   StoppingHost host(0);
-  const splitset::ByteCounter counter(host, 0, "stopped");
+  const splitset::ByteCounter counter(host, 0, stopped());
   EXPECT_TRUE(returnsSoon([&] {
     HashPool pool(&counter);
     pool.submit(HashPool::Ticket::of(1), m_file, 0, 1000);

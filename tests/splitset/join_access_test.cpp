@@ -188,7 +188,7 @@ TEST_F(JoinAccessTest, TheJoinedFileLetsNobodyReadWhomASegmentKeptOut) {
     }
     RecordingHost host;
     runJoin(path("x.fsm"), host, splitset::JoinOptions{.verify = false});
-    ASSERT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+    ASSERT_EQ(host.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Join});
     std::string joined;
     for (std::size_t n = 1; n <= c.segments.size(); ++n) {
       joined += c.segments[n - 1] ? "part " + std::to_string(n) + "\n" : "root's secret\n";
@@ -229,7 +229,7 @@ TEST_F(JoinAccessTest, ASegmentSwitchedAfterTheFirstLookCountsAsTheFileRead) {
     }
     SwitchingHost host(path("x.2.fss"));
     runJoin(path("x.fsm"), host, splitset::JoinOptions{.verify = false});
-    ASSERT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+    ASSERT_EQ(host.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Join});
     ASSERT_EQ(readFile("x"), "part 1\nroot's secret\n");
     EXPECT_EQ(ownedOf(path("x")).mode & 0044, 0u) << describe(ownedOf(path("x")));
     EXPECT_EQ(ownedOf(path("x")).owner, 0u);
@@ -270,7 +270,7 @@ TEST_F(JoinAccessTest, TheReplacedFilesACLIsKeptOrNarrowedNeverWidened) {
     ASSERT_EQ(::setxattr(path("x").c_str(), "user.origin", "kept", 4, 0), 0) << std::strerror(errno);
     RecordingHost host;
     runJoin(path("x.fsm"), host, splitset::JoinOptions{.verify = false});
-    ASSERT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+    ASSERT_EQ(host.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Join});
     EXPECT_EQ(readFile("x"), "part 1\n");
     EXPECT_EQ(attribute(path("x"), "system.posix_acl_access"), c.expectedAcl);
     EXPECT_EQ(ownedOf(path("x")).mode, c.expectedMode);
@@ -309,7 +309,7 @@ TEST_F(JoinAccessTest, ANewNameGivesNamedUsersOfTheDirectorysACLNoMoreThanTheSeg
     makeOwned(path("d/x.1.fss"), Owned{0, 4322, c.segmentMode});
     RecordingHost host;
     runJoin(path("d/x.fsm"), host, splitset::JoinOptions{.verify = false});
-    ASSERT_EQ(host.infos, std::vector<std::string>{"Complete!"});
+    ASSERT_EQ(host.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Join});
     EXPECT_EQ(readFile("d/x"), "part 1\n");
     EXPECT_EQ(userCanRead(path("d/x")), c.userReads);
   }

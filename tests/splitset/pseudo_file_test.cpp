@@ -88,7 +88,11 @@ TEST_F(PseudoFileTest, ASegmentOnAPseudoFileSystemIsRefused) {
       const FileSizeLimit limit;
       if (run == Run::Verify) {
         const splitset::VerifyReport report = splitset::VerifySet(path("f.fsm"), host);
-        EXPECT_EQ(report.problems, std::vector<std::string>{refusal + "."});
+        EXPECT_EQ(splitset_test::findingsOf(report),
+                  std::vector<std::string>{"unreadable " + path("f.2.fss") + " (open file, other)"});
+        ASSERT_EQ(report.problems.size(), 1u);
+        ASSERT_TRUE(report.problems[0].error);
+        EXPECT_EQ(report.problems[0].error->what(), refusal);
       } else {
         EXPECT_EQ(errorOf([&] {
                     splitset::JoinFile(path("f.fsm"), host,

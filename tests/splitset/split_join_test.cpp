@@ -43,8 +43,6 @@ using splitset::SegmentFileName;
 using splitset::SplitFile;
 using splitset::Refusal;
 using splitset::RefusedError;
-using splitset_test::kCantRecreate;
-using splitset_test::kCorrupted;
 using splitset_test::patternBytes;
 using splitset_test::RecordingHost;
 using splitset_test::runJoin;
@@ -217,7 +215,7 @@ TEST_F(SplitSetTest, SplitTellsEachSegmentAndTheBytesWritten) {
     writeFile("f", patternBytes(static_cast<std::size_t>(c.size)));
     RecordingHost split;
     runSplit(path("f"), 1, split);
-    EXPECT_EQ(split.infos, std::vector<std::string>{"Done!!"});
+    EXPECT_EQ(split.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Split});
     EXPECT_TRUE(split.cleared);
     EXPECT_EQ(split.segments, c.segments);
     EXPECT_EQ(split.bytes, c.bytes);
@@ -254,7 +252,7 @@ TEST_F(SplitSetTest, JoinTellsEachSegmentAndTheBytesAppended) {
     }
     RecordingHost join;
     runJoin(path("f.fsm"), join);
-    EXPECT_EQ(join.infos, std::vector<std::string>{"Complete!"});
+    EXPECT_EQ(join.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Join});
     EXPECT_EQ(join.segments, segmentsTold(sizes));
     EXPECT_EQ(join.bytes, bytes);
   }
@@ -317,10 +315,10 @@ TEST_F(SplitSetTest, AStoppedSplitSaysWhatStopped) {
   const struct {
     const char* name;
     bool earlierSet;
-    std::string ending;
+    splitset::Interrupted::EarlierSet earlierFate;
   } cases[] = {
-      {"no earlier set", false, ""},
-      {"over an earlier set", true, ", and the earlier set of that name was removed too"},
+      {"no earlier set", false, splitset::Interrupted::EarlierSet::Untouched},
+      {"over an earlier set", true, splitset::Interrupted::EarlierSet::Removed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -336,8 +334,10 @@ TEST_F(SplitSetTest, AStoppedSplitSaysWhatStopped) {
       SplitFile(path("f"), 1, host);
       ADD_FAILURE() << "not interrupted";
     } catch (const splitset::Interrupted& e) {
-      EXPECT_EQ(std::string(e.what()), "Split of \"" + path("f") +
-                                           "\" interrupted: the segments it wrote are removed" + c.ending);
+      EXPECT_EQ(e.operation(), splitset::Operation::Split);
+      EXPECT_EQ(e.fullPath(), path("f"));
+      EXPECT_EQ(e.kind(), platform::ErrorKind::Interrupted);
+      EXPECT_EQ(e.earlierSet(), c.earlierFate);
     }
     EXPECT_EQ(host.lastDone, 1024);
     EXPECT_EQ(host.lastTotal, 3 * 1024);
@@ -379,8 +379,10 @@ TEST_F(SplitSetTest, AStoppedJoinLeavesTheEarlierFileAndNoTemporary) {
       JoinFile(path("f.fsm"), host);
       ADD_FAILURE() << "not interrupted";
     } catch (const splitset::Interrupted& e) {
-      EXPECT_EQ(std::string(e.what()),
-                "Join of \"" + path("f.fsm") + "\" interrupted: nothing was written");
+      EXPECT_EQ(e.operation(), splitset::Operation::Join);
+      EXPECT_EQ(e.path(), path("f.fsm"));
+      EXPECT_EQ(e.fullPath(), path("f.fsm"));
+      EXPECT_EQ(e.earlierSet(), splitset::Interrupted::EarlierSet::Untouched);
     }
     EXPECT_EQ(listing(), before);
     if (c.earlierFile) {
@@ -521,7 +523,7 @@ TEST_F(SplitSetTest, ASourceThatChangesWhileItIsSplitFailsTheSplit) {
                   "still being written, such as a log, split a copy of it)" +
                   (c.earlierSet ? ", and the earlier set of that name was removed too" : ""));
     EXPECT_EQ(listing(), std::set<std::string>{"f"}) << "no set, no part of either set";
-    EXPECT_TRUE(host.infos.empty());
+    EXPECT_TRUE(host.completed.empty());
   }
 }
 
@@ -928,7 +930,7 @@ TEST_F(SplitSetTest, MissingMainFileRaisesCannotOpen) {
   RecordingHost host;
   EXPECT_EQ(errorOf([&] { runJoin(path("none.fsm"), host); }),
             "Cannot open file \"" + path("none.fsm") + "\". No such file or directory");
-  EXPECT_TRUE(host.errors.empty()) << "no refusal: the error is told as it is";
+  EXPECT_TRUE(host.refusals.empty()) << "no refusal: the error is told as it is";
   EXPECT_TRUE(host.segments.empty());
 }
 
@@ -1000,7 +1002,7 @@ TEST_F(SplitSetTest, BackslashInTheMainFileNameDoesNotOpenASubdirectory) {
     writeFile("sub\\m.fsm", "Dado Dezevira\r\nV\r\nW\r\n" + line4 + "\r\n1\r\n");
     RecordingHost host;
     runJoin(path("sub\\m.fsm"), host);
-    EXPECT_EQ(host.errors, std::vector<std::string>{kCorrupted});
+    EXPECT_EQ(host.refusals, std::vector<splitset::Refusal>{splitset::Refusal::MainFileCorrupted});
     EXPECT_FALSE(exists("sub/x"));
     EXPECT_FALSE(exists("sub\\x"));
   }
@@ -1014,7 +1016,7 @@ TEST_F(SplitSetTest, BlankLine4) {
     SCOPED_TRACE("main file with a directory part: the output would be the directory");
     RecordingHost host;
     runJoin(path("m.fsm"), host);
-    EXPECT_EQ(host.errors, std::vector<std::string>{kCantRecreate});
+    EXPECT_EQ(host.refusals, std::vector<splitset::Refusal>{splitset::Refusal::OutputNotReplaceable});
     EXPECT_TRUE(host.segments.empty());
   }
   {
@@ -1024,7 +1026,7 @@ TEST_F(SplitSetTest, BlankLine4) {
     RecordingHost host;
     runJoin("m.fsm", host);
     ASSERT_TRUE(platform::setCurrentDirectory(previous));
-    EXPECT_EQ(host.errors, std::vector<std::string>{kCorrupted});
+    EXPECT_EQ(host.refusals, std::vector<splitset::Refusal>{splitset::Refusal::MainFileCorrupted});
   }
   EXPECT_EQ(listing(), std::set<std::string>{"m.fsm"});
 }
@@ -1361,7 +1363,7 @@ TEST_F(SplitSetTest, DirectoryThatCannotBeWritten) {
 
   RecordingHost join;
   runJoin(path("ro/out.fsm"), join);
-  EXPECT_EQ(join.errors, std::vector<std::string>{kCantRecreate});
+  EXPECT_EQ(join.refusals, std::vector<splitset::Refusal>{splitset::Refusal::OutputNotReplaceable});
 
   RecordingHost split;
   const std::string error = errorOf([&] { SplitFile(path("ro/f"), 1, split); });

@@ -1,6 +1,5 @@
 #include "test_support.h"
 
-#include "frontend/outcome_texts.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -42,17 +41,50 @@ std::vector<std::string> segmentsTold(const std::vector<std::int64_t>& sizes, st
   return lines;
 }
 
+std::vector<std::string> findingsOf(const splitset::VerifyReport& report) {
+  std::vector<std::string> findings;
+  for (const splitset::SegmentProblem& problem : report.problems) {
+    switch (problem.fault) {
+      case splitset::SegmentFault::Missing:
+        findings.push_back("missing " + problem.path);
+        break;
+      case splitset::SegmentFault::Damaged:
+        findings.push_back("damaged " + problem.path);
+        break;
+      case splitset::SegmentFault::SizeChanged:
+        findings.push_back("size changed " + problem.path + " " + std::to_string(problem.openedSize) + " -> " +
+                           std::to_string(problem.foundSize));
+        break;
+      case splitset::SegmentFault::Unreadable: {
+        std::string kind = "no error";
+        if (problem.error) {
+          switch (problem.error->kind()) {
+            case platform::ErrorKind::InUse: kind = "in use"; break;
+            case platform::ErrorKind::NotFound: kind = "not found"; break;
+            case platform::ErrorKind::AccessDenied: kind = "access denied"; break;
+            default: kind = "other"; break;
+          }
+        }
+        findings.push_back("unreadable " + problem.path + " (" +
+                           (problem.error ? problem.error->operation() + ", " : "") + kind + ")");
+        break;
+      }
+    }
+  }
+  return findings;
+}
+
 namespace {
 
 template <typename Operation>
-void runRecorded(RecordingHost& host, const char* doneText, Operation operation) {
+void runRecorded(RecordingHost& host, Completed completed, Operation operation) {
   try {
     operation();
   } catch (const splitset::RefusedError& refused) {
-    host.errors.push_back(frontend::refusalText(refused.refusal()));
+    host.refusals.push_back(refused.refusal());
     return;
   }
-  host.infos.push_back(doneText);
+  host.completed.push_back(completed);
   host.cleared = true;
 }
 
@@ -60,11 +92,11 @@ void runRecorded(RecordingHost& host, const char* doneText, Operation operation)
 
 void runSplit(const std::string& sourcePath, std::int32_t segmentSizeKB, RecordingHost& host,
               splitset::SplitOptions options) {
-  runRecorded(host, frontend::kSplitDone, [&] { splitset::SplitFile(sourcePath, segmentSizeKB, host, options); });
+  runRecorded(host, Completed::Split, [&] { splitset::SplitFile(sourcePath, segmentSizeKB, host, options); });
 }
 
 void runJoin(const std::string& mainFilePath, RecordingHost& host, splitset::JoinOptions options) {
-  runRecorded(host, frontend::kJoinDone, [&] { splitset::JoinFile(mainFilePath, host, options); });
+  runRecorded(host, Completed::Join, [&] { splitset::JoinFile(mainFilePath, host, options); });
 }
 
 void TempDirTest::SetUp() {

@@ -14,8 +14,12 @@
 
 #include "splitset/host.h"
 #include "splitset/split_set.h"
+#include "splitset/verify_set.h"
 
 namespace splitset_test {
+
+// An operation that ran to its end.
+enum class Completed { Split, Join };
 
 // A Host that records everything an operation tells it.
 class RecordingHost : public splitset::Host {
@@ -29,13 +33,19 @@ class RecordingHost : public splitset::Host {
   // Every byte count told, in order.
   std::vector<std::int64_t> bytes;
 
-  // The outcome of the operations run through runSplit and runJoin, in the words
-  // the front ends show for it: "Done!!" or "Complete!" in infos, a refusal's text
-  // in errors (RefusedError). cleared: whether a front end would now clear the name.
-  std::vector<std::string> errors;
-  std::vector<std::string> infos;
+  // The outcome of the operations run through runSplit and runJoin: each completed
+  // operation in completed, each refusal (RefusedError) in refusals. cleared:
+  // whether a front end would now clear the name.
+  std::vector<Completed> completed;
+  std::vector<splitset::Refusal> refusals;
   bool cleared = false;
 };
+
+// What a verify found, one entry for each segment file found wanting, to compare:
+// "<fault> <full path>", e.g. "damaged /tmp/x/f.2.fss", "missing ...", "unreadable
+// ... (open file, in use)" with the error's operation and kind, "size changed ...
+// 1024 -> 100".
+std::vector<std::string> findingsOf(const splitset::VerifyReport& report);
 
 // The lines RecordingHost::segments holds for segments of these sizes, told in order
 // with the bytes done so far out of total (by default the sum of the sizes).
@@ -46,11 +56,6 @@ std::vector<std::string> segmentsTold(const std::vector<std::int64_t>& sizes, st
 void runSplit(const std::string& sourcePath, std::int32_t segmentSizeKB, RecordingHost& host,
               splitset::SplitOptions options = {});
 void runJoin(const std::string& mainFilePath, RecordingHost& host, splitset::JoinOptions options = {});
-
-// The words of the front ends for the refusals.
-inline constexpr const char* kCantRead = "Can't read file specified.  Try again.";
-inline constexpr const char* kCorrupted = "File is corrupted.";
-inline constexpr const char* kCantRecreate = " Can't recreate file.  Please try again.";
 
 // A fresh directory for each test, removed afterwards with everything in it.
 class TempDirTest : public ::testing::Test {

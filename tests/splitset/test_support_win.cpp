@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/file.h"
+#include "platform/file_access.h"
 
 namespace fs = std::filesystem;
 
@@ -81,11 +82,8 @@ void resizeFile(const std::string& path, std::uint64_t size) {
 }
 
 void setReadOnly(const std::string& path, bool readOnly) {
-  const std::optional<std::uint32_t> attributes = platform::fileAttributes(path);
-  if (!attributes) throw std::runtime_error("no attributes of " + path);
-  const std::uint32_t wanted =
-      readOnly ? *attributes | platform::kAttributeReadOnly : *attributes & ~platform::kAttributeReadOnly;
-  if (!platform::setFileAttributes(path, wanted)) throw std::runtime_error("cannot change the attributes of " + path);
+  if (!platform::fileFacts(path, platform::Links::Follow)) throw std::runtime_error("no attributes of " + path);
+  if (!platform::setReadOnly(path, readOnly)) throw std::runtime_error("cannot change the attributes of " + path);
 }
 
 bool runningAsRoot() { return false; }

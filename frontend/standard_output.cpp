@@ -1,12 +1,12 @@
-#include "cli/standard_output.h"
+#include "frontend/standard_output.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "cli/usage.h"
+#include "frontend/usage.h"
 #include "platform/terminal.h"
 
-namespace cli {
+namespace frontend {
 
 void OutputStream::write(std::string_view text) {
   if (!platform::writeText(m_file, text)) failed(errno);
@@ -40,4 +40,4 @@ int finishStandardOutput(const char* program, int status, OutputStream& out, std
   return status == kExitOk ? kExitError : status;
 }
 
-}  // namespace cli
+}  // namespace frontend

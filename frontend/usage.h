@@ -5,9 +5,9 @@
 
 #include "platform/terminal.h"
 
-// What every command of dezevira-cli shares: its exit codes and how it reports a
-// command line it cannot use.
-namespace cli {
+// What both programs, dezevira and dezevira-cli, share at their entry: the exit
+// codes and how a command line that cannot be used is reported.
+namespace frontend {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitError = 1;
@@ -23,4 +23,4 @@ inline int usageError(const char* who, const std::string& message, const char* h
   return kExitUsage;
 }
 
-}  // namespace cli
+}  // namespace frontend

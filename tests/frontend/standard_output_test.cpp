@@ -1,4 +1,4 @@
-#include "cli/standard_output.h"
+#include "frontend/standard_output.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -18,7 +18,6 @@
 #include <memory>
 #include <string>
 
-#include "cli/console_host.h"
 
 namespace {
 
@@ -50,9 +49,9 @@ TEST(StandardOutput, AFailedWriteIsToldAtTheEndAndTurnsSuccessIntoOne) {
     ASSERT_NE(full, nullptr);
     const FilePointer err(std::tmpfile(), &std::fclose);
     ASSERT_NE(err, nullptr);
-    cli::OutputStream out(full.get());
+    frontend::OutputStream out(full.get());
     out.write("Done!!\n");
-    EXPECT_EQ(cli::finishStandardOutput("dezevira-cli", c.status, out, err.get()), c.ended);
+    EXPECT_EQ(frontend::finishStandardOutput("dezevira-cli", c.status, out, err.get()), c.ended);
     EXPECT_EQ(out.error(), ENOSPC);
     EXPECT_EQ(textOf(err.get()), "dezevira-cli: standard output: No space left on device\n");
   }
@@ -64,26 +63,12 @@ TEST(StandardOutput, WrittenOutputLeavesTheStatusAlone) {
     const FilePointer err(std::tmpfile(), &std::fclose);
     ASSERT_NE(file, nullptr);
     ASSERT_NE(err, nullptr);
-    cli::OutputStream out(file.get());
+    frontend::OutputStream out(file.get());
     out.write("Complete!\n");
-    EXPECT_EQ(cli::finishStandardOutput("dezevira-cli", status, out, err.get()), status);
+    EXPECT_EQ(frontend::finishStandardOutput("dezevira-cli", status, out, err.get()), status);
     EXPECT_EQ(textOf(file.get()), "Complete!\n");
     EXPECT_EQ(textOf(err.get()), "");
   }
-}
-
-// A report that could not be written is remembered for the end (the exit status
-// comes from the operation's result and from this), not turned into an error line.
-TEST(StandardOutput, ConsoleHostRemembersALostReport) {
-  const FilePointer full = openFile("/dev/full", "w");
-  const FilePointer err(std::tmpfile(), &std::fclose);
-  ASSERT_NE(full, nullptr);
-  ASSERT_NE(err, nullptr);
-  cli::OutputStream out(full.get());
-  cli::ConsoleHost host(out, err.get(), false);
-  host.infoMessage("Done!!");
-  EXPECT_EQ(out.error(), ENOSPC) << "each message is flushed as it is printed";
-  EXPECT_EQ(textOf(err.get()), "");
 }
 
 // The write end of a pipe whose reader has gone, as a stream; nothing when no pipe
@@ -120,10 +105,10 @@ TEST(StandardOutput, AReaderThatHasGoneIsABrokenPipe) {
     ASSERT_NE(pipe, nullptr);
     const FilePointer err(std::tmpfile(), &std::fclose);
     ASSERT_NE(err, nullptr);
-    cli::OutputStream out(pipe.get());
+    frontend::OutputStream out(pipe.get());
     // Larger than any stream buffer: the write itself reaches the pipe.
     out.write(flushedByItself ? std::string(1 << 20, 'x') : std::string("Done!!\n"));
-    EXPECT_EQ(cli::finishStandardOutput("dezevira-cli", 0, out, err.get()), 1);
+    EXPECT_EQ(frontend::finishStandardOutput("dezevira-cli", 0, out, err.get()), 1);
     EXPECT_EQ(out.error(), EPIPE);
     EXPECT_EQ(textOf(err.get()), "dezevira-cli: standard output: Broken pipe\n");
   }

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string_view>
 
-// What dezevira-cli prints for the user to read goes through an OutputStream, which
-// remembers the first write that failed (a full disk, a closed descriptor, a reader
-// that has gone). Such a failure loses a report, not the work it reports: the
-// program goes on, and only at its end says so and exits with 1.
-namespace cli {
+// What the programs print on standard output for the user to read goes through an
+// OutputStream, which remembers the first write that failed (a full disk, a closed
+// descriptor, a reader that has gone). Such a failure loses a report, not the work
+// it reports: the program goes on, and only at its end says so and exits with 1.
+namespace frontend {
 
 class OutputStream {
  public:
@@ -40,4 +40,4 @@ OutputStream& standardOutput();
 int finishStandardOutput(const char* program, int status, OutputStream& out = standardOutput(),
                          std::FILE* err = stderr);
 
-}  // namespace cli
+}  // namespace frontend

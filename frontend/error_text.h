@@ -1,0 +1,42 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "splitset/progress.h"
+
+// How the front ends word an error that ended an operation. The rule for how a text
+// ends is said here once, for both front ends.
+namespace frontend {
+
+// Who reads an error's text.
+enum class ErrorReader {
+  // dezevira-cli's error lines: the message as it is. Messages and reasons end
+  // without a full stop, and so does every line the command line prints for an
+  // error, its usage errors included.
+  CommandLine,
+  // The window's general error report: a full stop is appended when the message's
+  // last character sorts after "." (a letter, a digit, "?"); a message ending in
+  // "!", ")", ".", a quotation mark or nothing stays as it is.
+  Window,
+};
+
+// The message of an error that ended an operation, without a closing full stop: a
+// stop's words (interruptedText), a platform::Error's text composed of its facts,
+// any other exception's what().
+std::string errorMessage(const std::exception& error);
+
+// message as reader reads it.
+std::string errorText(const std::string& message, ErrorReader reader);
+std::string errorText(const std::exception& error, ErrorReader reader);
+
+// What a stopped operation left, said from what the core tells of it:
+//   Split of "<source>" interrupted: the segments it wrote are removed[, and the
+//     earlier set of that name was removed too | , and of the earlier set of that
+//     name only the segments that could not be removed are left]
+//   Join of "<main file>" interrupted: nothing was written
+//   Verify of "<main file>" interrupted
+std::string interruptedText(const splitset::Interrupted& stopped);
+
+
+}  // namespace frontend
