@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -294,6 +295,24 @@ TEST_F(GuiWindowTest, StopDuringASplitLeavesNoSetAndSaysStopped) {
   EXPECT_EQ(text("Button1"), "&Go !");
   EXPECT_TRUE(enabled("Edit1"));
   EXPECT_EQ(text("Edit1"), path("data.bin"));
+}
+
+// An error that escapes the operation reaches the general error report: the
+// title as the caption, a full stop added; the window goes on.
+TEST_F(GuiWindowTest, AnErrorThatEscapesIsToldInTheGeneralErrorReport) {
+  frontend::Operations operations = frontend::fileOperations();
+  operations.split = [](const std::string&, std::int32_t, splitset::Host&) {
+    throw std::runtime_error("The disk went away");
+  };
+  make(std::move(operations));
+  m_window->model().applyBranding({"Brand"});
+  type("Edit1", path("data.bin"));
+  click("Button1");
+  ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty() && !busy(); }));
+  const Message report{Kind::Error, "Brand", "The disk went away.", {}};
+  EXPECT_EQ(m_boxes, std::vector<Message>{report});
+  EXPECT_TRUE(enabled("Edit1"));
+  EXPECT_EQ(text("Button1"), "&Go !");
 }
 
 // Every way of closing stops the split first and closes without a box, leaving
