@@ -125,8 +125,12 @@ class GuiWindowTest : public splitset_test::TempDirTest {
   bool checked(HWND button) const { return ::SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
   bool enabled(std::string_view name) const { return ::IsWindowEnabled(control(name)) != 0; }
 
-  // Presses keys as the keyboard does (the window has the focus).
-  static void pressKeys(const std::vector<WORD>& keys) {
+  // Presses keys as the keyboard does, the window in front.
+  void pressKeys(const std::vector<WORD>& keys) {
+    const HWND focus = ::GetFocus();
+    ::SetForegroundWindow(m_window->handle());
+    pump();
+    if (focus != nullptr) ::SetFocus(focus);
     for (WORD key : keys) ::keybd_event(static_cast<BYTE>(key), 0, 0, 0);
     for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
       ::keybd_event(static_cast<BYTE>(*key), 0, KEYEVENTF_KEYUP, 0);
@@ -486,7 +490,9 @@ TEST_F(GuiWindowTest, TheBrandingShowsAndTheLinkOpensOnlyWebAddresses) {
   // The link by the keyboard: a tab stop, Enter opens it; this address is none.
   ::SetFocus(control("lblTextLink"));
   EXPECT_EQ(::GetFocus(), control("lblTextLink"));
-  pressKeys({VK_RETURN});
+  // The key as the focused control receives it, through the window's key handling.
+  ::PostMessageW(control("lblTextLink"), WM_KEYDOWN, VK_RETURN, 1);
+  ::PostMessageW(control("lblTextLink"), WM_KEYUP, VK_RETURN, 1 | (3u << 30));
   ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty(); }, 10000));
   EXPECT_EQ(m_boxes, std::vector<Message>{error(ui_win32::kNotWebAddressText,
                                                 "The address: file:///C:/windows/notepad.exe")});
