@@ -34,11 +34,11 @@ constexpr std::int64_t kMaxParts = std::numeric_limits<std::int32_t>::max();
 
 constexpr const char* kUsage =
     "Usage:\n"
-    "  dezevira-cli split [--size-kb N | --parts N] [--no-checksums] [--quiet]\n"
-    "                     PATH...\n"
+    "  dezevira-cli split [--size-kb N | --parts N] [--no-checksums] [-C DIR]\n"
+    "                     [--quiet] PATH...\n"
     "      cut each PATH into segments of N KB (default 1400), or into at most N\n"
     "      segments, and list their SHA-256 checksums in PATH.sha256sums\n"
-    "  dezevira-cli join [--no-verify] [--quiet] PATH...\n"
+    "  dezevira-cli join [--no-verify] [-o FILE | -C DIR] [--quiet] PATH...\n"
     "      rebuild a file from each main file PATH, checking the segments against\n"
     "      the set's checksum list\n"
     "  dezevira-cli verify [--quiet] PATH...\n"
@@ -56,6 +56,11 @@ constexpr const char* kUsage =
     "that needs no more than N of them.\n"
     "--no-checksums: write no checksum list.\n"
     "--no-verify: join without checking the list.\n"
+    "-C DIR, --directory=DIR: put the set (split) or the joined file (join) in DIR\n"
+    "instead of beside the file, e.g. split -C /media/stick movie.avi.\n"
+    "-o FILE, --output=FILE: write the joined file as FILE (one PATH only), e.g.\n"
+    "join -o ~/movie.avi /media/cd/movie.avi.fsm.\n"
+    "A split or a join that cannot fit in the free space writes nothing.\n"
     "--quiet: print errors only (and verify's damaged segments).\n"
     "Each PATH is used exactly as given; put -- before one that begins with -.\n"
     "A failure on one PATH is reported and the others are still handled.\n"
@@ -109,8 +114,25 @@ std::optional<std::int64_t> sourceSize(const std::string& path) {
   }
 }
 
+// The value given last for either spelling of an option ("-C" or "--directory");
+// nothing when neither was given. An empty value is a usage error.
+std::optional<std::string> valueOf(const cli::ParsedOptions& options, std::string_view shortName,
+                                   std::string_view longName, const char* what, std::string& problem) {
+  std::optional<std::string> value;
+  for (const auto& [name, given] : options.given) {
+    if (name == shortName || name == longName) value = given;
+  }
+  if (value && value->empty()) {
+    problem = std::string(shortName) + " and " + std::string(longName) + " need " + what;
+  }
+  return value;
+}
+
 PathOperation prepareSplit(const cli::ParsedOptions& options, std::string& problem) {
-  const splitset::SplitOptions split{.checksums = !options.has("--no-checksums")};
+  const std::string directory = valueOf(options, "-C", "--directory", "a folder", problem).value_or("");
+  if (!problem.empty()) return {};
+  const splitset::SplitOptions split{.checksums = !options.has("--no-checksums"),
+                                     .directory = directory};
   const std::optional<std::string> sizeText = options.value("--size-kb");
   const std::optional<std::string> partsText = options.value("--parts");
   if (sizeText && partsText) {
@@ -161,8 +183,21 @@ PathOperation prepareSplit(const cli::ParsedOptions& options, std::string& probl
   };
 }
 
-PathOperation prepareJoin(const cli::ParsedOptions& options, std::string&) {
-  const splitset::JoinOptions join{.verify = !options.has("--no-verify")};
+PathOperation prepareJoin(const cli::ParsedOptions& options, std::string& problem) {
+  const std::optional<std::string> output = valueOf(options, "-o", "--output", "a file", problem);
+  const std::optional<std::string> directory = valueOf(options, "-C", "--directory", "a folder", problem);
+  if (!problem.empty()) return {};
+  if (output && directory) {
+    problem = "-o (--output) and -C (--directory) cannot be used together";
+    return {};
+  }
+  if (output && options.paths.size() > 1) {
+    problem = "-o (--output) names one file: give one PATH with it";
+    return {};
+  }
+  const splitset::JoinOptions join{.verify = !options.has("--no-verify"),
+                                   .outputPath = output.value_or(""),
+                                   .directory = directory.value_or("")};
   return [join](const std::string& path, cli::ConsoleHost& host) {
     splitset::JoinFile(path, host, join);
     host.infoMessage(frontend::kJoinDone);
@@ -193,8 +228,11 @@ PathOperation prepareVerify(const cli::ParsedOptions&, std::string&) {
 }
 
 const PathCommand kPathCommands[] = {
-    {"split", {{"--size-kb", true}, {"--parts", true}, {"--no-checksums"}}, prepareSplit},
-    {"join", {{"--no-verify"}}, prepareJoin},
+    {"split",
+     {{"--size-kb", true}, {"--parts", true}, {"--no-checksums"}, {"-C", true}, {"--directory", true}},
+     prepareSplit},
+    {"join", {{"--no-verify"}, {"-o", true}, {"--output", true}, {"-C", true}, {"--directory", true}},
+     prepareJoin},
     {"verify", {}, prepareVerify},
 };
 
@@ -232,6 +270,9 @@ int runPathCommand(const PathCommand& command, const std::vector<std::string>& a
       host.errorMessage(frontend::errorText(interrupted, frontend::ErrorReader::CommandLine));
       const int status = platform::exitStatusFor(platform::stopSignal());
       return status != 0 ? status : kExitError;
+    } catch (const splitset::NotEnoughSpaceError& noSpace) {
+      host.errorMessage(frontend::notEnoughSpaceText(noSpace) + " (" + std::to_string(noSpace.needed()) +
+                        " bytes needed, " + std::to_string(noSpace.free()) + " free)");
     } catch (const splitset::RefusedError& refused) {
       host.fileErrorMessage(frontend::refusalText(refused.refusal()), refused.path(), refused.reason());
     } catch (const std::exception& error) {

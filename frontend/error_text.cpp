@@ -1,10 +1,16 @@
 #include "frontend/error_text.h"
 
+#include <iterator>
+
 #include "platform/error.h"
+#include "platform/path.h"
 
 namespace frontend {
 
 std::string errorMessage(const std::exception& error) {
+  if (const auto* noSpace = dynamic_cast<const splitset::NotEnoughSpaceError*>(&error)) {
+    return notEnoughSpaceText(*noSpace);
+  }
   if (const auto* stopped = dynamic_cast<const splitset::Interrupted*>(&error)) {
     return interruptedText(*stopped);
   }
@@ -45,6 +51,33 @@ std::string interruptedText(const splitset::Interrupted& stopped) {
       break;
   }
   return text;
+}
+
+std::string readableSize(std::int64_t bytes, bool roundUp) {
+  if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  constexpr const char* kUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+  std::size_t unit = 0;
+  std::uint64_t scale = 1024;
+  while (unit + 1 < std::size(kUnits) && static_cast<std::uint64_t>(bytes) / 1024 >= scale) {
+    scale *= 1024;
+    ++unit;
+  }
+  const auto value = static_cast<std::uint64_t>(bytes);
+  // Tenths of the unit in whole numbers; rest * 10 fits, rest being below 2^60.
+  const std::uint64_t rest = value % scale;
+  std::uint64_t total = value / scale * 10 + rest * 10 / scale;
+  if (roundUp && rest * 10 % scale != 0) ++total;
+  return std::to_string(total / 10) + "." + std::to_string(total % 10) + " " + kUnits[unit];
+}
+
+std::string notEnoughSpaceText(const splitset::NotEnoughSpaceError& error) {
+  std::string folder = error.fullPath();
+  // "/mnt/stick/" reads "/mnt/stick"; "/" and "C:\\" stay.
+  if (folder.size() > 1 && platform::isPathSeparator(folder.back()) && folder[folder.size() - 2] != ':') {
+    folder.pop_back();
+  }
+  return "Not enough free space in " + folder + ": it needs " + readableSize(error.needed(), true) + ", " +
+         readableSize(error.free(), false) + " are free";
 }
 
 }  // namespace frontend

@@ -3,7 +3,10 @@
 #include <exception>
 #include <string>
 
+#include <cstdint>
+
 #include "splitset/progress.h"
+#include "splitset/split_set.h"
 
 // How the front ends word an error that ended an operation. The rule for how a text
 // ends is said here once, for both front ends.
@@ -38,5 +41,13 @@ std::string errorText(const std::exception& error, ErrorReader reader);
 //   Verify of "<main file>" interrupted
 std::string interruptedText(const splitset::Interrupted& stopped);
 
+// A size as people read it: "512 bytes" below 1 KB, else in KB, MB, GB or TB of
+// 1024 with one decimal ("1.5 MB"), rounded up (roundUp) or down, so that what is
+// needed never reads as what is free.
+std::string readableSize(std::int64_t bytes, bool roundUp);
+
+// "Not enough free space in <folder>: it needs <X>, <Y> are free", the folder in
+// full, the sizes as readableSize gives them.
+std::string notEnoughSpaceText(const splitset::NotEnoughSpaceError& error);
 
 }  // namespace frontend

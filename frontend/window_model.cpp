@@ -282,6 +282,8 @@ void WindowModel::operationFinished(std::exception_ptr error) {
              : std::string());
   } catch (const splitset::DamagedSegmentError& damaged) {
     tell(Message::Kind::Error, damagedJoinText(damaged));
+  } catch (const splitset::NotEnoughSpaceError& noSpace) {
+    tell(Message::Kind::Error, errorText(notEnoughSpaceText(noSpace), ErrorReader::Window));
   }
 }
 

@@ -127,4 +127,17 @@ std::optional<std::string> linkTarget(const std::string& path);
 bool forEachDirectoryEntry(const std::string& folder,
                            const std::function<void(const std::string& name)>& visit);
 
+// The bytes that files written by this process may still take in the file system
+// that holds folder (statvfs: the blocks free for unprivileged users; on Windows
+// GetDiskFreeSpaceEx's figure for the caller, quotas included). Nothing when
+// folder cannot be looked at or its file system tells no figure (it reports no
+// blocks at all, as some FUSE and network file systems do).
+std::optional<std::int64_t> freeSpace(const std::string& folder);
+
+// Whether copying the file at from into a file in folder may share blocks instead
+// of taking new ones (a reflink: both on XFS, Btrfs or another file system that
+// clones extents), so that the free space says nothing of whether the copy fits.
+// True when it cannot be ruled out; false on Windows, whose copies take new blocks.
+bool mayShareBlocks(const std::string& from, const std::string& folder);
+
 }  // namespace platform

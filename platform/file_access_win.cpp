@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/error.h"
@@ -226,5 +228,19 @@ bool forEachDirectoryEntry(const std::string& folder,
   } while (::FindNextFileW(find.get(), &entry) != 0);
   return ::GetLastError() == ERROR_NO_MORE_FILES;
 }
+
+std::optional<std::int64_t> freeSpace(const std::string& folder) {
+  const std::optional<std::wstring> name = win::wideFromUtf8(folder.empty() ? "." : folder);
+  if (!name) return std::nullopt;
+  ULARGE_INTEGER available{};
+  ULARGE_INTEGER total{};
+  if (::GetDiskFreeSpaceExW(name->c_str(), &available, &total, nullptr) == 0 || total.QuadPart == 0) {
+    return std::nullopt;
+  }
+  constexpr auto kMost = static_cast<ULONGLONG>(std::numeric_limits<std::int64_t>::max());
+  return static_cast<std::int64_t>(std::min(available.QuadPart, kMost));
+}
+
+bool mayShareBlocks(const std::string& /*from*/, const std::string& /*folder*/) { return false; }
 
 }  // namespace platform

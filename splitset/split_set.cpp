@@ -187,8 +187,8 @@ class ListWriter {
 // name on Windows. Replacing it would destroy the set being joined. Files are
 // compared by what they are, not by their names.
 void checkOutputIsNoneOfTheSet(const std::string& mainFilePath, const SetLocation& set,
-                               const std::string& fullOutputPath, const ByteCounter& counter) {
-  const std::string& outputPath = set.outputPath;
+                               const std::string& outputPath, const std::string& fullOutputPath,
+                               const ByteCounter& counter) {
   const auto refuse = [&](const std::string& why) {
     throw RefusedError(Refusal::OutputNotReplaceable, outputPath, fullOutputPath,
                        platform::Error("create file", outputPath, fullOutputPath, 0, why));
@@ -200,14 +200,47 @@ void checkOutputIsNoneOfTheSet(const std::string& mainFilePath, const SetLocatio
     return facts && facts->stamp.sameFile(output->stamp);
   };
   if (isOutput(mainFilePath)) refuse("It is the main file of the set being joined");
-  if (isOutput(ChecksumListName(outputPath))) {
+  if (isOutput(ChecksumListName(set.outputPath))) {
     refuse("It is the checksum list of the set being joined");
   }
   for (std::int32_t n = 1; n <= set.info.segmentCount; ++n) {
     if (n % kNamesBetweenStopPoints == 0) counter.stopPoint();
-    if (isOutput(SegmentFileName(outputPath, n))) {
+    if (isOutput(SegmentFileName(set.outputPath, n))) {
       refuse("It is segment file " + std::to_string(n) + " of the set being joined");
     }
+  }
+}
+
+// The folder of path, as a name the system takes ("." for a path without one).
+std::string folderOf(const std::string& path) {
+  const std::string folder = platform::directoryPart(path);
+  return folder.empty() ? "." : folder;
+}
+
+// Refuses, before anything is written, needed bytes that the file system holding
+// folder has no room for, unless the copy from the file at from may share its
+// blocks there or the file system tells no free space.
+void checkFreeSpace(const std::string& folder, std::int64_t needed, const std::string& from) {
+  if (needed <= 0) return;
+  const std::optional<std::int64_t> free = platform::freeSpace(folder);
+  if (!free || *free >= needed) return;
+  if (!from.empty() && platform::mayShareBlocks(from, folder)) return;
+  throw NotEnoughSpaceError(folder, platform::fullPath(folder), needed, *free);
+}
+
+// Refuses a folder given to put files in that is not there or is no folder, before
+// anything is looked at: the error names the folder, not a file that would have
+// been made in it.
+void checkFolder(const std::string& folder, const char* operation) {
+  platform::checkUsableName(folder);
+  const std::optional<platform::FileFacts> facts = platform::fileFacts(folder, platform::Links::Follow);
+  if (!facts) {
+    throw platform::Error(operation, folder, platform::fullPath(folder), platform::ErrorKind::NotFound,
+                          "There is no such folder");
+  }
+  if (facts->kind != platform::FileKind::Directory) {
+    throw platform::Error(operation, folder, platform::fullPath(folder), platform::ErrorKind::Other,
+                          "It is not a folder");
   }
 }
 
@@ -237,6 +270,14 @@ RefusedError::RefusedError(const std::string& mainFilePath, const std::string& f
     : platform::Error("join main file", mainFilePath, fullMainPath, platform::ErrorKind::Other, why,
                       platform::ReasonForm::Continuation),
       m_refusal(Refusal::MainFileCorrupted) {}
+
+NotEnoughSpaceError::NotEnoughSpaceError(const std::string& folder, const std::string& fullFolder,
+                                         std::int64_t needed, std::int64_t free)
+    : platform::Error("write into folder", folder, fullFolder, platform::ErrorKind::NoSpace,
+                      "It needs " + std::to_string(needed) + " bytes, " + std::to_string(free) +
+                          " are free"),
+      m_needed(needed),
+      m_free(free) {}
 
 DamagedSegmentError::DamagedSegmentError(const std::string& segmentPath, const std::string& listPath)
     : platform::Error(damagedSegmentText(segmentPath, listPath)) {}
@@ -303,6 +344,9 @@ struct SplitSource {
   std::string path;
   std::string fullPath;  // taken when the split began
   std::string fileName;
+  // What the set's names are formed from: path, or fileName in the folder the set
+  // goes into.
+  std::string setBase;
   std::string mainPath;
   std::string listPath;
   // What the source was at the open; the same at the end, or the set describes no
@@ -322,7 +366,7 @@ void checkSegmentSize(std::int32_t segmentSizeKB) {
 
 // Opens the source at givenPath, held without sharing, or refuses it
 // (SourceUnreadable); a name a main file could not record is refused too.
-SplitSource openSource(const std::string& givenPath) {
+SplitSource openSource(const std::string& givenPath, const std::string& directory) {
   const std::string givenFullPath = platform::fullPath(givenPath);
   std::optional<platform::File> file;
   try {
@@ -335,12 +379,13 @@ SplitSource openSource(const std::string& givenPath) {
   source.path = platform::directoryPart(givenPath) + platform::realFileName(source.file);
   source.fullPath = platform::fullPath(source.path);
   source.fileName = platform::fileNamePart(source.path);
-  source.mainPath = MainFileName(source.path);
-  source.listPath = ChecksumListName(source.path);
+  source.setBase = directory.empty() ? source.path : platform::pathFrom(directory, source.fileName);
+  source.mainPath = MainFileName(source.setBase);
+  source.listPath = ChecksumListName(source.setBase);
   source.stamp = platform::fileStamp(source.file);
   source.setMode = (source.file.mode() & 0666) | 0200;
   if (const std::string unjoinable = whyJoinCannotFind(source.fileName); !unjoinable.empty()) {
-    throw platform::Error("create file", source.mainPath, MainFileName(source.fullPath), 0,
+    throw platform::Error("create file", source.mainPath, platform::fullPath(source.mainPath), 0,
                           "A main file cannot record a name " + unjoinable);
   }
   return source;
@@ -366,6 +411,24 @@ void checkSourceUnchanged(const SplitSource& source, const std::string& givenPat
                           "\" changed while it was split: its segments are removed (to split a file "
                           "that is still being written, such as a log, split a copy of it)");
   }
+}
+
+// The bytes that a split of source frees before it needs them: the earlier set's
+// main file and list, removed before the first segment, and the segments that the
+// new ones replace. The earlier set's segments past the new count go only at the
+// end, and a link's target stays.
+std::int64_t spaceFreedByReplacing(const SplitSource& source, const EarlierSet& earlier,
+                                   std::int64_t segments) {
+  std::int64_t freed = 0;
+  const auto add = [&freed](const std::string& name) {
+    const std::optional<platform::FileFacts> facts = platform::fileFacts(name, platform::Links::NoFollow);
+    if (facts && facts->kind == platform::FileKind::Regular) freed += facts->size;
+  };
+  add(source.mainPath);
+  add(source.listPath);
+  const std::int64_t replaced = std::min<std::int64_t>(earlier.segmentCount, segments);
+  for (std::int64_t n = 1; n <= replaced; ++n) add(SegmentFileName(source.setBase, static_cast<std::int32_t>(n)));
+  return freed;
 }
 
 // Writes the segment files of source, each hashed for the list when there is one;
@@ -403,7 +466,7 @@ std::int32_t writeSegments(SplitSource& source, std::int64_t segmentSize, SplitO
       if (platform::readAt(source.file, *offset, &probe, 1) == 0) break;
     }
     if (count == kMaxSegments) throw tooManySegments(source.path, source.fullPath);
-    const std::string segmentPath = SegmentFileName(source.path, count + 1);
+    const std::string segmentPath = SegmentFileName(source.setBase, count + 1);
     auto segment = std::make_shared<platform::File>(platform::File::create(segmentPath, source.setMode));
     output.setSegments(++count);
     const std::int64_t copied = copyInSteps(*segment, source.file, segmentSize, counter);
@@ -436,15 +499,20 @@ std::int32_t writeSegments(SplitSource& source, std::int64_t segmentSize, SplitO
 SplitResult SplitFile(const std::string& givenPath, std::int32_t segmentSizeKB, Host& host,
                       SplitOptions options) {
   checkSegmentSize(segmentSizeKB);
-  SplitSource source = openSource(givenPath);
+  if (!options.directory.empty()) checkFolder(options.directory, "put a set into folder");
+  SplitSource source = openSource(givenPath, options.directory);
   const std::int64_t segmentSize = std::int64_t{segmentSizeKB} * 1024;
   ByteCounter counter(host, source.stamp.size,
                       Interrupted(Operation::Split, source.path, source.fullPath));
   const std::int64_t segments = segmentsNeeded(source, segmentSize);
-  const EarlierSet earlier = findEarlierSet(source.path, [&counter] { counter.stopPoint(); });
+  const EarlierSet earlier = findEarlierSet(source.setBase, [&counter] { counter.stopPoint(); });
   // Nothing of an earlier set goes before the split knows it can replace it all.
-  checkNamesToReplace(source.path, source.stamp, segments, earlier.segmentCount, options.checksums,
+  checkNamesToReplace(source.setBase, source.stamp, segments, earlier.segmentCount, options.checksums,
                       counter);
+  if (options.checkFreeSpace) {
+    checkFreeSpace(folderOf(source.setBase),
+                   source.stamp.size - spaceFreedByReplacing(source, earlier, segments), givenPath);
+  }
 
   // From the removal of the earlier main file on, a split that fails takes the rest
   // of the earlier set with it, and says so.
@@ -455,7 +523,7 @@ SplitResult SplitFile(const std::string& givenPath, std::int32_t segmentSizeKB, 
   try {
     // Declared in the try block: its destructor removes what a failed split wrote
     // (and sets earlierLeft) before a handler below runs.
-    SplitOutput output(source.path);
+    SplitOutput output(source.setBase);
     // An old main file or list must not survive a split that fails part-way: they
     // would describe a mix of old and new segments.
     platform::removeForReplacement(source.mainPath);
@@ -488,7 +556,7 @@ SplitResult SplitFile(const std::string& givenPath, std::int32_t segmentSizeKB, 
   // The new set is complete: the earlier set's segments past its count go, which
   // the check above found removable. One that cannot go now (taken meanwhile) is
   // outside the new set's count and harms nothing.
-  for (std::int32_t n = earlier.segmentCount; n > count; --n) removeQuietly(SegmentFileName(source.path, n));
+  for (std::int32_t n = earlier.segmentCount; n > count; --n) removeQuietly(SegmentFileName(source.setBase, n));
   return SplitResult{source.mainPath, count, offset, options.checksums};
 }
 
@@ -721,11 +789,18 @@ JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions opt
   std::string why;
   const std::optional<SetLocation> set = locateSet(mainFilePath, &why);
   if (!set) throw RefusedError(mainFilePath, fullMainPath, why);
-  const std::string& outputPath = set->outputPath;
+  // The segments and the list lie beside the main file; the joined file goes
+  // there, or where the options put it.
+  const std::string& setBase = set->outputPath;
+  if (!options.directory.empty()) checkFolder(options.directory, "put the joined file into folder");
+  const std::string outputPath = !options.outputPath.empty() ? options.outputPath
+                                 : !options.directory.empty()
+                                     ? platform::pathFrom(options.directory, set->info.fileName)
+                                     : setBase;
   const std::string fullOutputPath = platform::fullPath(outputPath);
   const std::int32_t segmentCount = set->info.segmentCount;
   ByteCounter counter(host, 0, Interrupted(Operation::Join, mainFilePath, fullMainPath));
-  checkOutputIsNoneOfTheSet(mainFilePath, *set, fullOutputPath, counter);
+  checkOutputIsNoneOfTheSet(mainFilePath, *set, outputPath, fullOutputPath, counter);
   std::optional<ChecksumList> list = listToCheck(*set, options, counter);
 
   // What is at outputPath must let a new file take its name (see holdOutput); said
@@ -741,13 +816,19 @@ JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions opt
   // join when its turn comes, with the earlier file still intact. Segments are read
   // under shared locks: a set whose equal segments are links to one file
   // (hardlink, rdfind) joins, and still nobody may write them meanwhile.
-  counter.setTotal(segmentsTotalSize(outputPath, segmentCount, [&counter] { counter.stopPoint(); }));
+  counter.setTotal(segmentsTotalSize(setBase, segmentCount, [&counter] { counter.stopPoint(); }));
+  // The new file is written beside the file it replaces, which keeps its blocks
+  // until the new one takes its name: the join needs room for the whole new file.
+  if (options.checkFreeSpace) {
+    checkFreeSpace(folderOf(outputPath), counter.total(),
+                   segmentCount > 0 ? SegmentFileName(setBase, 1) : std::string());
+  }
 
   std::optional<platform::FileReplacement> output;
   holdOutput(output, outputPath, fullOutputPath);
   SegmentAppender segments(*output, list ? &*list : nullptr, counter);
-  for (std::int32_t n = 1; n <= segmentCount; ++n) segments.append(outputPath, n, host);
-  segments.finish(outputPath);
+  for (std::int32_t n = 1; n <= segmentCount; ++n) segments.append(setBase, n, host);
+  segments.finish(setBase);
 
   // The joined file lets nobody read whom some segment did not let read: the owner,
   // group, bits and ACL of the file it replaces are kept only as far as that holds.

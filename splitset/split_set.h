@@ -29,6 +29,12 @@ std::string SegmentFileName(const std::string& base, std::int32_t n);
 struct SplitOptions {
   // Write the checksum list "<sourcePath>.sha256sums" beside the main file.
   bool checksums = true;
+  // The folder the set goes into, named after the source's file name; "" for the
+  // source's own folder. It must be there and be a folder.
+  std::string directory;
+  // Refuse at once, writing nothing, a set that the free space of its file system
+  // cannot hold (NotEnoughSpaceError).
+  bool checkFreeSpace = true;
 };
 
 // What a split made.
@@ -66,6 +72,25 @@ class RefusedError : public platform::Error {
   Refusal m_refusal;
 };
 
+// Raised before anything is written when what a split or a join would write does
+// not fit in the free space of the file system that holds folder: it needs needed()
+// bytes there (what replacing earlier files of the same names frees already taken
+// off), and free() are free. Where the copy may share blocks with what it copies
+// (XFS, Btrfs), or the file system tells no free space, nothing is refused. path()
+// is the folder as the operation named it, fullPath() in full; kind() NoSpace.
+class NotEnoughSpaceError : public platform::Error {
+ public:
+  NotEnoughSpaceError(const std::string& folder, const std::string& fullFolder, std::int64_t needed,
+                      std::int64_t free);
+
+  std::int64_t needed() const { return m_needed; }
+  std::int64_t free() const { return m_free; }
+
+ private:
+  std::int64_t m_needed;
+  std::int64_t m_free;
+};
+
 // The set that a split of sourcePath would replace.
 struct EarlierSet {
   bool mainFile = false;  // something other than a directory is at MainFileName(sourcePath)
@@ -83,7 +108,10 @@ EarlierSet findEarlierSet(const std::string& sourcePath, const std::function<voi
 
 // Cuts sourcePath (used exactly as given, not trimmed) into segment files of
 // segmentSizeKB * 1024 bytes, then writes the checksum list (unless switched off)
-// and last the main file beside them. The set's files are named after the source's
+// and last the main file beside them, in the source's folder or in
+// options.directory (a folder that is not there, or no folder, raises
+// platform::Error before anything is looked at). The set's bytes are the same
+// wherever it goes. The set's files are named after the source's
 // name as the system records it (the same as given, except on Windows, where a
 // name in other letters, with dots the system drops or a short name gives the name
 // on disk), and line 4 records that name. An earlier set of that name
@@ -106,6 +134,15 @@ SplitResult SplitFile(const std::string& sourcePath, std::int32_t segmentSizeKB,
 struct JoinOptions {
   // Check the segments against the set's checksum list when there is one.
   bool verify = true;
+  // The path of the joined file, in place of line 4's name in the main file's
+  // folder; "" for that.
+  std::string outputPath;
+  // The folder the file named by line 4 goes into; "" for the main file's folder.
+  // It must be there and be a folder. Not together with outputPath.
+  std::string directory;
+  // Refuse at once, writing nothing, a joined file that the free space of its file
+  // system cannot hold (NotEnoughSpaceError).
+  bool checkFreeSpace = true;
 };
 
 // Raised by JoinFile when a segment file's SHA-256 digest is not the one its set's
@@ -144,7 +181,8 @@ struct JoinResult {
 };
 
 // Rebuilds the file that the main file at mainFilePath (not trimmed) describes, in
-// the main file's directory. A main file that describes no set that can be joined
+// the main file's directory, or at options.outputPath, or under line 4's name in
+// options.directory. A main file that describes no set that can be joined
 // raises RefusedError (MainFileCorrupted), so does an output name that a new file
 // cannot take (OutputNotReplaceable), both before anything is written; other
 // failures raise platform::Error (Interrupted, Operation::Join on the main file, when

@@ -238,6 +238,71 @@ check "missing segment"      1 "" "dezevira-cli: Cannot open file \"$work/gap.bi
 expect "no output after a failed join" test ! -e gap.bin
 expect "no temporary left behind" test -z "$(find . -maxdepth 1 -name '*dezevira*')"
 
+# --- other folders: split -C, join -o and -C -------------------------------------
+mkdir -p place/src place/stick place/home place/ref
+head -c 5000 /dev/urandom >place/src/movie.avi
+cp place/src/movie.avi place/ref/movie.avi
+"$cli" split --size-kb 2 place/ref/movie.avi >/dev/null
+rm place/ref/movie.avi
+# An earlier set of the name in the folder is replaced whole.
+"$cli" split --size-kb 1 -C place/stick place/src/movie.avi >/dev/null
+check "split -C"             0 "Done!!" ""                   -- "$cli" split --size-kb 2 -C place/stick place/src/movie.avi
+expect "nothing beside the source" test "$(ls place/src)" = movie.avi
+expect "the set in place/stick is the set made in place" diff -r place/ref place/stick
+rm -r place/stick/*
+check "split --directory="   0 "Done!!" ""                   -- "$cli" split --size-kb 2 --directory=place/stick/ place/src/movie.avi
+expect "the same set again" diff -r place/ref place/stick
+check "split --parts -C"      0 "Done!!" ""                   -- "$cli" split --parts 3 -C place/home place/src/movie.avi
+expect "three parts in place/home" test "$(ls place/home | tr '\n' ' ')" = "movie.avi.1.fss movie.avi.2.fss movie.avi.3.fss movie.avi.fsm movie.avi.sha256sums "
+rm place/home/*
+check "join -C"              0 "Complete!" ""                -- "$cli" join -C place/home place/stick/movie.avi.fsm
+expect "joined into place/home" cmp -s place/home/movie.avi place/src/movie.avi
+check "join -o"              0 "Complete!" ""                -- "$cli" join -o place/home/film place/stick/movie.avi.fsm
+expect "joined as place/home/film" cmp -s place/home/film place/src/movie.avi
+check "join --output= over a file" 0 "Complete!" ""          -- "$cli" join --output=place/home/movie.avi place/stick/movie.avi.fsm
+expect "nothing written beside the set" test "$(ls place/stick | tr '\n' ' ')" = "movie.avi.1.fss movie.avi.2.fss movie.avi.3.fss movie.avi.fsm movie.avi.sha256sums "
+while IFS='|' read -r args message; do
+  # shellcheck disable=SC2086 # the words of the case
+  usage_error "$message" "$try_help" -- "$cli" $args
+done <<'CASES'
+join -o x -C place place/stick/movie.avi.fsm|dezevira-cli: -o (--output) and -C (--directory) cannot be used together
+join --output=x --directory=place place/stick/movie.avi.fsm|dezevira-cli: -o (--output) and -C (--directory) cannot be used together
+join -o x a.fsm b.fsm|dezevira-cli: -o (--output) names one file: give one PATH with it
+join -o= a.fsm|dezevira-cli: -o and --output need a file
+split --directory= u.bin|dezevira-cli: -C and --directory need a folder
+split -C|dezevira-cli: -C needs a value
+verify -C place a.fsm|dezevira-cli: unknown option "-C" (put -- before a PATH that begins with -)
+CASES
+check "split -C a missing folder" 1 "" "dezevira-cli: Cannot put a set into folder \"$work/place/none\". There is no such folder" \
+                                                             -- "$cli" split -C place/none place/src/movie.avi
+check "join -C a file"       1 "" "dezevira-cli: Cannot put the joined file into folder \"$work/place/src/movie.avi\". It is not a folder" \
+                                                             -- "$cli" join -C place/src/movie.avi place/stick/movie.avi.fsm
+check "join -o a segment of the set" 1 "" "$cant_recreate (place/stick/movie.avi.2.fss: It is segment file 2 of the set being joined)" \
+                                                             -- "$cli" join -o place/stick/movie.avi.2.fss place/stick/movie.avi.fsm
+check "join -o the main file" 1 "" "$cant_recreate (place/stick/movie.avi.fsm: It is the main file of the set being joined)" \
+                                                             -- "$cli" join -o place/stick/movie.avi.fsm place/stick/movie.avi.fsm
+expect "the set as it was" diff -r place/ref place/stick
+# Free space: a tmpfs of 1 MiB takes a set of 300 KB, not one of 2 MB. Mounting needs root.
+mkdir place/tiny
+if mount -t tmpfs -o size=1m tmpfs place/tiny 2>/dev/null; then
+  head -c 2097152 /dev/urandom >place/src/big
+  head -c 307200 /dev/urandom >place/src/small
+  check "split -C a folder without room" 1 "" "~^dezevira-cli: Not enough free space in $work/place/tiny: it needs 2\.0 MB, (0|1)\.[0-9] MB are free \(2097152 bytes needed, [0-9]+ free\)\$" \
+                                                             -- "$cli" split -C place/tiny place/src/big
+  expect "nothing written in the folder without room" test -z "$(ls -A place/tiny)"
+  "$cli" split --size-kb 1024 place/src/big >/dev/null
+  check "join -C a folder without room" 1 "" "~^dezevira-cli: Not enough free space in $work/place/tiny: it needs 2\.0 MB" \
+                                                             -- "$cli" join -C place/tiny place/src/big.fsm
+  expect "nothing joined in the folder without room" test -z "$(ls -A place/tiny)"
+  check "split -C a folder with room" 0 "Done!!" ""          -- "$cli" split --size-kb 100 -C place/tiny place/src/small
+  check "join -o in a folder with room" 0 "Complete!" ""     -- "$cli" join -o place/tiny/joined place/tiny/small.fsm
+  expect "joined in the small folder" cmp -s place/tiny/joined place/src/small
+  umount place/tiny
+else
+  echo "skipped: the free-space cases need a tmpfs mount (root)"
+fi
+rm -rf place
+
 # --- checksum lists, verified joins, verify ---------------------------------------
 seq 1 1000 | head -c 3000 >sum.bin  # no "X" in it
 check "split with a list"    0 "Done!!" ""                   -- "$cli" split --size-kb 1 sum.bin

@@ -96,7 +96,7 @@ TEST_F(ChangedSegmentTest, ASegmentThatChangesAfterItsOpenIsReported) {
       } else {
         const std::string error = errorOf([&] {
           splitset::JoinFile(path("f.fsm"), host,
-                             splitset::JoinOptions{.verify = run == Run::VerifiedJoin});
+                             splitset::JoinOptions{.verify = run == Run::VerifiedJoin, .outputPath = {}, .directory = {}, .checkFreeSpace = true});
         });
         if (c.change == Change::None) {
           EXPECT_EQ(error, "");

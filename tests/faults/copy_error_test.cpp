@@ -74,7 +74,7 @@ TEST_F(CopyErrorTest, AnErrorClosingASegmentFailsTheSplit) {
       ArmedFaults faults;
       faults->closeErrorName = "/f.2.fss";
       faults->closeError = EIO;
-      EXPECT_EQ(errorOf([&] { splitset::SplitFile(path("f"), 1, host, {.checksums = checksums}); }),
+      EXPECT_EQ(errorOf([&] { splitset::SplitFile(path("f"), 1, host, {.checksums = checksums, .directory = {}, .checkFreeSpace = true}); }),
                 "Cannot write file \"" + path("f.2.fss") + "\". Input/output error");
     }
     EXPECT_EQ(listing(), std::set<std::string>{"f"});

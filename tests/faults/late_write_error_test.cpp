@@ -37,7 +37,7 @@ TEST_F(LateWriteErrorTest, AnErrorFromCloseFailsTheJoin) {
     for (const auto& name : listing()) fs::remove(path(name));
     writeFile("out", splitset_test::patternBytes(5000));
     RecordingHost split;
-    splitset::SplitFile(path("out"), 2, split, splitset::SplitOptions{.checksums = c.withList});
+    splitset::SplitFile(path("out"), 2, split, splitset::SplitOptions{.checksums = c.withList, .directory = {}, .checkFreeSpace = true});
     fs::remove(path("out"));
     if (c.earlierFile) writeFile("out", "old content");
     const auto before = listing();

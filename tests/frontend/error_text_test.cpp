@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -8,6 +9,7 @@
 #include "frontend/error_text.h"
 #include "platform/error.h"
 #include "splitset/progress.h"
+#include "splitset/split_set.h"
 
 namespace {
 
@@ -39,6 +41,43 @@ TEST(ErrorText, EachReaderEndsAMessageByItsOwnRule) {
     EXPECT_EQ(frontend::errorText(c.message, ErrorReader::Window), c.window) << c.message;
     EXPECT_EQ(frontend::errorText(c.message, ErrorReader::CommandLine), c.message) << c.message;
   }
+}
+
+TEST(ErrorText, SizesReadAsPeopleReadThem) {
+  const struct {
+    std::int64_t bytes;
+    std::string down;
+    std::string up;
+  } cases[] = {
+      {0, "0 bytes", "0 bytes"},
+      {1, "1 byte", "1 byte"},
+      {1023, "1023 bytes", "1023 bytes"},
+      {1024, "1.0 KB", "1.0 KB"},
+      {1025, "1.0 KB", "1.1 KB"},
+      {1536, "1.5 KB", "1.5 KB"},
+      {1024 * 1024 - 1, "1023.9 KB", "1024.0 KB"},
+      {1024 * 1024, "1.0 MB", "1.0 MB"},
+      {3'000'000, "2.8 MB", "2.9 MB"},
+      {std::int64_t{5} << 30, "5.0 GB", "5.0 GB"},
+      {(std::int64_t{1} << 40) + (std::int64_t{1} << 39), "1.5 TB", "1.5 TB"},
+      {INT64_MAX, "7.9 EB", "8.0 EB"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(frontend::readableSize(c.bytes, false), c.down) << c.bytes;
+    EXPECT_EQ(frontend::readableSize(c.bytes, true), c.up) << c.bytes;
+  }
+}
+
+// What is needed is rounded up and what is free down, so that the two never read
+// alike; the folder is named without its closing separator.
+TEST(ErrorText, NotEnoughSpaceSaysWhatIsNeededAndWhatIsFree) {
+  const splitset::NotEnoughSpaceError error("stick/", "/media/stick/", 1024 * 1024 + 1, 1024 * 1024);
+  const std::string text = "Not enough free space in /media/stick: it needs 1.1 MB, 1.0 MB are free";
+  EXPECT_EQ(frontend::notEnoughSpaceText(error), text);
+  EXPECT_EQ(frontend::errorText(error, ErrorReader::CommandLine), text);
+  EXPECT_EQ(frontend::errorText(error, ErrorReader::Window), text + ".");
+  EXPECT_EQ(frontend::notEnoughSpaceText(splitset::NotEnoughSpaceError("/", "/", 2048, 0)),
+            "Not enough free space in /: it needs 2.0 KB, 0 bytes are free");
 }
 
 TEST(ErrorText, TheMessageOfEachKindOfException) {

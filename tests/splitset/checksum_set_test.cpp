@@ -125,7 +125,7 @@ TEST_F(ChecksumSetTest, OrderOfWritingAndNoListWhenSwitchedOff) {
   for (const std::string other : {"f.sha256sums", "f.3.fss"}) {
     EXPECT_LE(fs::last_write_time(path(other)), mainTime) << other;
   }
-  makeSet("g", 3000, splitset::SplitOptions{.checksums = false});
+  makeSet("g", 3000, splitset::SplitOptions{.checksums = false, .directory = {}, .checkFreeSpace = true});
   EXPECT_FALSE(exists("g.sha256sums"));
 }
 
@@ -133,7 +133,7 @@ TEST_F(ChecksumSetTest, OrderOfWritingAndNoListWhenSwitchedOff) {
 // list's (".sha256sums" takes it past 255 bytes).
 TEST_F(ChecksumSetTest, ANameTooLongForAListSplitsOnlyWithoutOne) {
   const std::string name(247, 'n');
-  makeSet(name, 3000, splitset::SplitOptions{.checksums = false});
+  makeSet(name, 3000, splitset::SplitOptions{.checksums = false, .directory = {}, .checkFreeSpace = true});
   EXPECT_TRUE(exists(name + ".fsm"));
   writeFile(name, patternBytes(3000, 7));
   RecordingHost host;
@@ -149,7 +149,7 @@ TEST_F(ChecksumSetTest, AStaleListIsRemovedBeforeTheFirstSegment) {
   // A new split of other bytes, without a list: the old list would condemn the new set.
   writeFile("f", patternBytes(2500, 9));
   RecordingHost host;
-  SplitFile(path("f"), 1, host, splitset::SplitOptions{.checksums = false});
+  SplitFile(path("f"), 1, host, splitset::SplitOptions{.checksums = false, .directory = {}, .checkFreeSpace = true});
   EXPECT_FALSE(exists("f.sha256sums"));
   // With a list, it is replaced by the new one.
   writeFile("f.sha256sums", staleList);
@@ -162,7 +162,7 @@ TEST_F(ChecksumSetTest, AStaleListIsRemovedBeforeTheFirstSegment) {
 TEST_F(ChecksumSetTest, GoodSetsJoinWithAndWithoutAList) {
   for (const bool withList : {true, false}) {
     SCOPED_TRACE(withList ? "with a list" : "without a list");
-    makeSet("f", 5000, splitset::SplitOptions{.checksums = withList});
+    makeSet("f", 5000, splitset::SplitOptions{.checksums = withList, .directory = {}, .checkFreeSpace = true});
     RecordingHost host;
     const splitset::JoinResult result = JoinFile(path("f.fsm"), host);
     EXPECT_EQ(result.verified, withList);
@@ -352,7 +352,7 @@ TEST_F(ChecksumSetTest, NoVerifyIgnoresTheList) {
   flipByte("f.2.fss", 5);
   writeFile("f.sha256sums", "not a list at all\n");
   RecordingHost host;
-  EXPECT_FALSE(JoinFile(path("f.fsm"), host, splitset::JoinOptions{.verify = false}).verified);
+  EXPECT_FALSE(JoinFile(path("f.fsm"), host, splitset::JoinOptions{.verify = false, .outputPath = {}, .directory = {}, .checkFreeSpace = true}).verified);
   std::string expected = readFile("f.orig");
   expected[1024 + 5] = static_cast<char>(expected[1024 + 5] ^ 0x01);
   EXPECT_EQ(readFile("f"), expected) << "joined as the segments are";
@@ -390,7 +390,7 @@ TEST_F(ChecksumSetTest, AListThatCannotBeReadStopsTheJoin) {
 }
 
 TEST_F(ChecksumSetTest, VerifyWithoutAListOrWithACorruptedMainFile) {
-  makeSet("f", 3000, splitset::SplitOptions{.checksums = false});
+  makeSet("f", 3000, splitset::SplitOptions{.checksums = false, .directory = {}, .checkFreeSpace = true});
   RecordingHost host;
   EXPECT_EQ(errorOf([&] { VerifySet(path("f.fsm"), host); }),
             "Cannot verify the set of \"" + path("f.fsm") + "\": it has no checksum list \"" +
@@ -436,8 +436,9 @@ TEST_F(ChecksumSetTest, AFullDiskRemovesWhatTheSplitWrote) {
     for (const std::int32_t kb : {1000, 1, 256}) {
       SCOPED_TRACE(std::to_string(kb) + (checksums ? " KB with a list" : " KB without a list"));
       RecordingHost host;
-      const std::string error =
-          errorOf([&] { SplitFile(path("small/f"), kb, host, splitset::SplitOptions{.checksums = checksums}); });
+      // Past the check of the free space, as when the disk fills meanwhile.
+      const splitset::SplitOptions options{.checksums = checksums, .directory = {}, .checkFreeSpace = false};
+      const std::string error = errorOf([&] { SplitFile(path("small/f"), kb, host, options); });
       EXPECT_EQ(error.rfind("Cannot write file \"" + path("small/f."), 0), 0u) << error;
       EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
       EXPECT_EQ(listing(path("small")), std::set<std::string>{"f"}) << "no segment, list or main file";

@@ -30,6 +30,7 @@ using splitset::HashPool;
 using splitset::kToTheEnd;
 using splitset::RangeDigest;
 using splitset_test::RecordingHost;
+using splitset_test::StoppingHost;
 
 // The stop of the counters below, told by its path.
 splitset::Interrupted stopped() { return {splitset::Operation::Verify, "stopped", "/stopped"}; }
@@ -197,16 +198,6 @@ bool returnsSoon(const std::function<void()>& run) {
   auto done = std::async(std::launch::async, run);
   return done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
 }
-
-// A host that asks to stop once it has been asked `askedBefore` times.
-class StoppingHost : public RecordingHost {
- public:
-  explicit StoppingHost(int askedBefore) : m_left(askedBefore) {}
-  bool stopRequested() const override { return m_left-- <= 0; }
-
- private:
-  mutable int m_left;
-};
 
 TEST_F(HashPoolTest, AStopEndsTheHashingAndTheWaitOfTheCallingThread) {
   const auto huge = hugeSparseFile(path("huge"));

@@ -187,7 +187,7 @@ TEST_F(JoinAccessTest, TheJoinedFileLetsNobodyReadWhomASegmentKeptOut) {
       makeOwned(path("x"), *c.replaced);
     }
     RecordingHost host;
-    runJoin(path("x.fsm"), host, splitset::JoinOptions{.verify = false});
+    runJoin(path("x.fsm"), host, splitset::JoinOptions{.verify = false, .outputPath = {}, .directory = {}, .checkFreeSpace = true});
     ASSERT_EQ(host.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Join});
     std::string joined;
     for (std::size_t n = 1; n <= c.segments.size(); ++n) {
@@ -228,7 +228,7 @@ TEST_F(JoinAccessTest, ASegmentSwitchedAfterTheFirstLookCountsAsTheFileRead) {
       makeOwned(path("x"), Owned{kUser, kUserGroup, 0644});
     }
     SwitchingHost host(path("x.2.fss"));
-    runJoin(path("x.fsm"), host, splitset::JoinOptions{.verify = false});
+    runJoin(path("x.fsm"), host, splitset::JoinOptions{.verify = false, .outputPath = {}, .directory = {}, .checkFreeSpace = true});
     ASSERT_EQ(host.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Join});
     ASSERT_EQ(readFile("x"), "part 1\nroot's secret\n");
     EXPECT_EQ(ownedOf(path("x")).mode & 0044, 0u) << describe(ownedOf(path("x")));
@@ -269,7 +269,7 @@ TEST_F(JoinAccessTest, TheReplacedFilesACLIsKeptOrNarrowedNeverWidened) {
     }
     ASSERT_EQ(::setxattr(path("x").c_str(), "user.origin", "kept", 4, 0), 0) << std::strerror(errno);
     RecordingHost host;
-    runJoin(path("x.fsm"), host, splitset::JoinOptions{.verify = false});
+    runJoin(path("x.fsm"), host, splitset::JoinOptions{.verify = false, .outputPath = {}, .directory = {}, .checkFreeSpace = true});
     ASSERT_EQ(host.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Join});
     EXPECT_EQ(readFile("x"), "part 1\n");
     EXPECT_EQ(attribute(path("x"), "system.posix_acl_access"), c.expectedAcl);
@@ -308,7 +308,7 @@ TEST_F(JoinAccessTest, ANewNameGivesNamedUsersOfTheDirectorysACLNoMoreThanTheSeg
     ::removexattr(path("d/x.1.fss").c_str(), "system.posix_acl_access");
     makeOwned(path("d/x.1.fss"), Owned{0, 4322, c.segmentMode});
     RecordingHost host;
-    runJoin(path("d/x.fsm"), host, splitset::JoinOptions{.verify = false});
+    runJoin(path("d/x.fsm"), host, splitset::JoinOptions{.verify = false, .outputPath = {}, .directory = {}, .checkFreeSpace = true});
     ASSERT_EQ(host.completed, std::vector<splitset_test::Completed>{splitset_test::Completed::Join});
     EXPECT_EQ(readFile("d/x"), "part 1\n");
     EXPECT_EQ(userCanRead(path("d/x")), c.userReads);
@@ -344,7 +344,7 @@ TEST_F(JoinAccessTest, AJoinTheRenameWouldRefuseStopsBeforeCopying) {
     const int outcome = asUser(kUser, kUserGroup, [&] {
       RecordingHost host;
       try {
-        splitset::JoinFile(path("t/x.fsm"), host, splitset::JoinOptions{.verify = false});
+        splitset::JoinFile(path("t/x.fsm"), host, splitset::JoinOptions{.verify = false, .outputPath = {}, .directory = {}, .checkFreeSpace = true});
       } catch (const splitset::RefusedError& refused) {
         return refused.refusal() == splitset::Refusal::OutputNotReplaceable && host.segments.empty() &&
                        std::string(refused.what()).find("only its owner may replace it") != std::string::npos

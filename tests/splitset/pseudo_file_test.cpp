@@ -96,7 +96,7 @@ TEST_F(PseudoFileTest, ASegmentOnAPseudoFileSystemIsRefused) {
       } else {
         EXPECT_EQ(errorOf([&] {
                     splitset::JoinFile(path("f.fsm"), host,
-                                       splitset::JoinOptions{.verify = run == Run::VerifiedJoin});
+                                       splitset::JoinOptions{.verify = run == Run::VerifiedJoin, .outputPath = {}, .directory = {}, .checkFreeSpace = true});
                   }),
                   refusal);
         EXPECT_EQ(readFile("f"), "the earlier file");

@@ -14,5 +14,6 @@ set(splitset_portable_tests
   ${_dir}/int_conversion_test.cpp
   ${_dir}/line_splitter_test.cpp
   ${_dir}/main_file_test.cpp
+  ${_dir}/places_test.cpp
   ${_dir}/progress_test.cpp
   ${_dir}/split_join_test.cpp)

@@ -73,13 +73,6 @@ class SplitSetTest : public splitset_test::TempDirTest {
       writeFile(SegmentFileName(name, static_cast<std::int32_t>(i + 1)), segments[i]);
     }
   }
-
-  // Every file in the folder and what it holds (a link read through).
-  std::map<std::string, std::string> contentsOf(const std::string& folder) const {
-    std::map<std::string, std::string> contents;
-    for (const std::string& name : listing(path(folder))) contents[name] = readFile(folder + "/" + name);
-    return contents;
-  }
 };
 
 // --- names --------------------------------------------------------------------
@@ -672,7 +665,7 @@ TEST_F(SplitSetTest, AnObstacleAnywhereLeavesTheEarlierSetWhole) {
           break;
       }
       RecordingHost host;
-      EXPECT_EQ(errorOf([&] { SplitFile(path("f"), 1, host, {.checksums = c.checksums}); }),
+      EXPECT_EQ(errorOf([&] { SplitFile(path("f"), 1, host, {.checksums = c.checksums, .directory = {}, .checkFreeSpace = true}); }),
                 "Cannot create file \"" + path(c.obstacle) + "\". " + c.reason);
     }
     splitset_test::setReadOnly(path(c.obstacle), false);
@@ -1410,7 +1403,9 @@ TEST_F(SplitSetTest, FullDiskDuringAJoinKeepsThePreviousOutput) {
   writeFile("small/f", previous);
   const auto before = listing(path("small"));
   RecordingHost host;
-  const std::string error = errorOf([&] { JoinFile(path("small/f.fsm"), host); });
+  // Past the check of the free space, as when the disk fills meanwhile.
+  const splitset::JoinOptions options{.verify = true, .outputPath = {}, .directory = {}, .checkFreeSpace = false};
+  const std::string error = errorOf([&] { JoinFile(path("small/f.fsm"), host, options); });
   EXPECT_EQ(error, "Cannot write file \"" + path("small/f") + "\". No space left on device");
   EXPECT_EQ(readFile("small/f"), previous);
   EXPECT_EQ(listing(path("small")), before) << "no temporary file";

@@ -99,6 +99,12 @@ void runJoin(const std::string& mainFilePath, RecordingHost& host, splitset::Joi
   runRecorded(host, Completed::Join, [&] { splitset::JoinFile(mainFilePath, host, options); });
 }
 
+std::map<std::string, std::string> TempDirTest::contentsOf(const std::string& folder) const {
+  std::map<std::string, std::string> contents;
+  for (const std::string& name : listing(path(folder))) contents[name] = readFile(folder + "/" + name);
+  return contents;
+}
+
 void TempDirTest::SetUp() {
   m_dir = makeTempDir();
   ASSERT_FALSE(m_dir.empty());

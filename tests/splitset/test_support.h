@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +42,16 @@ class RecordingHost : public splitset::Host {
   bool cleared = false;
 };
 
+// A host that asks to stop once it has been asked `askedBefore` times.
+class StoppingHost : public RecordingHost {
+ public:
+  explicit StoppingHost(int askedBefore) : m_left(askedBefore) {}
+  bool stopRequested() const override { return m_left-- <= 0; }
+
+ private:
+  mutable int m_left;
+};
+
 // What a verify found, one entry for each segment file found wanting, to compare:
 // "<fault> <full path>", e.g. "damaged /tmp/x/f.2.fss", "missing ...", "unreadable
 // ... (open file, in use)" with the error's operation and kind, "size changed ...
@@ -74,6 +85,8 @@ class TempDirTest : public ::testing::Test {
   void writeFile(const std::string& name, const std::string& bytes) const;
   std::string readFile(const std::string& name) const;
   bool exists(const std::string& name) const;
+  // Every file in the folder dir()/folder and what it holds (a link read through).
+  std::map<std::string, std::string> contentsOf(const std::string& folder) const;
   // Names of everything in dir() (not recursive).
   std::set<std::string> listing() const { return listing(m_dir); }
   static std::set<std::string> listing(const std::string& directory);

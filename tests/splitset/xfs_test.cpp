@@ -90,7 +90,7 @@ TEST_F(XfsTest, SplitWithoutChecksumsAndJoinShareBlocks) {
   std::int64_t before = usedBytes(m_mount);
   RecordingHost split;
   const splitset::SplitResult made =
-      splitset::SplitFile(source, 1400, split, splitset::SplitOptions{.checksums = false});
+      splitset::SplitFile(source, 1400, split, splitset::SplitOptions{.checksums = false, .directory = {}, .checkFreeSpace = true});
   ASSERT_EQ(made.segmentCount, 749);  // 1 GiB in segments of 1400 KB
   ASSERT_FALSE(made.checksumList);
   EXPECT_LT(usedBytes(m_mount) - before, kMostAdded) << "split";
