@@ -48,6 +48,7 @@ using splitset_test::RecordingHost;
 using splitset_test::runJoin;
 using splitset_test::runSplit;
 using splitset_test::segmentsTold;
+using splitset_test::StoppingHost;
 
 using testing_support::errorOf;
 
@@ -250,28 +251,6 @@ TEST_F(SplitSetTest, JoinTellsEachSegmentAndTheBytesAppended) {
     EXPECT_EQ(join.bytes, bytes);
   }
 }
-
-// A host that asks to stop once it has been asked `askedBefore` times, and keeps the
-// last byte count it is told with its total.
-class StoppingHost : public RecordingHost {
- public:
-  explicit StoppingHost(int askedBefore) : m_left(askedBefore) {}
-  bool stopRequested() const override {
-    ++asked;
-    return m_left-- <= 0;
-  }
-  void bytesDone(std::int64_t done, std::int64_t total) override {
-    RecordingHost::bytesDone(done, total);
-    lastDone = done;
-    lastTotal = total;
-  }
-  std::int64_t lastDone = -1;
-  std::int64_t lastTotal = -1;
-  mutable int asked = 0;  // times stopRequested was called
-
- private:
-  mutable int m_left;
-};
 
 TEST_F(SplitSetTest, AStoppedSplitRemovesItsSegmentsAndWritesNoMainFile) {
   const struct {

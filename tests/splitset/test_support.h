@@ -42,11 +42,23 @@ class RecordingHost : public splitset::Host {
   bool cleared = false;
 };
 
-// A host that asks to stop once it has been asked `askedBefore` times.
+// A host that asks to stop once it has been asked `askedBefore` times, and keeps the
+// last byte count it is told with its total.
 class StoppingHost : public RecordingHost {
  public:
   explicit StoppingHost(int askedBefore) : m_left(askedBefore) {}
-  bool stopRequested() const override { return m_left-- <= 0; }
+  bool stopRequested() const override {
+    ++asked;
+    return m_left-- <= 0;
+  }
+  void bytesDone(std::int64_t done, std::int64_t total) override {
+    RecordingHost::bytesDone(done, total);
+    lastDone = done;
+    lastTotal = total;
+  }
+  std::int64_t lastDone = -1;
+  std::int64_t lastTotal = -1;
+  mutable int asked = 0;  // times stopRequested was called
 
  private:
   mutable int m_left;
