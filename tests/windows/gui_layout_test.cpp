@@ -298,20 +298,20 @@ class GuiLayoutTest : public ::testing::Test {
 };
 
 TEST_F(GuiLayoutTest, TheMainWindowHasEveryControlOfItsTableInPlace) {
-  ui_win32::MainWindow main("Dado Dezevira");
+  ui_win32::MainWindow main;
   checkWindow("main window", main, frontend::mainWindowLayout());
   // The drop-down shows its longest entry: the window grew for it, if need be.
   EXPECT_EQ(main.placedLayout().height, 357);
 }
 
 TEST_F(GuiLayoutTest, TheAboutWindowHasEveryControlOfItsTableInPlace) {
-  ui_win32::MainWindow main("Dado Dezevira");
+  ui_win32::MainWindow main;
   checkWindow("About window", main.aboutWindow(), frontend::aboutWindowLayout());
   EXPECT_EQ(::GetWindow(main.aboutWindow().handle(), GW_OWNER), main.handle());
 }
 
 TEST_F(GuiLayoutTest, TheSegmentSizeDialogHasEveryControlOfItsTableInPlace) {
-  ui_win32::MainWindow main("Dado Dezevira");
+  ui_win32::MainWindow main;
   checkWindow("segment-size dialog", main.segmentSizeDialog(), frontend::segmentSizeDialogLayout());
   EXPECT_EQ(::GetWindow(main.segmentSizeDialog().handle(), GW_OWNER), main.handle());
 }
@@ -319,7 +319,7 @@ TEST_F(GuiLayoutTest, TheSegmentSizeDialogHasEveryControlOfItsTableInPlace) {
 // The secondary windows are made hidden with the main window and closing them
 // hides them; they go with it.
 TEST_F(GuiLayoutTest, TheSecondaryWindowsStartHiddenAndCloseByHiding) {
-  ui_win32::MainWindow main("Dado Dezevira");
+  ui_win32::MainWindow main;
   for (ui_win32::FormWindow* form :
        std::vector<ui_win32::FormWindow*>{&main.aboutWindow(), &main.segmentSizeDialog()}) {
     EXPECT_FALSE(::IsWindowVisible(form->handle()));
