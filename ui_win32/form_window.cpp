@@ -451,13 +451,22 @@ void FormWindow::placeControls() {
       case ControlKind::EditableDropDown: {
         // A drop-down's height is its list's too; its field's height follows from
         // the height of its selection field (the table's height less its frame).
+        // The frame around the field is the system's and need not grow with the
+        // dpi, so the field is measured once set and set again by the difference.
         const int field = r.bottom - r.top;
         const int frame = ::MulDiv(3, m_dpi, kDesignDpi) * 2;
-        ::SendMessageW(item.window, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field - frame);
+        int selection = field - frame;
+        ::SendMessageW(item.window, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), selection);
         const int entry = static_cast<int>(::SendMessageW(item.window, CB_GETITEMHEIGHT, 0, 0));
         const int list = entry * static_cast<int>(control.items.size()) + ::MulDiv(4, m_dpi, kDesignDpi);
         ::SetWindowPos(item.window, nullptr, r.left, r.top, r.right - r.left, field + list,
                        SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT shown;
+        ::GetWindowRect(item.window, &shown);
+        if (const int missing = field - (shown.bottom - shown.top); missing != 0 && selection + missing > 0) {
+          selection += missing;
+          ::SendMessageW(item.window, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), selection);
+        }
         ::SendMessageW(item.window, CB_SETEDITSEL, 0, MAKELPARAM(0, 0));
         break;
       }
@@ -492,6 +501,17 @@ void FormWindow::placeControls() {
         }
         break;
       }
+      case ControlKind::Image:
+        // A picture is as many pixels as it has at 96 dpi, scaled: its own size,
+        // not the difference of its two scaled edges.
+        if (item.picture != nullptr && control.fit == frontend::Fit::PictureSize) {
+          const SIZE picture = bitmapSize(item.picture);
+          move(item.window, {r.left, r.top, r.left + ::MulDiv(picture.cx, m_dpi, kDesignDpi),
+                             r.top + ::MulDiv(picture.cy, m_dpi, kDesignDpi)});
+        } else {
+          move(item.window, r);
+        }
+        break;
       default:
         move(item.window, r);
         break;

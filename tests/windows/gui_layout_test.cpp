@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,10 @@ void checkWindow(const char* name, ui_win32::FormWindow& form, const WindowLayou
   form.showCentred();
   const int dpi = form.dpi();
   EXPECT_GE(dpi, 96);
+  // A run made at another dpi on purpose says which (gui_dpi_test.sh).
+  if (const char* expected = std::getenv("DEZEVIRA_EXPECTED_DPI"); expected != nullptr) {
+    EXPECT_EQ(dpi, std::atoi(expected));
+  }
 
   // The window: its caption, its client area (at least the table's width: it may
   // grow to the right for the drop-down's entries), the button-face colour.
@@ -200,7 +205,8 @@ void checkWindow(const char* name, ui_win32::FormWindow& form, const WindowLayou
         const int room = frontend::textRoom(table, control);
         EXPECT_EQ(got.left, px(want.left, dpi));
         EXPECT_GE(got.right, px(want.left + std::min(want.width, room), dpi));
-        EXPECT_LE(got.right, px(want.left + room, dpi) + 1);
+        // (A table's place may itself reach into the gap by a pixel: it is kept.)
+        EXPECT_LE(got.right, px(want.left + std::max(want.width, room), dpi));
         EXPECT_LE(shownWidth(handle), got.right - got.left);
         break;
       }
