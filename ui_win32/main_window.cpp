@@ -188,7 +188,7 @@ void MainWindow::runPostedCalls() {
   }
 }
 
-bool MainWindow::showMessage(const frontend::Message& message) {
+frontend::Answer MainWindow::showMessage(const frontend::Message& message) {
   return ui_win32::showMessage(message, handle());
 }
 

@@ -13,7 +13,7 @@ MessageShower& replacedShower() {
   return shower;
 }
 
-bool systemMessageBox(const frontend::Message& message, HWND owner) {
+frontend::Answer systemMessageBox(const frontend::Message& message, HWND owner) {
   using Kind = frontend::Message::Kind;
   UINT style = MB_SETFOREGROUND | (owner == nullptr ? MB_TASKMODAL : MB_APPLMODAL);
   switch (message.kind) {
@@ -24,19 +24,29 @@ bool systemMessageBox(const frontend::Message& message, HWND owner) {
       style |= MB_OK | MB_ICONINFORMATION;
       break;
     case Kind::Question:
-      style |= MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;
+      style |= message.cancel ? MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1
+                              : MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;
       break;
   }
   std::string text = message.text;
   if (!message.details.empty()) text += "\n\n" + message.details;
   const int answer = ::MessageBoxW(owner, platform::win::wideFromText(text).c_str(),
                                    platform::win::wideFromText(message.caption).c_str(), style);
-  return answer == IDYES;
+  switch (answer) {
+    case IDYES:
+      return frontend::Answer::Yes;
+    case IDNO:
+      return frontend::Answer::No;
+    case IDCANCEL:
+      return frontend::Answer::Cancel;
+    default:
+      return frontend::Answer::Ok;
+  }
 }
 
 }  // namespace
 
-bool showMessage(const frontend::Message& message, HWND owner) {
+frontend::Answer showMessage(const frontend::Message& message, HWND owner) {
   if (const MessageShower& shower = replacedShower()) return shower(message, owner);
   return systemMessageBox(message, owner);
 }

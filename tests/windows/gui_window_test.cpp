@@ -78,7 +78,7 @@ class GuiWindowTest : public splitset_test::TempDirTest {
     ui_win32::setMessageShower([this](const Message& message, HWND owner) {
       m_boxes.push_back(message);
       m_owners.push_back(owner);
-      return m_answerYes;
+      return m_answer;
     });
   }
 
@@ -160,7 +160,7 @@ class GuiWindowTest : public splitset_test::TempDirTest {
   std::unique_ptr<ui_win32::MainWindow> m_window;
   std::vector<Message> m_boxes;
   std::vector<HWND> m_owners;
-  bool m_answerYes = false;
+  frontend::Answer m_answer = frontend::Answer::No;
 };
 
 TEST_F(GuiWindowTest, GoWithoutAFileNameSaysNoFileSelected) {
@@ -269,13 +269,45 @@ TEST_F(GuiWindowTest, ReplacingAnEarlierSetIsAskedAndNoKeepsIt) {
   m_boxes.clear();
   type("Edit1", path("data.bin"));
   chooseCustomSize("2");
-  m_answerYes = false;
+  m_answer = frontend::Answer::No;
   click("Button1");
   ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty() && !busy(); }));
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0].kind, Kind::Question);
   EXPECT_EQ(readFile("data.bin.fsm"), mainFile);
   EXPECT_TRUE(exists("data.bin.3.fss"));
+}
+
+// A main file under another name, split in Split mode: the window asks whether to
+// join it instead, and does what the answer says.
+TEST_F(GuiWindowTest, SplittingAMainFileAsksWhetherToJoinItInstead) {
+  const std::string source = splitset_test::patternBytes(3000);
+  writeFile("data.bin", source);
+  splitset_test::RecordingHost host;
+  splitset::SplitFile(path("data.bin"), 1, host);
+  ASSERT_TRUE(::DeleteFileW(wide(path("data.bin")).c_str()));
+  ASSERT_TRUE(::MoveFileW(wide(path("data.bin.fsm")).c_str(), wide(path("set main")).c_str()));
+  make();
+  const struct {
+    frontend::Answer answer;
+    bool joined;
+  } cases[] = {{frontend::Answer::Cancel, false}, {frontend::Answer::Yes, true}};
+  for (const auto& c : cases) {
+    m_boxes.clear();
+    ::SendMessageW(m_window->radioButton("RadioGroup1", 0), BM_CLICK, 0, 0);
+    type("Edit1", path("set main"));
+    chooseCustomSize("1");
+    m_answer = c.answer;
+    click("Button1");
+    ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty() && !busy(); }));
+    ASSERT_FALSE(m_boxes.empty());
+    EXPECT_EQ(m_boxes[0].kind, Kind::Question);
+    EXPECT_TRUE(m_boxes[0].cancel);
+    EXPECT_EQ(exists("set main.1.fss"), false) << "a main file split as asked for";
+    EXPECT_EQ(exists("data.bin"), c.joined);
+  }
+  EXPECT_EQ(readFile("data.bin"), source);
+  EXPECT_EQ(m_window->model().mode(), frontend::Mode::Join);
 }
 
 TEST_F(GuiWindowTest, StopDuringASplitLeavesNoSetAndSaysStopped) {
