@@ -490,12 +490,7 @@ TEST_F(OperationsTest, AJoinFromAReadOnlyFolderAsksWhereToSave) {
     QString name;
     bool saves = false;
     ModalAnswerer answerer;
-    answerer.onModal = [&](QWidget* modal) {
-      auto* dialog = qobject_cast<QFileDialog*>(modal);
-      if (dialog == nullptr) {
-        modal->close();
-        return;
-      }
+    answerer.onModal = guitest::answeringFileDialogs([&](QFileDialog* dialog) {
       caption = dialog->windowTitle();
       folder = dialog->directory().absolutePath();
       saves = dialog->acceptMode() == QFileDialog::AcceptSave;
@@ -505,7 +500,7 @@ TEST_F(OperationsTest, AJoinFromAReadOnlyFolderAsksWhereToSave) {
       } else {
         EXPECT_TRUE(guitest::answerFileDialog(dialog, c.answer));
       }
-    };
+    });
     click(form.goButton);
     waitForTheEnd();
     QStringList shown;
