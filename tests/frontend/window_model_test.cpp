@@ -612,7 +612,14 @@ TEST_F(WindowModelTest, ASetOnAReadOnlyMountIsJoinedWhereTheUserSays) {
 
   model->setStartFolder(dir(), dir(), "/opt/program");
   model->chooseMode(Mode::Join);
+  // A name in that folder again cannot be made either: refused, and why.
   model->editFileName(path("cd/data.bin.fsm"));
+  view.saveAnswer = path("cd/data.bin");
+  EXPECT_EQ(go(), std::vector<Message>{error(" Can't recreate file.  Please try again.",
+                                             "Read-only file system.")});
+  EXPECT_FALSE(exists("cd/data.bin"));
+
+  view.saveAsked.clear();
   view.saveAnswer = path("data.bin");
   EXPECT_EQ(go(), std::vector<Message>{information("Complete!")});
   EXPECT_EQ(view.saveAsked, std::vector<std::string>{dir() + " | data.bin"});
