@@ -1,5 +1,6 @@
 #include "frontend/window_model.h"
 
+#include <locale>
 #include <utility>
 
 #include "exemod/branding.h"
@@ -38,14 +39,14 @@ Message WindowModel::errorReport(const std::exception& error) const {
 }
 
 Message generalErrorReport(const std::string& title, const std::string& what) {
-  return {Message::Kind::Error, title, errorText(what, ErrorReader::Window), {}};
+  return {Message::Kind::Error, title, errorText(what, ErrorReader::Window), {}, {}};
 }
 
 Operations fileOperations() {
   return {[](const std::string& source, std::int32_t sizeKB, splitset::Host& host) {
-            splitset::SplitFile(source, sizeKB, host);
+            return splitset::SplitFile(source, sizeKB, host);
           },
-          [](const std::string& mainFile, splitset::Host& host) { splitset::JoinFile(mainFile, host); },
+          [](const std::string& mainFile, splitset::Host& host) { return splitset::JoinFile(mainFile, host); },
           [](const std::string& mainFile, splitset::Host& host) {
             return splitset::VerifySet(mainFile, host);
           }};
@@ -57,6 +58,7 @@ WindowModel::WindowModel(WindowView& view, Worker::Post post, Operations operati
       m_predefinedText(kPredefinedSizes[0].text),
       m_title(kProgramTitle),
       m_linkCaption("Visit my website"),
+      m_grouping(digitGroupingOf(std::locale())),
       m_worker(std::make_unique<Worker>(
           std::move(post), [this](int position) { setProgress(position); },
           [this](std::exception_ptr error) { operationFinished(std::move(error)); })) {}
@@ -184,35 +186,49 @@ void WindowModel::go() {
   auto question = std::make_shared<std::string>();
   if (splitting) {
     runOperation(
-        [fileName, question](splitset::Host&) { *question = splitReplaceQuestion(fileName); },
+        [fileName, question, grouping = m_grouping](splitset::Host&) {
+          *question = splitReplaceQuestion(fileName, grouping);
+        },
         [this, fileName, question, size = m_segmentSizeKB] {
           if (question->empty() ||
-              m_view.showMessage({Message::Kind::Question, kQuestionCaption, *question, {}})) {
+              m_view.showMessage({Message::Kind::Question, kQuestionCaption, *question, {}, {}})) {
             startSplit(fileName, size);
           }
         });
   } else {
     runOperation(
-        [fileName, question](splitset::Host&) { *question = joinReplaceQuestion(fileName); },
+        [fileName, question, grouping = m_grouping](splitset::Host&) {
+          *question = joinReplaceQuestion(fileName, grouping);
+        },
         [this, fileName, question] {
           if (question->empty() ||
-              m_view.showMessage({Message::Kind::Question, kQuestionCaption, *question, {}})) {
+              m_view.showMessage({Message::Kind::Question, kQuestionCaption, *question, {}, {}})) {
             startJoin(fileName);
           }
         });
   }
 }
 
+// What the box says once it is done comes from what the operation reports it
+// wrote, not from a look at the disk afterwards.
 void WindowModel::startSplit(const std::string& source, std::int32_t sizeKB) {
-  runOperation([split = m_operations.split, source, sizeKB](splitset::Host& host) {
-                 split(source, sizeKB, host);
+  auto result = std::make_shared<splitset::SplitResult>();
+  runOperation([split = m_operations.split, source, sizeKB, result](splitset::Host& host) {
+                 *result = split(source, sizeKB, host);
                },
-               [this] { showDone(kSplitDone); });
+               [this, result, sizeKB] {
+                 showDone(kSplitDone, splitDoneDetails(*result, sizeKB, m_grouping), result->mainFilePath);
+               });
 }
 
 void WindowModel::startJoin(const std::string& mainFile) {
-  runOperation([join = m_operations.join, mainFile](splitset::Host& host) { join(mainFile, host); },
-               [this] { showDone(kJoinDone); });
+  auto result = std::make_shared<splitset::JoinResult>();
+  runOperation([join = m_operations.join, mainFile, result](splitset::Host& host) {
+                 *result = join(mainFile, host);
+               },
+               [this, result] {
+                 showDone(kJoinDone, joinDoneDetails(*result, m_grouping), result->outputPath);
+               });
 }
 
 void WindowModel::verify(const std::string& mainFile) {
@@ -223,14 +239,16 @@ void WindowModel::verify(const std::string& mainFile) {
       },
       [this, report] {
         setProgress(100);
-        const VerifyReportText shown = verifyReportText(*report);
+        const VerifyReportText shown = verifyReportText(*report, m_grouping);
         tell(shown.intact ? Message::Kind::Information : Message::Kind::Error, shown.text);
         setProgress(0);
       });
 }
 
-void WindowModel::showDone(const char* text) {
-  tell(Message::Kind::Information, text);
+void WindowModel::showDone(const char* text, const std::string& details, const std::string& file) {
+  const std::string written = platform::fullPath(file);
+  tell(Message::Kind::Information, text, details,
+       FolderToOpen{folderText(platform::directoryPart(written)), written});
   m_exactName.clear();
   setFileNameText({});
   setProgress(0);
@@ -274,12 +292,9 @@ void WindowModel::operationFinished(std::exception_ptr error) {
     setProgress(0);
     tell(Message::Kind::Information, "Stopped.");
   } catch (const splitset::RefusedError& refused) {
-    // A main file that is none says why in the details: the text stays the one
-    // the user knows.
-    tell(Message::Kind::Error, refusalText(refused.refusal()),
-         refused.refusal() == splitset::Refusal::MainFileCorrupted
-             ? reasonSentence(refused.reason())
-             : std::string());
+    // The text stays the one the user knows; the details say why, and of which
+    // file: a source another program holds, a folder that takes no new file.
+    tell(Message::Kind::Error, refusalText(refused.refusal()), fileErrorDetails(refused));
   } catch (const splitset::DamagedSegmentError& damaged) {
     tell(Message::Kind::Error, damagedJoinText(damaged));
   } catch (const splitset::NotEnoughSpaceError& noSpace) {
@@ -319,10 +334,11 @@ bool WindowModel::closing() const {
   return m_closePending || platform::stopSignal() != platform::StopSignal::None;
 }
 
-void WindowModel::tell(Message::Kind kind, const std::string& text, const std::string& details) {
+void WindowModel::tell(Message::Kind kind, const std::string& text, const std::string& details,
+                       std::optional<FolderToOpen> openFolder) {
   if (closing()) return;
-  m_view.showMessage(
-      {kind, kind == Message::Kind::Error ? kErrorCaption : kInformationCaption, text, details});
+  m_view.showMessage({kind, kind == Message::Kind::Error ? kErrorCaption : kInformationCaption, text,
+                      details, std::move(openFolder)});
 }
 
 bool WindowModel::closeRequested() {
