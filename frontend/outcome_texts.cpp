@@ -94,7 +94,8 @@ std::string counted(std::int64_t count, const std::string& name, const DigitGrou
   return groupedNumber(count, grouping) + " " + name + (count == 1 ? "" : "s");
 }
 
-// The size as the drop-down names it, the words before " - " of its entry, else in KB.
+// The size as the drop-down names it, the words before " - " of its entry, else in
+// whole GB or MB, or in KB.
 std::string segmentSizeText(std::int32_t kilobytes, const DigitGrouping& grouping) {
   for (const PredefinedSize& size : kPredefinedSizes) {
     if (size.kilobytes == kilobytes) {
@@ -102,6 +103,9 @@ std::string segmentSizeText(std::int32_t kilobytes, const DigitGrouping& groupin
       return std::string(text.substr(0, text.find(" - ")));
     }
   }
+  // A size typed as "50 MB" reads so again.
+  if (kilobytes % (1024 * 1024) == 0) return groupedNumber(kilobytes / (1024 * 1024), grouping) + " GB";
+  if (kilobytes % 1024 == 0) return groupedNumber(kilobytes / 1024, grouping) + " MB";
   return groupedNumber(kilobytes, grouping) + " KB";
 }
 

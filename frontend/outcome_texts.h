@@ -33,6 +33,12 @@ constexpr const char* refusalText(splitset::Refusal refusal) {
 // window runs it off its event thread. The count's digits grouped as grouping says.
 std::string splitReplaceQuestion(const std::string& source, const DigitGrouping& grouping = {});
 
+// The question to ask before a split of source that is a main file: ""<source in
+// full>" is the main file of a set. Join it instead?".
+inline std::string joinInsteadQuestion(const std::string& source) {
+  return "\"" + platform::fullPath(source) + "\" is the main file of a set. Join it instead?";
+}
+
 // The question to ask before a join of mainFile replaces a file ("File "<full path>"
 // already exists: <why>.", then "Replace it?"), or "" when there is none to ask: when
 // the file it would rebuild is there already and is newer than the main file, or its
@@ -67,8 +73,8 @@ VerifyReportText verifyReportText(const splitset::VerifyReport& report, const Di
 
 // The details of "Done!!": what the split wrote and where, from what it reports:
 //   big.iso: 1,498 segments of 1.4 MB, big.iso.sha256sums and big.iso.fsm in /home/u/Downloads
-// The segment size as the drop-down names it ("1.4 MB", "5 MB"), else in KB
-// ("3,000 KB"); numbers grouped as grouping says.
+// The segment size as the drop-down names it ("1.4 MB", "5 MB"), else in whole GB
+// or MB ("50 MB"), or in KB ("3,000 KB"); numbers grouped as grouping says.
 std::string splitDoneDetails(const splitset::SplitResult& result, std::int32_t segmentSizeKB,
                              const DigitGrouping& grouping);
 

@@ -39,7 +39,7 @@ Message WindowModel::errorReport(const std::exception& error) const {
 }
 
 Message generalErrorReport(const std::string& title, const std::string& what) {
-  return {Message::Kind::Error, title, errorText(what, ErrorReader::Window), {}, {}};
+  return {Message::Kind::Error, title, errorText(what, ErrorReader::Window), {}};
 }
 
 Operations fileOperations() {
@@ -125,7 +125,9 @@ void WindowModel::takeChosenFile(const std::string& bytes) {
   // Told even when the text stays: the field then shows the chosen name again.
   m_fileNameText = displayText(bytes);
   m_view.changed(Part::FileName);
-  chooseMode(splitset::looksLikeMainFileName(bytes) ? Mode::Join : Mode::Split);
+  const std::optional<bool> mainFile =
+      splitset::startsAsMainFile(platform::pathFrom(m_nameFolder, bytes));
+  chooseMode(mainFile.value_or(splitset::looksLikeMainFileName(bytes)) ? Mode::Join : Mode::Split);
 }
 
 std::string WindowModel::fileNameBytes() const {
@@ -152,9 +154,10 @@ void WindowModel::go() {
 
   // 1. The size is chosen on every click, whatever the mode and the file name. A
   // custom size that is not a whole number in range would read as 1 KB, and a
-  // drop-down text that is none of its entries names no size at all: a split
-  // refuses both rather than cut the file into segments of another size than the
-  // one typed. A join has no use for the size and leaves it as it was.
+  // drop-down text that is none of its entries and no size as people type one
+  // names no size at all: a split refuses both rather than cut the file into
+  // segments of another size than the one typed. A join has no use for the size and
+  // leaves it as it was.
   const bool splitting = m_mode == Mode::Split;
   if (m_customSize) {
     const std::optional<std::int32_t> custom = segmentSizeFromText(m_customSizeText);
@@ -163,10 +166,10 @@ void WindowModel::go() {
       return;
     }
     m_segmentSizeKB = custom.value_or(segmentSizeOrMinimum(m_customSizeText));
-  } else if (const std::optional<std::int32_t> chosen = predefinedSize(m_predefinedText)) {
+  } else if (const std::optional<std::int32_t> chosen = dropDownSize(m_predefinedText)) {
     m_segmentSizeKB = *chosen;
   } else if (splitting) {
-    tell(Message::Kind::Error, kSegmentSizeRangeText);
+    tell(Message::Kind::Error, kDropDownSizeText);
     return;
   }
 
@@ -182,31 +185,55 @@ void WindowModel::go() {
 
   // 3. The operation runs on the worker; its outcome comes back later. First a look
   // at what it would replace, off the event thread too (a set may have 100,000
-  // segments, on a network disk); the question, if any, comes before it starts.
-  auto question = std::make_shared<std::string>();
-  if (splitting) {
-    runOperation(
-        [fileName, question, grouping = m_grouping](splitset::Host&) {
-          *question = splitReplaceQuestion(fileName, grouping);
-        },
-        [this, fileName, question, size = m_segmentSizeKB] {
-          if (question->empty() ||
-              m_view.showMessage({Message::Kind::Question, kQuestionCaption, *question, {}, {}})) {
-            startSplit(fileName, size);
-          }
-        });
-  } else {
-    runOperation(
-        [fileName, question, grouping = m_grouping](splitset::Host&) {
-          *question = joinReplaceQuestion(fileName, grouping);
-        },
-        [this, fileName, question] {
-          if (question->empty() ||
-              m_view.showMessage({Message::Kind::Question, kQuestionCaption, *question, {}, {}})) {
-            startJoin(fileName);
-          }
-        });
+  // segments, on a network disk); the question, if any, comes before it starts. A
+  // split also looks at whether the file is a main file, which the user more
+  // likely meant to join.
+  if (!splitting) {
+    askAndJoin(fileName);
+    return;
   }
+  struct Look {
+    bool mainFile = false;
+    std::string question;
+  };
+  auto look = std::make_shared<Look>();
+  runOperation(
+      [fileName, look, grouping = m_grouping](splitset::Host&) {
+        look->mainFile = splitset::startsAsMainFile(fileName).value_or(false);
+        look->question = splitReplaceQuestion(fileName, grouping);
+      },
+      [this, fileName, look, size = m_segmentSizeKB] {
+        if (look->mainFile) {
+          const Answer answer = m_view.showMessage(
+              {Message::Kind::Question, kQuestionCaption, joinInsteadQuestion(fileName), {}, true});
+          if (answer == Answer::Yes) {
+            chooseMode(Mode::Join);
+            askAndJoin(fileName);
+            return;
+          }
+          if (answer != Answer::No) return;
+        }
+        if (look->question.empty() ||
+            m_view.showMessage({Message::Kind::Question, kQuestionCaption, look->question, {}}) ==
+                Answer::Yes) {
+          startSplit(fileName, size);
+        }
+      });
+}
+
+void WindowModel::askAndJoin(const std::string& mainFile) {
+  auto question = std::make_shared<std::string>();
+  runOperation(
+      [mainFile, question, grouping = m_grouping](splitset::Host&) {
+        *question = joinReplaceQuestion(mainFile, grouping);
+      },
+      [this, mainFile, question] {
+        if (question->empty() ||
+            m_view.showMessage({Message::Kind::Question, kQuestionCaption, *question, {}}) ==
+                Answer::Yes) {
+          startJoin(mainFile);
+        }
+      });
 }
 
 // What the box says once it is done comes from what the operation reports it
@@ -338,7 +365,7 @@ void WindowModel::tell(Message::Kind kind, const std::string& text, const std::s
                        std::optional<FolderToOpen> openFolder) {
   if (closing()) return;
   m_view.showMessage({kind, kind == Message::Kind::Error ? kErrorCaption : kInformationCaption, text,
-                      details, std::move(openFolder)});
+                      details, false, std::move(openFolder)});
 }
 
 bool WindowModel::closeRequested() {

@@ -46,14 +46,16 @@ std::function<void(const QUrl&)>& folderOpener() {
 }
 
 // A box as showMessageBox describes it, with these buttons, and "Open Folder" when
-// there is a folder to open; defaultAnswer is both the default and the escape
-// button. Returns the standard button pressed ("Open Folder" counts as
-// defaultAnswer).
+// there is a folder to open; defaultAnswer is the default button, escapeAnswer
+// (defaultAnswer unless given) the escape button. Returns the standard button
+// pressed ("Open Folder" counts as escapeAnswer).
 QMessageBox::StandardButton runBox(const QString& caption, const QString& text,
                                    QMessageBox::Icon icon, const QString& details,
                                    QMessageBox::StandardButtons buttons,
                                    QMessageBox::StandardButton defaultAnswer,
+                                   QMessageBox::StandardButton escapeAnswer = QMessageBox::NoButton,
                                    const std::optional<frontend::FolderToOpen>& folder = std::nullopt) {
+  if (escapeAnswer == QMessageBox::NoButton) escapeAnswer = defaultAnswer;
   // No parent: a box without one is centred on the screen rather than on a window,
   // and it still blocks every window of the program while it is up.
   QMessageBox box(icon, caption, QString(), buttons);
@@ -72,12 +74,12 @@ QMessageBox::StandardButton runBox(const QString& caption, const QString& text,
   const QPushButton* openButton =
       folder ? box.addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole) : nullptr;
   box.setDefaultButton(defaultAnswer);
-  box.setEscapeButton(defaultAnswer);
+  box.setEscapeButton(escapeAnswer);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
   if (openButton != nullptr && box.clickedButton() == openButton) openFolder(folder->folder);
   const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
-  return pressed == QMessageBox::NoButton ? defaultAnswer : pressed;
+  return pressed == QMessageBox::NoButton ? escapeAnswer : pressed;
 }
 
 }  // namespace
@@ -87,23 +89,41 @@ void showMessageBox(const QString& caption, const QString& text, QMessageBox::Ic
   runBox(caption, text, icon, details, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-bool showMessage(const frontend::Message& message) {
+frontend::Answer showMessage(const frontend::Message& message) {
   using Kind = frontend::Message::Kind;
+  using frontend::Answer;
   switch (message.kind) {
-    case Kind::Question:
-      return runBox(fromBytes(message.caption), displayText(message.text), QMessageBox::Question,
-                    displayText(message.details), QMessageBox::Yes | QMessageBox::No,
-                    QMessageBox::No) == QMessageBox::Yes;
+    case Kind::Question: {
+      const QMessageBox::StandardButton pressed =
+          message.cancel
+              ? runBox(fromBytes(message.caption), displayText(message.text), QMessageBox::Question,
+                       displayText(message.details),
+                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
+                       QMessageBox::Cancel)
+              : runBox(fromBytes(message.caption), displayText(message.text), QMessageBox::Question,
+                       displayText(message.details), QMessageBox::Yes | QMessageBox::No,
+                       QMessageBox::No);
+      switch (pressed) {
+        case QMessageBox::Yes:
+          return Answer::Yes;
+        case QMessageBox::Cancel:
+          return Answer::Cancel;
+        default:
+          return Answer::No;
+      }
+    }
     case Kind::Information:
       runBox(fromBytes(message.caption), displayText(message.text), QMessageBox::Information,
-             displayText(message.details), QMessageBox::Ok, QMessageBox::Ok, message.openFolder);
-      return false;
+             displayText(message.details), QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok,
+             message.openFolder);
+      return Answer::Ok;
     case Kind::Error:
       break;
   }
   runBox(fromBytes(message.caption), displayText(message.text), QMessageBox::Critical,
-         displayText(message.details), QMessageBox::Ok, QMessageBox::Ok, message.openFolder);
-  return false;
+         displayText(message.details), QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok,
+         message.openFolder);
+  return Answer::Ok;
 }
 
 void openFolder(const std::string& folder) {

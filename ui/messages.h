@@ -32,9 +32,11 @@ void showErrorMessage(const std::string& text, const std::string& details = {});
 // Shows message in a box as showMessageBox does: an error with the error icon, an
 // information with the information icon, or a question with "Yes" and "No", "No"
 // being the default and the escape button (Enter, Esc and the close box all answer
-// no). A message with a folder to open has the button "Open Folder" beside OK, which
-// opens it (openFolder) and closes the box. True when a question was answered "Yes".
-bool showMessage(const frontend::Message& message);
+// no). A question that may be cancelled has "Yes", "No" and "Cancel", "Yes" being
+// the default and "Cancel" the escape button. A message with a folder to open has
+// the button "Open Folder" beside OK, which opens it (openFolder) and closes the
+// box. Returns the answer, Ok for a box that asks nothing.
+frontend::Answer showMessage(const frontend::Message& message);
 
 // Shows folder (bytes, in full) in the desktop's file manager: QDesktopServices
 // hands its file URL to the desktop's opener; no command line is built from the

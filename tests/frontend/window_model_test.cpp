@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,6 +36,7 @@ void PrintTo(const Message& m, std::ostream* os) {
 
 namespace {
 
+using frontend::Answer;
 using frontend::Message;
 using frontend::Mode;
 using frontend::Part;
@@ -40,9 +44,9 @@ using frontend::WindowModel;
 using Kind = frontend::Message::Kind;
 
 Message error(const std::string& text, const std::string& details = {}) {
-  return {Kind::Error, "Error", text, details, {}};
+  return {Kind::Error, "Error", text, details};
 }
-Message information(const std::string& text) { return {Kind::Information, "Information", text, {}, {}}; }
+Message information(const std::string& text) { return {Kind::Information, "Information", text, {}}; }
 
 // The messages as they read without their details and folder, for a test about
 // something else.
@@ -100,11 +104,12 @@ class EventLoop {
 // answers, else with no.
 class RecordingView : public frontend::WindowView {
  public:
-  bool showMessage(const Message& message) override {
+  Answer showMessage(const Message& message) override {
     messages.push_back(message);
     progressAtMessage.push_back(model->progress());
-    if (message.kind != Kind::Question || answers.empty()) return false;
-    const bool answer = answers.front();
+    if (message.kind != Kind::Question) return Answer::Ok;
+    if (answers.empty()) return Answer::No;
+    const Answer answer = answers.front();
     answers.pop_front();
     return answer;
   }
@@ -120,7 +125,7 @@ class RecordingView : public frontend::WindowView {
   WindowModel* model = nullptr;
   std::vector<Message> messages;
   std::vector<int> progressAtMessage;
-  std::deque<bool> answers;
+  std::deque<Answer> answers;
   std::vector<int> positions;
   int closeCalls = 0;
   bool closed = false;
@@ -167,6 +172,7 @@ class WindowModelTest : public splitset_test::TempDirTest {
 
 TEST_F(WindowModelTest, GoChoosesTheSizeOnEveryClickAndRefusesOneThatIsNone) {
   const std::string range = frontend::kSegmentSizeRangeText;
+  const std::string noSize = frontend::kDropDownSizeText;
   const std::string noFile = "No File Selected!";
   const struct {
     const char* name;
@@ -180,9 +186,18 @@ TEST_F(WindowModelTest, GoChoosesTheSizeOnEveryClickAndRefusesOneThatIsNone) {
       {"2.8 MB", Mode::Split, {}, "2.8 MB - Common Email Size", noFile, 2800},
       {"5 MB", Mode::Split, {}, "5 MB - Good Email Size", noFile, 5120},
       {"10 MB", Mode::Join, {}, "10 MB - Good For Large Files", noFile, 10240},
-      {"other case, split", Mode::Split, {}, "5 mb - good email size", range, 777},
-      {"trailing blank, split", Mode::Split, {}, "5 MB - Good Email Size ", range, 777},
-      {"typed text, join", Mode::Join, {}, "3 MB", noFile, 777},
+      {"CD", Mode::Split, {}, "700 MB - CD", noFile, 716800},
+      {"FAT32", Mode::Split, {}, "4 GB - FAT32 Limit", noFile, 4194303},
+      {"DVD", Mode::Split, {}, "4.7 GB - DVD", noFile, 4587520},
+      {"typed KB, split", Mode::Split, {}, "5000", noFile, 5000},
+      {"typed GB, split", Mode::Split, {}, "1.5 gb", noFile, 1572864},
+      {"typed size, join", Mode::Join, {}, "3 MB", noFile, 3072},
+      {"other case, split", Mode::Split, {}, "5 mb - good email size", noSize, 777},
+      {"trailing blank, split", Mode::Split, {}, "5 MB - Good Email Size ", noSize, 777},
+      {"decimal KB, split", Mode::Split, {}, "5000.5", noSize, 777},
+      {"0, split", Mode::Split, {}, "0 MB", noSize, 777},
+      {"too large, split", Mode::Split, {}, "1000 GB", noSize, 777},
+      {"typed text, join", Mode::Join, {}, "three MB", noFile, 777},
       {"custom 2000", Mode::Split, "2000", "1.4 MB - Floppy Disk", noFile, 2000},
       {"custom with a sign", Mode::Split, "+12", "", noFile, 12},
       {"custom top of range", Mode::Split, "1000000000", "", noFile, 1'000'000'000},
@@ -285,7 +300,7 @@ TEST_F(WindowModelTest, ASplitOrJoinAsksBeforeItReplaces) {
 
   // No: nothing happens, the name stays.
   model->editFileName(path("data.bin"));
-  view.answers = {false};
+  view.answers = {Answer::No};
   const std::vector<Message> asked = go();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].kind, Kind::Question);
@@ -296,7 +311,7 @@ TEST_F(WindowModelTest, ASplitOrJoinAsksBeforeItReplaces) {
   EXPECT_EQ(model->fileNameText(), path("data.bin"));
 
   // Yes: the split runs.
-  view.answers = {true};
+  view.answers = {Answer::Yes};
   const std::vector<Message> replaced = go();
   ASSERT_EQ(replaced.size(), 2u);
   EXPECT_EQ(withoutDetails(replaced)[1], information("Done!!"));
@@ -306,12 +321,89 @@ TEST_F(WindowModelTest, ASplitOrJoinAsksBeforeItReplaces) {
   writeFile("data.bin", "newer and of another size");
   model->chooseMode(Mode::Join);
   model->editFileName(path("data.bin.fsm"));
-  view.answers = {false};
+  view.answers = {Answer::No};
   const std::vector<Message> joinAsked = go();
   ASSERT_EQ(joinAsked.size(), 1u);
   EXPECT_EQ(joinAsked[0].kind, Kind::Question);
   EXPECT_EQ(joinAsked[0].text, frontend::joinReplaceQuestion(path("data.bin.fsm")));
   EXPECT_EQ(readFile("data.bin"), "newer and of another size");
+}
+
+// A file that can be read is a main file by its content, whatever its name; one
+// that cannot goes by its name.
+TEST_F(WindowModelTest, AChosenFileSetsTheModeByWhatItIs) {
+  writeFile("h.bin main", splitset::mainFileText("h.bin", 2));
+  writeFile("shouting", "DADO DEZEVIRA\n");
+  writeFile("notes.fsm", "Dado, the plan\r\n");
+  writeFile("movie.avi", "RIFF");
+  const struct {
+    std::string name;
+    Mode mode;
+  } cases[] = {
+      {path("h.bin main"), Mode::Join}, {path("shouting"), Mode::Join},
+      {path("notes.fsm"), Mode::Split}, {path("movie.avi"), Mode::Split},
+      {path("gone.FSM"), Mode::Join},   {path("gone.bin"), Mode::Split},
+      {path("folder.fsm"), Mode::Join},  // cannot be read: the name counts
+  };
+  std::filesystem::create_directory(splitset_test::fsPath(path("folder.fsm")));
+  for (const auto& c : cases) {
+    model->chooseMode(c.mode == Mode::Join ? Mode::Split : Mode::Join);
+    model->takeChosenFile(c.name);
+    EXPECT_EQ(model->mode(), c.mode) << c.name;
+  }
+  // A relative name is looked at where a typed one would be taken from.
+  model->setStartFolder(dir(), "/home/nobody", "/opt/program");
+  model->takeChosenFile("h.bin main");
+  EXPECT_EQ(model->mode(), Mode::Join);
+}
+
+// "Go !" in "Split Files" on a main file asks whether to join it instead.
+TEST_F(WindowModelTest, SplittingAMainFileAsksToJoinItInstead) {
+  writeFile("h.bin", "the whole file");
+  customSize("1");
+  model->editFileName(path("h.bin"));
+  ASSERT_EQ(withoutDetails(go()), std::vector<Message>{information("Done!!")});
+  ASSERT_EQ(std::rename(path("h.bin.fsm").c_str(), path("h.bin main").c_str()), 0);
+  const std::set<std::string> before = listing();
+  const Message joinInstead{Kind::Question, "Confirm",
+                            "\"" + path("h.bin main") +
+                                "\" is the main file of a set. Join it instead?",
+                            {}, true};
+
+  // Cancel: nothing happens.
+  model->chooseMode(Mode::Split);
+  model->editFileName(path("h.bin main"));
+  view.answers = {Answer::Cancel};
+  EXPECT_EQ(go(), std::vector<Message>{joinInstead});
+  EXPECT_EQ(listing(), before);
+  EXPECT_EQ(model->mode(), Mode::Split);
+  EXPECT_EQ(model->fileNameText(), path("h.bin main"));
+
+  // Yes: joined, in "Join Files", asking first about the file it replaces.
+  writeFile("h.bin", "a newer file of another size");
+  view.answers = {Answer::Yes, Answer::Yes};
+  const std::vector<Message> joined = go();
+  ASSERT_EQ(joined.size(), 3u);
+  EXPECT_EQ(joined[0], joinInstead);
+  EXPECT_EQ(joined[1].text, frontend::joinReplaceQuestion(path("h.bin main")));
+  EXPECT_EQ(withoutDetails(joined)[2], information("Complete!"));
+  EXPECT_EQ(readFile("h.bin"), "the whole file");
+  EXPECT_EQ(model->mode(), Mode::Join);
+
+  // No: split as asked.
+  model->chooseMode(Mode::Split);
+  model->editFileName(path("h.bin main"));
+  view.answers = {Answer::No};
+  EXPECT_EQ(withoutDetails(go()), (std::vector<Message>{joinInstead, information("Done!!")}));
+  EXPECT_EQ(model->mode(), Mode::Split);
+  EXPECT_EQ(readFile("h.bin main.1.fss"), readFile("h.bin main"));
+  EXPECT_TRUE(exists("h.bin main.fsm"));
+
+  // In "Join Files" a main file is joined without that question.
+  ASSERT_EQ(std::remove(path("h.bin").c_str()), 0);
+  model->chooseMode(Mode::Join);
+  model->editFileName(path("h.bin main"));
+  EXPECT_EQ(withoutDetails(go()), std::vector<Message>{information("Complete!")});
 }
 
 TEST_F(WindowModelTest, AChosenFileSetsTheModeAndKeepsItsExactBytes) {
@@ -434,7 +526,7 @@ TEST_F(WindowModelTest, AnInterruptionNobodyAskedForIsAGeneralError) {
   customSize("1");
   model->editFileName(path("source.bin"));
   const Message report{Kind::Error, "Dado Dezevira",
-                       "Split of \"/data/source.bin\" interrupted: the segments it wrote are removed.", {}, {}};
+                       "Split of \"/data/source.bin\" interrupted: the segments it wrote are removed.", {}};
   EXPECT_EQ(go(), std::vector<Message>{report});
 }
 
@@ -466,11 +558,11 @@ TEST_F(WindowModelTest, EveryOutcomeIsToldAsBefore) {
        [] { throw splitset::NotEnoughSpaceError("/media/stick/", "/media/stick/", 3 << 20, 1536 * 1024); },
        {}, error("Not enough free space in /media/stick: it needs 3.0 MB, 1.5 MB are free.")},
       {"general error", Mode::Join, [] { throw platform::Error("Cannot open file \"x\". Gone"); }, {},
-       Message{Kind::Error, "Dado Dezevira", "Cannot open file \"x\". Gone.", {}, {}}},
+       Message{Kind::Error, "Dado Dezevira", "Cannot open file \"x\". Gone.", {}}},
       {"general error ending in a question", Mode::Join, [] { throw std::runtime_error("Why?"); },
-       {}, Message{Kind::Error, "Dado Dezevira", "Why?.", {}, {}}},
+       {}, Message{Kind::Error, "Dado Dezevira", "Why?.", {}}},
       {"general error, branded", Mode::Split, [] { throw std::runtime_error("Disk full!"); },
-       {"Branded title"}, Message{Kind::Error, "Branded title", "Disk full!", {}, {}}},
+       {"Branded title"}, Message{Kind::Error, "Branded title", "Disk full!", {}}},
   };
   for (const auto& c : cases) {
     frontend::Operations operations;
@@ -519,6 +611,11 @@ TEST_F(WindowModelTest, DoneAndCompleteSayWhatWasWrittenAndWhere) {
        {"/notes.txt.fsm", 1, 20, true}, {},
        "notes.txt: 1 segment of 3,000 KB, notes.txt.sha256sums and notes.txt.fsm in /",
        {"/", "/notes.txt.fsm"}},
+      {"split, a size typed in MB", frontend::kThousandsWithCommas, 50 * 1024,
+       {"/data/x.fsm", 2, 60 << 20, true}, {}, "x: 2 segments of 50 MB, x.sha256sums and x.fsm in /data",
+       {"/data", "/data/x.fsm"}},
+      {"split, whole GB", frontend::kThousandsWithCommas, 3 * 1024 * 1024,
+       {"/data/x.fsm", 1, 1, false}, {}, "x: 1 segment of 3 GB and x.fsm in /data", {"/data", "/data/x.fsm"}},
       {"join", frontend::kThousandsWithCommas, 0, {}, {"/home/u/Downloads/big.iso", 1498, 2'147'483'648, true},
        "big.iso, 2.0 GB, in /home/u/Downloads", {"/home/u/Downloads", "/home/u/Downloads/big.iso"}},
       {"join, bytes grouped", frontend::kThousandsWithCommas, 0, {}, {"/data/small.txt", 1, 1023, false},
