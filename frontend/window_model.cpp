@@ -125,9 +125,10 @@ void WindowModel::takeChosenFile(const std::string& bytes) {
   // Told even when the text stays: the field then shows the chosen name again.
   m_fileNameText = displayText(bytes);
   m_view.changed(Part::FileName);
-  const std::optional<bool> mainFile =
-      splitset::startsAsMainFile(platform::pathFrom(m_nameFolder, bytes));
-  chooseMode(mainFile.value_or(splitset::looksLikeMainFileName(bytes)) ? Mode::Join : Mode::Split);
+  // A main file by its content whatever its name; a name that says main file
+  // keeps saying so (a damaged one is then told as damaged by the join).
+  const bool mainFile = splitset::startsAsMainFile(platform::pathFrom(m_nameFolder, bytes)).value_or(false);
+  chooseMode(mainFile || splitset::looksLikeMainFileName(bytes) ? Mode::Join : Mode::Split);
 }
 
 std::string WindowModel::fileNameBytes() const {

@@ -329,8 +329,8 @@ TEST_F(WindowModelTest, ASplitOrJoinAsksBeforeItReplaces) {
   EXPECT_EQ(readFile("data.bin"), "newer and of another size");
 }
 
-// A file that can be read is a main file by its content, whatever its name; one
-// that cannot goes by its name.
+// A file that begins as a main file is one whatever its name; any other goes by
+// its name (a .fsm file that does not begin so is a damaged main file).
 TEST_F(WindowModelTest, AChosenFileSetsTheModeByWhatItIs) {
   writeFile("h.bin main", splitset::mainFileText("h.bin", 2));
   writeFile("shouting", "DADO DEZEVIRA\n");
@@ -341,9 +341,9 @@ TEST_F(WindowModelTest, AChosenFileSetsTheModeByWhatItIs) {
     Mode mode;
   } cases[] = {
       {path("h.bin main"), Mode::Join}, {path("shouting"), Mode::Join},
-      {path("notes.fsm"), Mode::Split}, {path("movie.avi"), Mode::Split},
+      {path("notes.fsm"), Mode::Join},  {path("movie.avi"), Mode::Split},
       {path("gone.FSM"), Mode::Join},   {path("gone.bin"), Mode::Split},
-      {path("folder.fsm"), Mode::Join},  // cannot be read: the name counts
+      {path("folder.fsm"), Mode::Join},
   };
   std::filesystem::create_directory(splitset_test::fsPath(path("folder.fsm")));
   for (const auto& c : cases) {
