@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "frontend/window_model.h"
+#include "platform/path.h"
 #include "platform/text_win.h"
 #include "splitset/split_set.h"
 #include "tests/splitset/test_support.h"
@@ -66,7 +67,7 @@ frontend::Operations slowOperations() {
   frontend::Operations operations = frontend::fileOperations();
   operations.split = [](const std::string& source, std::int32_t sizeKB, splitset::Host& host) {
     SlowHost slow(host);
-    splitset::SplitFile(source, sizeKB, slow);
+    return splitset::SplitFile(source, sizeKB, slow);
   };
   return operations;
 }
@@ -233,7 +234,12 @@ TEST_F(GuiWindowTest, ASplitAndAJoinThroughTheWindowWriteWhatTheCoreWrites) {
   chooseCustomSize("100");
   click("Button1");
   ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty() && !busy(); }));
-  EXPECT_EQ(m_boxes, std::vector<Message>{information("Done!!")});
+  // The box says what was written and where, and offers the folder.
+  const std::string folder = platform::fullPath(path("window"));
+  Message done = information("Done!!");
+  done.details = "data.bin: 4 segments of 100 KB, data.bin.sha256sums and data.bin.fsm in " + folder;
+  done.openFolder = frontend::FolderToOpen{folder, platform::fullPath(path("window/data.bin.fsm"))};
+  EXPECT_EQ(m_boxes, std::vector<Message>{done});
   EXPECT_EQ(text("Edit1"), "");
   EXPECT_EQ(::SendMessageW(control("ProgressBar1"), PBM_GETPOS, 0, 0), 0);
 
@@ -253,7 +259,10 @@ TEST_F(GuiWindowTest, ASplitAndAJoinThroughTheWindowWriteWhatTheCoreWrites) {
   type("Edit1", path("window/data.bin.fsm"));
   click("Button1");
   ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty() && !busy(); }));
-  EXPECT_EQ(m_boxes, std::vector<Message>{information("Complete!")});
+  Message complete = information("Complete!");
+  complete.details = "data.bin, 350.0 KB, in " + folder;
+  complete.openFolder = frontend::FolderToOpen{folder, platform::fullPath(path("window/data.bin"))};
+  EXPECT_EQ(m_boxes, std::vector<Message>{complete});
   EXPECT_EQ(readFile("window/data.bin"), source);
 }
 
@@ -337,7 +346,7 @@ TEST_F(GuiWindowTest, StopDuringASplitLeavesNoSetAndSaysStopped) {
 // title as the caption, a full stop added; the window goes on.
 TEST_F(GuiWindowTest, AnErrorThatEscapesIsToldInTheGeneralErrorReport) {
   frontend::Operations operations = frontend::fileOperations();
-  operations.split = [](const std::string&, std::int32_t, splitset::Host&) {
+  operations.split = [](const std::string&, std::int32_t, splitset::Host&) -> splitset::SplitResult {
     throw std::runtime_error("The disk went away");
   };
   make(std::move(operations));
