@@ -32,6 +32,26 @@ std::string withoutFinalSlash(const std::string& folder) {
   return full;
 }
 
+// When the folder of mainFile cannot be written, the name of the file its join
+// rebuilds (line 4), for the save dialog. Nothing when the join goes beside the main
+// file as usual: the folder can be written, or the main file names no file that
+// can be rebuilt or cannot be read, which the join itself then reports.
+std::optional<std::string> nameToSaveElsewhere(
+    const std::string& mainFile, const std::function<bool(const std::string&)>& folderWritable) {
+  const std::string folder = platform::directoryPart(mainFile);
+  if (folderWritable(folder.empty() ? "." : folder)) return std::nullopt;
+  std::optional<splitset::SetLocation> set;
+  try {
+    set = splitset::locateSet(mainFile, nullptr);
+  } catch (const platform::Error&) {
+    return std::nullopt;
+  }
+  if (!set) return std::nullopt;
+  std::string name = platform::fileNamePart(set->outputPath);
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
 }  // namespace
 
 Message WindowModel::errorReport(const std::exception& error) const {
@@ -46,10 +66,15 @@ Operations fileOperations() {
   return {[](const std::string& source, std::int32_t sizeKB, splitset::Host& host) {
             return splitset::SplitFile(source, sizeKB, host);
           },
-          [](const std::string& mainFile, splitset::Host& host) { return splitset::JoinFile(mainFile, host); },
+          [](const std::string& mainFile, const std::string& outputPath, splitset::Host& host) {
+            return splitset::JoinFile(mainFile, host,
+                                      splitset::JoinOptions{.verify = true, .outputPath = outputPath,
+                                                            .directory = {}, .checkFreeSpace = true});
+          },
           [](const std::string& mainFile, splitset::Host& host) {
             return splitset::VerifySet(mainFile, host);
-          }};
+          },
+          [](const std::string& folder) { return platform::folderWritable(folder); }};
 }
 
 WindowModel::WindowModel(WindowView& view, Worker::Post post, Operations operations)
@@ -142,6 +167,7 @@ void WindowModel::setStartFolder(const std::string& folder, const std::string& h
   const bool launched =
       start.empty() || start == "/" || start == withoutFinalSlash(programFolder);
   m_nameFolder = launched ? home : start;
+  m_homeFolder = home;
 }
 
 void WindowModel::go() {
@@ -223,12 +249,22 @@ void WindowModel::go() {
 }
 
 void WindowModel::askAndJoin(const std::string& mainFile) {
+  // A set on a CD or a read-only share cannot be joined beside itself: the user
+  // says where the file goes instead, and the save dialog asks before it replaces.
   auto question = std::make_shared<std::string>();
+  auto saveName = std::make_shared<std::optional<std::string>>();
   runOperation(
-      [mainFile, question, grouping = m_grouping](splitset::Host&) {
-        *question = joinReplaceQuestion(mainFile, grouping);
+      [mainFile, question, saveName, writable = m_operations.folderWritable,
+       grouping = m_grouping](splitset::Host&) {
+        *saveName = nameToSaveElsewhere(mainFile, writable);
+        if (!*saveName) *question = joinReplaceQuestion(mainFile, grouping);
       },
-      [this, mainFile, question] {
+      [this, mainFile, question, saveName] {
+        if (*saveName) {
+          const std::optional<std::string> chosen = m_view.askSaveName(m_homeFolder, **saveName);
+          if (chosen && !chosen->empty()) startJoin(mainFile, *chosen);
+          return;
+        }
         if (question->empty() ||
             m_view.showMessage({Message::Kind::Question, kQuestionCaption, *question, {}}) ==
                 Answer::Yes) {
@@ -249,10 +285,10 @@ void WindowModel::startSplit(const std::string& source, std::int32_t sizeKB) {
                });
 }
 
-void WindowModel::startJoin(const std::string& mainFile) {
+void WindowModel::startJoin(const std::string& mainFile, const std::string& outputPath) {
   auto result = std::make_shared<splitset::JoinResult>();
-  runOperation([join = m_operations.join, mainFile, result](splitset::Host& host) {
-                 *result = join(mainFile, host);
+  runOperation([join = m_operations.join, mainFile, outputPath, result](splitset::Host& host) {
+                 *result = join(mainFile, outputPath, host);
                },
                [this, result] {
                  showDone(kJoinDone, joinDoneDetails(*result, m_grouping), result->outputPath);
@@ -321,7 +357,8 @@ void WindowModel::operationFinished(std::exception_ptr error) {
     tell(Message::Kind::Information, "Stopped.");
   } catch (const splitset::RefusedError& refused) {
     // The text stays the one the user knows; the details say why, and of which
-    // file: a source another program holds, a folder that takes no new file.
+    // file: a source another program holds, a folder that takes no new file, a name
+    // from the save dialog that the file cannot take (the main file, a segment).
     tell(Message::Kind::Error, refusalText(refused.refusal()), fileErrorDetails(refused));
   } catch (const splitset::DamagedSegmentError& damaged) {
     tell(Message::Kind::Error, damagedJoinText(damaged));
