@@ -395,10 +395,14 @@ TEST_F(GuiWindowTest, AJoinFromAFolderThatCannotBeWrittenAsksWhereToSave) {
     EXPECT_EQ(owner, m_window->handle());
     return answer;
   });
+  Message complete = information("Complete!");
+  const std::string home = platform::fullPath(path("home"));
+  complete.details = "joined.bin, 4.8 KB, in " + home;
+  complete.openFolder = frontend::FolderToOpen{home, platform::fullPath(path("home/joined.bin"))};
   const struct {
     std::optional<std::string> answer;
     std::vector<Message> shown;
-  } cases[] = {{std::nullopt, {}}, {path("home/joined.bin"), {information("Complete!")}}};
+  } cases[] = {{std::nullopt, {}}, {path("home/joined.bin"), {complete}}};
   for (const auto& c : cases) {
     m_boxes.clear();
     asked.clear();
