@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -105,6 +106,10 @@ struct SeenBox {
   bool defaultIsEscape = false;
   // How far the box's centre lies from the centre of its screen, in pixels.
   int offCentre = 0;
+  // Its details ("" when it has none), and the texts of its buttons that are not
+  // standard ones ("Open Folder").
+  QString details;
+  QStringList otherButtons;
 };
 
 // How far window's centre lies from the centre of its screen's available area.
@@ -134,6 +139,8 @@ class ModalAnswerer {
   // A box with this button (a question's Yes or No) is answered with it rather than
   // as closeKey says.
   QMessageBox::StandardButton answer = QMessageBox::NoButton;
+  // A box with a button of this text ("Open Folder") is closed with it.
+  QString press;
 
  private:
   void poll();
