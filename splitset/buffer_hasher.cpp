@@ -94,6 +94,13 @@ void BufferHasher::push(Item item) {
   m_wake.notify_one();
 }
 
+bool BufferHasher::behind() const {
+  const std::lock_guard lock(m_mutex);
+  std::size_t busy = 0;
+  for (const bool b : m_busy) busy += b ? 1 : 0;
+  return busy >= kBuffers / 2;
+}
+
 std::size_t BufferHasher::pending() const {
   const std::lock_guard lock(m_mutex);
   return m_ended;

@@ -26,9 +26,9 @@ namespace splitset {
 //
 // The bytes are hashed in pieces (a segment each): the caller ends a piece with
 // endPiece, and the pieces' digests come back from collect in the order they were
-// ended. A piece small enough that handing it over costs more than hashing it can
-// be hashed on the calling thread instead (hashHere); it keeps its place in the
-// order.
+// ended. A piece small enough that handing it over costs more than hashing it, or
+// one that comes while the hasher is behind, can be hashed on the calling thread
+// instead (hashHere); it keeps its place in the order.
 //
 // Only the calling thread uses the object. With a counter, the calling thread stops
 // at its safe points (ByteCounter::stopPoint) whenever it waits here.
@@ -69,6 +69,11 @@ class BufferHasher {
   // Ends the current piece, whose digest collect gives under tag; the next bytes
   // begin a new piece.
   void endPiece(std::int64_t tag);
+
+  // Whether the hasher is behind: half the buffers or more wait to be hashed. The
+  // caller then does better to hash its next piece itself (hashHere) than to hand it
+  // over: both threads hash, each a piece of its own, and neither waits.
+  bool behind() const;
 
   // How many pieces are ended and not collected yet.
   std::size_t pending() const;

@@ -646,8 +646,9 @@ SplitResult SplitStream(ByteSource& input, const std::string& name, std::int32_t
   } else {
     plain = std::make_unique_for_overwrite<char[]>(BufferHasher::kBufferSize);
   }
-  // Small segments are hashed on this thread, which costs less than handing them over.
-  const bool hashHere = HashPool::hashHere(segmentSize);
+  // Small segments are hashed on this thread, which costs less than handing them
+  // over, and so is a segment that begins while the hasher is behind.
+  const bool small = HashPool::hashHere(segmentSize);
   // The bytes read and not yet written, all of one segment: a read never goes past
   // the segment's end, and a segment is made only once a byte for it has arrived, so
   // an input that ends at a segment's end leaves no empty one. A buffer is filled as
@@ -682,8 +683,9 @@ SplitResult SplitStream(ByteSource& input, const std::string& name, std::int32_t
                          .copy =
                              [&](platform::File& segment, std::int64_t most) {
                                std::int64_t copied = 0;
+                               const bool hashHere = hashes && (small || hashes->behind());
                                while (copied < most && fill(most - copied)) {
-                                 if (hashes && hashHere) {
+                                 if (hashHere) {
                                    hashes->hashHere(buffer, pending);
                                  } else if (hashes) {
                                    hashes->hash(pending);
@@ -912,11 +914,12 @@ class SegmentAppender {
 
   // The segment is read into the hasher's buffers, and each buffer is written from
   // and hashed while the next is read: what is hashed is what was written. A small
-  // segment is hashed on this thread, which costs less than handing it over. Each
+  // segment is hashed on this thread, which costs less than handing it over, and so
+  // is a segment that comes while the hasher is behind: both cores then hash. Each
   // read asks for one byte more than the segment has left, so that a segment that
   // grew shows without a read of its own.
   std::int64_t appendHashed(platform::File& segment, std::int64_t size, std::int32_t n) {
-    const bool here = HashPool::hashHere(size);
+    const bool here = HashPool::hashHere(size) || m_buffers->behind();
     std::int64_t got = 0;
     for (;;) {
       if (got > 0) m_counter.stopPoint();
@@ -1090,7 +1093,8 @@ JoinResult JoinToStream(const std::string& mainFilePath, Host& host, ByteSink& s
       try {
         platform::FileStatus status;
         platform::File segment = openSegment(SegmentFileName(setBase, n), &status);
-        const bool hashHere = HashPool::hashHere(status.size);
+        // Hashed here when small, or when the hasher is behind (see appendHashed).
+        const bool hashHere = hashes && (HashPool::hashHere(status.size) || hashes->behind());
         std::int64_t got = 0;
         for (;;) {
           char* buffer = hashes ? hashes->buffer() : plain.get();
@@ -1099,7 +1103,7 @@ JoinResult JoinToStream(const std::string& mainFilePath, Host& host, ByteSink& s
           // Only the bytes the segment had when it was opened go out.
           const auto kept = static_cast<std::size_t>(
               std::min<std::int64_t>(static_cast<std::int64_t>(more), status.size - got));
-          if (hashes && hashHere) {
+          if (hashHere) {
             hashes->hashHere(buffer, kept);
           } else if (hashes) {
             hashes->hash(kept);
