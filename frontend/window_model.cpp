@@ -123,7 +123,10 @@ void WindowModel::takeChosenFile(const std::string& bytes) {
   // Told even when the text stays: the field then shows the chosen name again.
   m_fileNameText = displayText(bytes);
   m_view.changed(Part::FileName);
-  chooseMode(splitset::looksLikeMainFileName(bytes) ? Mode::Join : Mode::Split);
+  // A main file by its content whatever its name; a name that says main file
+  // keeps saying so (a damaged one is then told as damaged by the join).
+  const bool mainFile = splitset::startsAsMainFile(platform::pathFrom(m_nameFolder, bytes)).value_or(false);
+  chooseMode(mainFile || splitset::looksLikeMainFileName(bytes) ? Mode::Join : Mode::Split);
 }
 
 std::string WindowModel::fileNameBytes() const {
@@ -150,9 +153,10 @@ void WindowModel::go() {
 
   // 1. The size is chosen on every click, whatever the mode and the file name. A
   // custom size that is not a whole number in range would read as 1 KB, and a
-  // drop-down text that is none of its entries names no size at all: a split
-  // refuses both rather than cut the file into segments of another size than the
-  // one typed. A join has no use for the size and leaves it as it was.
+  // drop-down text that is none of its entries and no size as people type one
+  // names no size at all: a split refuses both rather than cut the file into
+  // segments of another size than the one typed. A join has no use for the size and
+  // leaves it as it was.
   const bool splitting = m_mode == Mode::Split;
   if (m_customSize) {
     const std::optional<std::int32_t> custom = segmentSizeFromText(m_customSizeText);
@@ -161,10 +165,10 @@ void WindowModel::go() {
       return;
     }
     m_segmentSizeKB = custom.value_or(segmentSizeOrMinimum(m_customSizeText));
-  } else if (const std::optional<std::int32_t> chosen = predefinedSize(m_predefinedText)) {
+  } else if (const std::optional<std::int32_t> chosen = dropDownSize(m_predefinedText)) {
     m_segmentSizeKB = *chosen;
   } else if (splitting) {
-    tell(Message::Kind::Error, kSegmentSizeRangeText);
+    tell(Message::Kind::Error, kDropDownSizeText);
     return;
   }
 
@@ -180,27 +184,53 @@ void WindowModel::go() {
 
   // 3. The operation runs on the worker; its outcome comes back later. First a look
   // at what it would replace, off the event thread too (a set may have 100,000
-  // segments, on a network disk); the question, if any, comes before it starts.
-  auto question = std::make_shared<std::string>();
-  if (splitting) {
-    runOperation(
-        [fileName, question](splitset::Host&) { *question = splitReplaceQuestion(fileName); },
-        [this, fileName, question, size = m_segmentSizeKB] {
-          if (question->empty() ||
-              m_view.showMessage({Message::Kind::Question, kQuestionCaption, *question, {}})) {
-            startSplit(fileName, size);
-          }
-        });
-  } else {
-    runOperation(
-        [fileName, question](splitset::Host&) { *question = joinReplaceQuestion(fileName); },
-        [this, fileName, question] {
-          if (question->empty() ||
-              m_view.showMessage({Message::Kind::Question, kQuestionCaption, *question, {}})) {
-            startJoin(fileName);
-          }
-        });
+  // segments, on a network disk); the question, if any, comes before it starts. A
+  // split also looks at whether the file is a main file, which the user more
+  // likely meant to join.
+  if (!splitting) {
+    askAndJoin(fileName);
+    return;
   }
+  struct Look {
+    bool mainFile = false;
+    std::string question;
+  };
+  auto look = std::make_shared<Look>();
+  runOperation(
+      [fileName, look](splitset::Host&) {
+        look->mainFile = splitset::startsAsMainFile(fileName).value_or(false);
+        look->question = splitReplaceQuestion(fileName);
+      },
+      [this, fileName, look, size = m_segmentSizeKB] {
+        if (look->mainFile) {
+          const Answer answer = m_view.showMessage(
+              {Message::Kind::Question, kQuestionCaption, joinInsteadQuestion(fileName), {}, true});
+          if (answer == Answer::Yes) {
+            chooseMode(Mode::Join);
+            askAndJoin(fileName);
+            return;
+          }
+          if (answer != Answer::No) return;
+        }
+        if (look->question.empty() ||
+            m_view.showMessage({Message::Kind::Question, kQuestionCaption, look->question, {}}) ==
+                Answer::Yes) {
+          startSplit(fileName, size);
+        }
+      });
+}
+
+void WindowModel::askAndJoin(const std::string& mainFile) {
+  auto question = std::make_shared<std::string>();
+  runOperation(
+      [mainFile, question](splitset::Host&) { *question = joinReplaceQuestion(mainFile); },
+      [this, mainFile, question] {
+        if (question->empty() ||
+            m_view.showMessage({Message::Kind::Question, kQuestionCaption, *question, {}}) ==
+                Answer::Yes) {
+          startJoin(mainFile);
+        }
+      });
 }
 
 void WindowModel::startSplit(const std::string& source, std::int32_t sizeKB) {

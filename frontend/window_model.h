@@ -23,12 +23,14 @@ namespace frontend {
 enum class Mode { Split, Join };
 
 // A modal box for the user: caption, text and, for the user who asks why, details.
+// A question offers "Yes" and "No", and "Cancel" too when cancel is set.
 struct Message {
   enum class Kind { Error, Information, Question };
   Kind kind = Kind::Error;
   std::string caption;
   std::string text;
   std::string details;
+  bool cancel = false;
 
   friend bool operator==(const Message&, const Message&) = default;
 };
@@ -65,13 +67,17 @@ enum class Part {
   Banner,        // banner()
 };
 
+// The button that closed a box: Ok for an error or an information. A question's box
+// closed otherwise (Esc, its close box) answers "No", or "Cancel" when it has one.
+enum class Answer { Ok, Yes, No, Cancel };
+
 // What the model needs of the window it drives.
 class WindowView {
  public:
   virtual ~WindowView() = default;
-  // Shows message in a modal box and returns once the user has closed it; for a
-  // question, true for "Yes".
-  virtual bool showMessage(const Message& message) = 0;
+  // Shows message in a modal box and returns once the user has closed it, with the
+  // button that closed it.
+  virtual Answer showMessage(const Message& message) = 0;
   // part of the state changed.
   virtual void changed(Part part) = 0;
   // A close asked for while an operation ran may now happen: the view closes the
@@ -137,8 +143,10 @@ class WindowModel {
 
   // A name that came from the file system (a drop, the file dialog, the command
   // line), as bytes: into the field as displayText shows it, "Go !" using the exact
-  // bytes as long as the field shows it unchanged; and the mode it calls for, "Join
-  // Files" for a name ending in ".fsm" (in any case), else "Split Files".
+  // bytes as long as the field shows it unchanged; and the mode it calls for: "Join
+  // Files" for a main file, one whose first line is the signature whatever its name,
+  // else "Split Files". A file that cannot be read goes by its name: "Join Files"
+  // for one ending in ".fsm" (in any case).
   void takeChosenFile(const std::string& bytes);
 
   // The folder the program was started in. A relative name typed in the window is
@@ -149,7 +157,9 @@ class WindowModel {
                       const std::string& programFolder);
 
   // "Go !": while busy, it is "Stop". Otherwise the size, the name, then a split or
-  // a join on the worker, asking before it replaces anything.
+  // a join on the worker, asking before it replaces anything. A split of a main
+  // file asks first whether to join it instead (Yes joins it, in "Join Files", No
+  // splits it, Cancel does neither).
   void go();
   // "Verify Set..." once a main file has been chosen: checks its set on the worker.
   void verify(const std::string& mainFile);
@@ -215,6 +225,8 @@ class WindowModel {
   void setProgress(int position);
   void startSplit(const std::string& source, std::int32_t sizeKB);
   void startJoin(const std::string& mainFile);
+  // A join of mainFile, asking first when it would replace a file.
+  void askAndJoin(const std::string& mainFile);
   void showDone(const char* text);
   // Shows an error or an information, unless the window is closing (a close asked
   // for while busy, SIGTERM, SIGHUP): no box may hold that up.

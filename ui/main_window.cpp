@@ -286,7 +286,7 @@ void MainWindow::onCreate() {
   m_model->create();
 }
 
-bool MainWindow::showMessage(const frontend::Message& message) {
+frontend::Answer MainWindow::showMessage(const frontend::Message& message) {
   return ui::showMessage(message);
 }
 

@@ -107,7 +107,7 @@ class MainWindow : public FormWindow, private frontend::WindowView {
 
  private:
   // frontend::WindowView
-  bool showMessage(const frontend::Message& message) override;
+  frontend::Answer showMessage(const frontend::Message& message) override;
   void changed(frontend::Part part) override;
   void closeWindow() override;
   void outcomeTold() override;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +33,7 @@ void PrintTo(const Message& m, std::ostream* os) {
 
 namespace {
 
+using frontend::Answer;
 using frontend::Message;
 using frontend::Mode;
 using frontend::Part;
@@ -87,11 +91,12 @@ class EventLoop {
 // answers, else with no.
 class RecordingView : public frontend::WindowView {
  public:
-  bool showMessage(const Message& message) override {
+  Answer showMessage(const Message& message) override {
     messages.push_back(message);
     progressAtMessage.push_back(model->progress());
-    if (message.kind != Kind::Question || answers.empty()) return false;
-    const bool answer = answers.front();
+    if (message.kind != Kind::Question) return Answer::Ok;
+    if (answers.empty()) return Answer::No;
+    const Answer answer = answers.front();
     answers.pop_front();
     return answer;
   }
@@ -107,7 +112,7 @@ class RecordingView : public frontend::WindowView {
   WindowModel* model = nullptr;
   std::vector<Message> messages;
   std::vector<int> progressAtMessage;
-  std::deque<bool> answers;
+  std::deque<Answer> answers;
   std::vector<int> positions;
   int closeCalls = 0;
   bool closed = false;
@@ -154,6 +159,7 @@ class WindowModelTest : public splitset_test::TempDirTest {
 
 TEST_F(WindowModelTest, GoChoosesTheSizeOnEveryClickAndRefusesOneThatIsNone) {
   const std::string range = frontend::kSegmentSizeRangeText;
+  const std::string noSize = frontend::kDropDownSizeText;
   const std::string noFile = "No File Selected!";
   const struct {
     const char* name;
@@ -167,9 +173,18 @@ TEST_F(WindowModelTest, GoChoosesTheSizeOnEveryClickAndRefusesOneThatIsNone) {
       {"2.8 MB", Mode::Split, {}, "2.8 MB - Common Email Size", noFile, 2800},
       {"5 MB", Mode::Split, {}, "5 MB - Good Email Size", noFile, 5120},
       {"10 MB", Mode::Join, {}, "10 MB - Good For Large Files", noFile, 10240},
-      {"other case, split", Mode::Split, {}, "5 mb - good email size", range, 777},
-      {"trailing blank, split", Mode::Split, {}, "5 MB - Good Email Size ", range, 777},
-      {"typed text, join", Mode::Join, {}, "3 MB", noFile, 777},
+      {"CD", Mode::Split, {}, "700 MB - CD", noFile, 716800},
+      {"FAT32", Mode::Split, {}, "4 GB - FAT32 Limit", noFile, 4194303},
+      {"DVD", Mode::Split, {}, "4.7 GB - DVD", noFile, 4587520},
+      {"typed KB, split", Mode::Split, {}, "5000", noFile, 5000},
+      {"typed GB, split", Mode::Split, {}, "1.5 gb", noFile, 1572864},
+      {"typed size, join", Mode::Join, {}, "3 MB", noFile, 3072},
+      {"other case, split", Mode::Split, {}, "5 mb - good email size", noSize, 777},
+      {"trailing blank, split", Mode::Split, {}, "5 MB - Good Email Size ", noSize, 777},
+      {"decimal KB, split", Mode::Split, {}, "5000.5", noSize, 777},
+      {"0, split", Mode::Split, {}, "0 MB", noSize, 777},
+      {"too large, split", Mode::Split, {}, "1000 GB", noSize, 777},
+      {"typed text, join", Mode::Join, {}, "three MB", noFile, 777},
       {"custom 2000", Mode::Split, "2000", "1.4 MB - Floppy Disk", noFile, 2000},
       {"custom with a sign", Mode::Split, "+12", "", noFile, 12},
       {"custom top of range", Mode::Split, "1000000000", "", noFile, 1'000'000'000},
@@ -265,7 +280,7 @@ TEST_F(WindowModelTest, ASplitOrJoinAsksBeforeItReplaces) {
 
   // No: nothing happens, the name stays.
   model->editFileName(path("data.bin"));
-  view.answers = {false};
+  view.answers = {Answer::No};
   const std::vector<Message> asked = go();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].kind, Kind::Question);
@@ -276,7 +291,7 @@ TEST_F(WindowModelTest, ASplitOrJoinAsksBeforeItReplaces) {
   EXPECT_EQ(model->fileNameText(), path("data.bin"));
 
   // Yes: the split runs.
-  view.answers = {true};
+  view.answers = {Answer::Yes};
   const std::vector<Message> replaced = go();
   ASSERT_EQ(replaced.size(), 2u);
   EXPECT_EQ(replaced[1], information("Done!!"));
@@ -286,12 +301,89 @@ TEST_F(WindowModelTest, ASplitOrJoinAsksBeforeItReplaces) {
   writeFile("data.bin", "newer and of another size");
   model->chooseMode(Mode::Join);
   model->editFileName(path("data.bin.fsm"));
-  view.answers = {false};
+  view.answers = {Answer::No};
   const std::vector<Message> joinAsked = go();
   ASSERT_EQ(joinAsked.size(), 1u);
   EXPECT_EQ(joinAsked[0].kind, Kind::Question);
   EXPECT_EQ(joinAsked[0].text, frontend::joinReplaceQuestion(path("data.bin.fsm")));
   EXPECT_EQ(readFile("data.bin"), "newer and of another size");
+}
+
+// A file that begins as a main file is one whatever its name; any other goes by
+// its name (a .fsm file that does not begin so is a damaged main file).
+TEST_F(WindowModelTest, AChosenFileSetsTheModeByWhatItIs) {
+  writeFile("h.bin main", splitset::mainFileText("h.bin", 2));
+  writeFile("shouting", "DADO DEZEVIRA\n");
+  writeFile("notes.fsm", "Dado, the plan\r\n");
+  writeFile("movie.avi", "RIFF");
+  const struct {
+    std::string name;
+    Mode mode;
+  } cases[] = {
+      {path("h.bin main"), Mode::Join}, {path("shouting"), Mode::Join},
+      {path("notes.fsm"), Mode::Join},  {path("movie.avi"), Mode::Split},
+      {path("gone.FSM"), Mode::Join},   {path("gone.bin"), Mode::Split},
+      {path("folder.fsm"), Mode::Join},
+  };
+  std::filesystem::create_directory(splitset_test::fsPath(path("folder.fsm")));
+  for (const auto& c : cases) {
+    model->chooseMode(c.mode == Mode::Join ? Mode::Split : Mode::Join);
+    model->takeChosenFile(c.name);
+    EXPECT_EQ(model->mode(), c.mode) << c.name;
+  }
+  // A relative name is looked at where a typed one would be taken from.
+  model->setStartFolder(dir(), "/home/nobody", "/opt/program");
+  model->takeChosenFile("h.bin main");
+  EXPECT_EQ(model->mode(), Mode::Join);
+}
+
+// "Go !" in "Split Files" on a main file asks whether to join it instead.
+TEST_F(WindowModelTest, SplittingAMainFileAsksToJoinItInstead) {
+  writeFile("h.bin", "the whole file");
+  customSize("1");
+  model->editFileName(path("h.bin"));
+  ASSERT_EQ(go(), std::vector<Message>{information("Done!!")});
+  ASSERT_EQ(std::rename(path("h.bin.fsm").c_str(), path("h.bin main").c_str()), 0);
+  const std::set<std::string> before = listing();
+  const Message joinInstead{Kind::Question, "Confirm",
+                            "\"" + path("h.bin main") +
+                                "\" is the main file of a set. Join it instead?",
+                            {}, true};
+
+  // Cancel: nothing happens.
+  model->chooseMode(Mode::Split);
+  model->editFileName(path("h.bin main"));
+  view.answers = {Answer::Cancel};
+  EXPECT_EQ(go(), std::vector<Message>{joinInstead});
+  EXPECT_EQ(listing(), before);
+  EXPECT_EQ(model->mode(), Mode::Split);
+  EXPECT_EQ(model->fileNameText(), path("h.bin main"));
+
+  // Yes: joined, in "Join Files", asking first about the file it replaces.
+  writeFile("h.bin", "a newer file of another size");
+  view.answers = {Answer::Yes, Answer::Yes};
+  const std::vector<Message> joined = go();
+  ASSERT_EQ(joined.size(), 3u);
+  EXPECT_EQ(joined[0], joinInstead);
+  EXPECT_EQ(joined[1].text, frontend::joinReplaceQuestion(path("h.bin main")));
+  EXPECT_EQ(joined[2], information("Complete!"));
+  EXPECT_EQ(readFile("h.bin"), "the whole file");
+  EXPECT_EQ(model->mode(), Mode::Join);
+
+  // No: split as asked.
+  model->chooseMode(Mode::Split);
+  model->editFileName(path("h.bin main"));
+  view.answers = {Answer::No};
+  EXPECT_EQ(go(), (std::vector<Message>{joinInstead, information("Done!!")}));
+  EXPECT_EQ(model->mode(), Mode::Split);
+  EXPECT_EQ(readFile("h.bin main.1.fss"), readFile("h.bin main"));
+  EXPECT_TRUE(exists("h.bin main.fsm"));
+
+  // In "Join Files" a main file is joined without that question.
+  ASSERT_EQ(std::remove(path("h.bin").c_str()), 0);
+  model->chooseMode(Mode::Join);
+  model->editFileName(path("h.bin main"));
+  EXPECT_EQ(go(), std::vector<Message>{information("Complete!")});
 }
 
 TEST_F(WindowModelTest, AChosenFileSetsTheModeAndKeepsItsExactBytes) {

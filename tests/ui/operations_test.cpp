@@ -265,7 +265,7 @@ TEST_F(OperationsTest, ProgressFollowsTheBytes) {
 }
 
 // A custom size that is not a whole number from 1 to 1000000000, and a drop-down
-// text that is none of its entries, are refused before the split writes anything.
+// text that names no size, are refused before the split writes anything.
 TEST_F(OperationsTest, ARefusedSizeWritesNothing) {
   const QString source = splitSource(dir, 3);
   form.fileNameEdit->setText(source);
@@ -274,7 +274,7 @@ TEST_F(OperationsTest, ARefusedSizeWritesNothing) {
     const char* text;
   } cases[] = {
       {true, "2.5"}, {true, ""},     {true, "-5"},   {true, "12345678901234"},
-      {false, "700"}, {false, "5 mb - good email size"}, {false, ""},
+      {false, "700 apples"}, {false, "5 mb - good email size"}, {false, ""}, {false, "0 KB"},
   };
   for (const auto& c : cases) {
     if (form.customSizeCheck->isChecked() != c.custom) click(form.customSizeCheck);
@@ -285,7 +285,9 @@ TEST_F(OperationsTest, ARefusedSizeWritesNothing) {
     }
     const auto boxes = go();
     ASSERT_EQ(boxes.size(), 1u) << c.text;
-    EXPECT_EQ(boxes[0].text, QString::fromLatin1(frontend::kSegmentSizeRangeText)) << c.text;
+    EXPECT_EQ(boxes[0].text, QString::fromLatin1(c.custom ? frontend::kSegmentSizeRangeText
+                                                          : frontend::kDropDownSizeText))
+        << c.text;
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("big.bin")}) << c.text;
     EXPECT_EQ(form.fileNameEdit->text(), source);
   }
@@ -483,6 +485,47 @@ TEST_F(OperationsTest, ASplitAsksBeforeReplacingAnEarlierSet) {
                              QStringLiteral("movie.avi.sha256sums")}));
     }
   }
+}
+
+// A renamed main file, dropped, opens in "Join Files". Split all the same, it
+// asks whether to join it instead, with Yes, No and Cancel; Esc cancels and Yes
+// joins it in "Join Files".
+TEST_F(OperationsTest, ARenamedMainFileIsJoinedOrTheUserIsAsked) {
+  const QString source = dir.filePath(QStringLiteral("h.bin"));
+  const QByteArray original = patternBytes(3 * 1024);
+  ASSERT_TRUE(writeFile(source, original));
+  prepareSplit(source, 1);
+  ASSERT_EQ(go().size(), 1u);
+  const QString mainFile = dir.filePath(QStringLiteral("h.bin main"));
+  ASSERT_TRUE(QFile::rename(source + QStringLiteral(".fsm"), mainFile));
+  ASSERT_TRUE(QFile::remove(source));
+
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(mainFile)});
+  QDragEnterEvent enter(QPoint(100, 190), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(mainWindow.get(), &enter);
+  QDropEvent drop(QPointF(100, 190), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(mainWindow.get(), &drop);
+  EXPECT_EQ(form.fileNameEdit->text(), mainFile);
+  EXPECT_TRUE(form.modeGroup->button(1)->isChecked());
+
+  click(form.modeGroup->button(0));
+  const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+  auto boxes = go();  // closed with Esc
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, QStringLiteral("Confirm"));
+  EXPECT_EQ(boxes[0].icon, QMessageBox::Question);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("\"%1\" is the main file of a set. Join it instead?").arg(mainFile));
+  EXPECT_EQ(boxes[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  EXPECT_EQ(boxes[0].defaultButton, QMessageBox::Yes);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+  EXPECT_TRUE(form.modeGroup->button(0)->isChecked());
+
+  boxes = go(QMessageBox::Yes);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, QStringLiteral("Complete!"));
+  EXPECT_EQ(readFile(source), original);
+  EXPECT_TRUE(form.modeGroup->button(1)->isChecked());
 }
 
 // Names are bytes: a dropped name that is not UTF-8 is split under its own name; a
