@@ -31,6 +31,26 @@ std::string withoutFinalSlash(const std::string& folder) {
   return full;
 }
 
+// When the folder of mainFile cannot be written, the name of the file its join
+// rebuilds (line 4), for the save dialog. Nothing when the join goes beside the main
+// file as usual: the folder can be written, or the main file names no file that
+// can be rebuilt or cannot be read, which the join itself then reports.
+std::optional<std::string> nameToSaveElsewhere(
+    const std::string& mainFile, const std::function<bool(const std::string&)>& folderWritable) {
+  const std::string folder = platform::directoryPart(mainFile);
+  if (folderWritable(folder.empty() ? "." : folder)) return std::nullopt;
+  std::optional<splitset::SetLocation> set;
+  try {
+    set = splitset::locateSet(mainFile, nullptr);
+  } catch (const platform::Error&) {
+    return std::nullopt;
+  }
+  if (!set) return std::nullopt;
+  std::string name = platform::fileNamePart(set->outputPath);
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
 }  // namespace
 
 Message WindowModel::errorReport(const std::exception& error) const {
@@ -45,10 +65,15 @@ Operations fileOperations() {
   return {[](const std::string& source, std::int32_t sizeKB, splitset::Host& host) {
             splitset::SplitFile(source, sizeKB, host);
           },
-          [](const std::string& mainFile, splitset::Host& host) { splitset::JoinFile(mainFile, host); },
+          [](const std::string& mainFile, const std::string& outputPath, splitset::Host& host) {
+            splitset::JoinFile(mainFile, host,
+                               splitset::JoinOptions{.verify = true, .outputPath = outputPath,
+                                                     .directory = {}, .checkFreeSpace = true});
+          },
           [](const std::string& mainFile, splitset::Host& host) {
             return splitset::VerifySet(mainFile, host);
-          }};
+          },
+          [](const std::string& folder) { return platform::folderWritable(folder); }};
 }
 
 WindowModel::WindowModel(WindowView& view, Worker::Post post, Operations operations)
@@ -140,6 +165,7 @@ void WindowModel::setStartFolder(const std::string& folder, const std::string& h
   const bool launched =
       start.empty() || start == "/" || start == withoutFinalSlash(programFolder);
   m_nameFolder = launched ? home : start;
+  m_homeFolder = home;
 }
 
 void WindowModel::go() {
@@ -221,10 +247,21 @@ void WindowModel::go() {
 }
 
 void WindowModel::askAndJoin(const std::string& mainFile) {
+  // A set on a CD or a read-only share cannot be joined beside itself: the user
+  // says where the file goes instead, and the save dialog asks before it replaces.
   auto question = std::make_shared<std::string>();
+  auto saveName = std::make_shared<std::optional<std::string>>();
   runOperation(
-      [mainFile, question](splitset::Host&) { *question = joinReplaceQuestion(mainFile); },
-      [this, mainFile, question] {
+      [mainFile, question, saveName, writable = m_operations.folderWritable](splitset::Host&) {
+        *saveName = nameToSaveElsewhere(mainFile, writable);
+        if (!*saveName) *question = joinReplaceQuestion(mainFile);
+      },
+      [this, mainFile, question, saveName] {
+        if (*saveName) {
+          const std::optional<std::string> chosen = m_view.askSaveName(m_homeFolder, **saveName);
+          if (chosen && !chosen->empty()) startJoin(mainFile, *chosen);
+          return;
+        }
         if (question->empty() ||
             m_view.showMessage({Message::Kind::Question, kQuestionCaption, *question, {}}) ==
                 Answer::Yes) {
@@ -240,8 +277,11 @@ void WindowModel::startSplit(const std::string& source, std::int32_t sizeKB) {
                [this] { showDone(kSplitDone); });
 }
 
-void WindowModel::startJoin(const std::string& mainFile) {
-  runOperation([join = m_operations.join, mainFile](splitset::Host& host) { join(mainFile, host); },
+void WindowModel::startJoin(const std::string& mainFile, const std::string& outputPath) {
+  m_joinSavedElsewhere = !outputPath.empty();
+  runOperation([join = m_operations.join, mainFile, outputPath](splitset::Host& host) {
+                 join(mainFile, outputPath, host);
+               },
                [this] { showDone(kJoinDone); });
 }
 
@@ -304,12 +344,13 @@ void WindowModel::operationFinished(std::exception_ptr error) {
     setProgress(0);
     tell(Message::Kind::Information, "Stopped.");
   } catch (const splitset::RefusedError& refused) {
-    // A main file that is none says why in the details: the text stays the one
-    // the user knows.
+    // A main file that is none says why in the details, and so does a name from the
+    // save dialog that the file cannot take (the main file, a segment): the text
+    // stays the one the user knows.
+    const bool why = refused.refusal() == splitset::Refusal::MainFileCorrupted ||
+                     (refused.refusal() == splitset::Refusal::OutputNotReplaceable && m_joinSavedElsewhere);
     tell(Message::Kind::Error, refusalText(refused.refusal()),
-         refused.refusal() == splitset::Refusal::MainFileCorrupted
-             ? reasonSentence(refused.reason())
-             : std::string());
+         why ? reasonSentence(refused.reason()) : std::string());
   } catch (const splitset::DamagedSegmentError& damaged) {
     tell(Message::Kind::Error, damagedJoinText(damaged));
   } catch (const splitset::NotEnoughSpaceError& noSpace) {

@@ -86,7 +86,18 @@ class WindowView {
   // The outcome of a split, a join or a check has been shown and the window is
   // usable again (or closing).
   virtual void outcomeTold() {}
+  // Asks where to save the file a join rebuilds, when the folder of its set cannot
+  // be written (a CD, a read-only mount or share): the platform's save dialog,
+  // captioned kSaveJoinedFileCaption, opened in startFolder (the home folder given
+  // to setStartFolder; "" when none was, for the view's own home folder) with name
+  // filled in, which asks itself before it replaces a file. The path chosen, or
+  // nothing when the user cancelled.
+  virtual std::optional<std::string> askSaveName(const std::string& startFolder,
+                                                 const std::string& name) = 0;
 };
+
+// The caption of the dialog of WindowView::askSaveName.
+inline constexpr const char* kSaveJoinedFileCaption = "Save Joined File As";
 
 // Which controls the user can use.
 struct Usable {
@@ -101,12 +112,17 @@ struct Usable {
   bool drops = true;           // a file dropped on the window
 };
 
-// The file operations the model runs on the worker: splitset's by default; a test
-// may stand in for them.
+// The file operations the model runs on the worker: splitset's and the platform's
+// by default; a test may stand in for them.
 struct Operations {
   std::function<void(const std::string& source, std::int32_t sizeKB, splitset::Host& host)> split;
-  std::function<void(const std::string& mainFile, splitset::Host& host)> join;
+  // Rebuilds the file of mainFile's set at outputPath, or beside the main file when
+  // outputPath is "".
+  std::function<void(const std::string& mainFile, const std::string& outputPath, splitset::Host& host)>
+      join;
   std::function<splitset::VerifyReport(const std::string& mainFile, splitset::Host& host)> verify;
+  // Whether a new file can be made in folder (platform::folderWritable).
+  std::function<bool(const std::string& folder)> folderWritable;
 };
 Operations fileOperations();
 
@@ -159,7 +175,9 @@ class WindowModel {
   // "Go !": while busy, it is "Stop". Otherwise the size, the name, then a split or
   // a join on the worker, asking before it replaces anything. A split of a main
   // file asks first whether to join it instead (Yes joins it, in "Join Files", No
-  // splits it, Cancel does neither).
+  // splits it, Cancel does neither). A join whose main file lies in a folder that
+  // cannot be written asks where to save the file instead (WindowView::askSaveName,
+  // with line 4's name); Cancel writes and says nothing.
   void go();
   // "Verify Set..." once a main file has been chosen: checks its set on the worker.
   void verify(const std::string& mainFile);
@@ -224,8 +242,9 @@ class WindowModel {
   void setBusy(bool busy);
   void setProgress(int position);
   void startSplit(const std::string& source, std::int32_t sizeKB);
-  void startJoin(const std::string& mainFile);
-  // A join of mainFile, asking first when it would replace a file.
+  void startJoin(const std::string& mainFile, const std::string& outputPath = {});
+  // A join of mainFile, asking first when it would replace a file, or where to save
+  // it when its folder cannot be written.
   void askAndJoin(const std::string& mainFile);
   void showDone(const char* text);
   // Shows an error or an information, unless the window is closing (a close asked
@@ -240,6 +259,8 @@ class WindowModel {
   std::string m_fileNameText;
   std::string m_exactName;
   std::string m_nameFolder;
+  std::string m_homeFolder;
+  bool m_joinSavedElsewhere = false;  // the running join writes where the save dialog said
   std::string m_predefinedText;
   bool m_customSize = false;
   std::string m_customSizeText = "1";

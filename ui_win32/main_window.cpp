@@ -192,6 +192,10 @@ frontend::Answer MainWindow::showMessage(const frontend::Message& message) {
   return ui_win32::showMessage(message, handle());
 }
 
+std::optional<std::string> MainWindow::askSaveName(const std::string& startFolder, const std::string& name) {
+  return ui_win32::askSaveName(startFolder.empty() ? homeFolder() : startFolder, name, handle());
+}
+
 void MainWindow::changed(frontend::Part part) {
   using frontend::Part;
   switch (part) {

@@ -91,6 +91,7 @@ class MainWindow : public FormWindow, private frontend::WindowView {
 
   // frontend::WindowView
   frontend::Answer showMessage(const frontend::Message& message) override;
+  std::optional<std::string> askSaveName(const std::string& startFolder, const std::string& name) override;
   void changed(frontend::Part part) override;
   void closeWindow() override;
 

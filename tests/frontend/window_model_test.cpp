@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -108,6 +110,11 @@ class RecordingView : public frontend::WindowView {
     closed = model->closeRequested();
   }
   void outcomeTold() override { ++ended; }
+  std::optional<std::string> askSaveName(const std::string& startFolder,
+                                         const std::string& name) override {
+    saveAsked.push_back(startFolder + " | " + name);
+    return saveAnswer;
+  }
 
   WindowModel* model = nullptr;
   std::vector<Message> messages;
@@ -117,6 +124,9 @@ class RecordingView : public frontend::WindowView {
   int closeCalls = 0;
   bool closed = false;
   int ended = 0;
+  // Each save dialog asked for, as "<start folder> | <name>", and its answer.
+  std::vector<std::string> saveAsked;
+  std::optional<std::string> saveAnswer;
 };
 
 class WindowModelTest : public splitset_test::TempDirTest {
@@ -547,7 +557,8 @@ TEST_F(WindowModelTest, EveryOutcomeIsToldAsBefore) {
   for (const auto& c : cases) {
     frontend::Operations operations;
     operations.split = [&c](const std::string&, std::int32_t, splitset::Host&) { c.raise(); };
-    operations.join = [&c](const std::string&, splitset::Host&) { c.raise(); };
+    operations.join = [&c](const std::string&, const std::string&, splitset::Host&) { c.raise(); };
+    operations.folderWritable = [](const std::string&) { return true; };
     makeModel(operations);
     model->applyBranding(c.branding);
     model->chooseMode(c.mode);
@@ -558,6 +569,152 @@ TEST_F(WindowModelTest, EveryOutcomeIsToldAsBefore) {
         << c.name << ": the name stays";
     EXPECT_FALSE(model->busy()) << c.name;
   }
+}
+
+// A set in cd/ that the stand-in says cannot be written, made by a split of
+// 2500 bytes of 1 KB segments; the source lies beside it, changed since.
+class ReadOnlySetTest : public WindowModelTest {
+ protected:
+  void SetUp() override {
+    WindowModelTest::SetUp();
+    whole = splitset_test::patternBytes(2500);
+    for (const char* folder : {"cd", "home"}) {
+      std::filesystem::create_directory(splitset_test::fsPath(path(folder)));
+    }
+    writeFile("cd/data.bin", whole);
+    splitset_test::RecordingHost host;
+    splitset::SplitFile(path("cd/data.bin"), 1, host);
+    // On a disk that can be written, a join would ask before replacing it.
+    writeFile("cd/data.bin", "the source, changed since");
+    onCd = contentsOf("cd");
+  }
+
+  // The model over the real operations, with cd/ not writable unless writable.
+  void makeReadOnlyModel(bool writable = false) {
+    frontend::Operations operations = frontend::fileOperations();
+    operations.folderWritable = [this, writable](const std::string& folder) {
+      checkedFolders.push_back(folder);
+      return writable || !sameFolder(folder, path("cd"));
+    };
+    makeModel(operations);
+    model->setStartFolder(dir(), path("home"), "/opt/program");
+    model->chooseMode(Mode::Join);
+  }
+
+  // Whether a and b name one folder, with or without a final separator.
+  static bool sameFolder(const std::string& a, const std::string& b) {
+    const auto bare = [](std::string full) {
+      while (full.size() > 1 && (full.back() == '/' || full.back() == '\\')) full.pop_back();
+      return full;
+    };
+    return bare(platform::fullPath(a)) == bare(platform::fullPath(b));
+  }
+
+  std::string whole;
+  std::map<std::string, std::string> onCd;
+  std::vector<std::string> checkedFolders;
+};
+
+TEST_F(ReadOnlySetTest, AJoinAsksWhereToSaveAndCancelWritesNothing) {
+  const std::string refused = " Can't recreate file.  Please try again.";
+  const struct {
+    const char* name;
+    std::optional<std::string> answer;
+    std::vector<Message> shown;
+    std::string written;  // the file that holds the joined bytes, "" for none
+  } cases[] = {
+      {"line 4's name in home", path("home/data.bin"), {information("Complete!")}, "home/data.bin"},
+      {"another name", path("home/joined.bin"), {information("Complete!")}, "home/joined.bin"},
+      {"cancelled", std::nullopt, {}, ""},
+      {"the main file", path("cd/data.bin.fsm"),
+       {error(refused, "It is the main file of the set being joined.")}, ""},
+      {"a segment file", path("cd/data.bin.2.fss"),
+       {error(refused, "It is segment file 2 of the set being joined.")}, ""},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(splitset_test::fsPath(path("home")));
+    std::filesystem::create_directory(splitset_test::fsPath(path("home")));
+    makeReadOnlyModel();
+    view.saveAsked.clear();
+    view.saveAnswer = c.answer;
+    checkedFolders.clear();
+    model->editFileName(path("cd/data.bin.fsm"));
+    const int ended = view.ended;
+
+    EXPECT_EQ(go(), c.shown) << c.name;
+    EXPECT_EQ(view.ended, ended + 1) << c.name << ": the window is usable again";
+    ASSERT_EQ(checkedFolders.size(), 1u) << c.name;
+    EXPECT_TRUE(sameFolder(checkedFolders[0], path("cd"))) << c.name << ": " << checkedFolders[0];
+    EXPECT_EQ(view.saveAsked, std::vector<std::string>{path("home") + " | data.bin"}) << c.name;
+    EXPECT_EQ(contentsOf("cd"), onCd) << c.name << ": nothing changes beside the set";
+    if (c.written.empty()) {
+      EXPECT_EQ(listing(path("home")), std::set<std::string>{}) << c.name;
+      EXPECT_EQ(model->fileNameText(), path("cd/data.bin.fsm")) << c.name << ": the name stays";
+    } else {
+      EXPECT_EQ(listing(path("home")), std::set<std::string>{c.written.substr(5)}) << c.name;
+      EXPECT_EQ(readFile(c.written), whole) << c.name;
+      EXPECT_EQ(model->fileNameText(), "") << c.name;
+    }
+    EXPECT_EQ(model->progress(), 0) << c.name;
+  }
+}
+
+TEST_F(ReadOnlySetTest, OtherwiseTheJoinGoesAsBefore) {
+  writeFile("cd/other.fsm", "Dado Dezevira\r\n\r\n\r\n\r\nnot a number\r\n");
+  const struct {
+    const char* name;
+    bool writable;
+    std::string mainFile;
+    std::string shownText;  // the first box's
+  } cases[] = {
+      // The source beside the set is newer: the question as before, answered no.
+      {"a folder that can be written", true, "cd/data.bin.fsm",
+       frontend::joinReplaceQuestion(path("cd/data.bin.fsm"))},
+      {"a corrupted main file", false, "cd/other.fsm", "File is corrupted."},
+      {"a missing main file", false, "cd/missing.fsm",
+       "Cannot open file \"" + path("cd/missing.fsm") + "\". No such file or directory."},
+  };
+  for (const auto& c : cases) {
+    makeReadOnlyModel(c.writable);
+    view.saveAsked.clear();
+    view.saveAnswer = path("home/data.bin");
+    model->editFileName(path(c.mainFile));
+    const std::vector<Message> shown = go();
+    ASSERT_EQ(shown.size(), 1u) << c.name;
+    EXPECT_EQ(shown[0].text, c.shownText) << c.name;
+    EXPECT_EQ(view.saveAsked, std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(listing(path("home")), std::set<std::string>{}) << c.name;
+    EXPECT_EQ(contentsOf("cd").at("data.bin"), "the source, changed since") << c.name;
+  }
+}
+
+// The folder's own answer: a set on a read-only mount.
+TEST_F(WindowModelTest, ASetOnAReadOnlyMountIsJoinedWhereTheUserSays) {
+  std::string why;
+  if (!mountTmpfs("cd", "1m", &why)) GTEST_SKIP() << why;
+  const std::string whole = splitset_test::patternBytes(3000);
+  writeFile("cd/data.bin", whole);
+  splitset_test::RecordingHost host;
+  splitset::SplitFile(path("cd/data.bin"), 1, host);
+  std::filesystem::remove(splitset_test::fsPath(path("cd/data.bin")));
+  ASSERT_TRUE(remountReadOnly("cd"));
+  ASSERT_FALSE(platform::folderWritable(path("cd")));
+  ASSERT_TRUE(platform::folderWritable(dir()));
+
+  model->setStartFolder(dir(), dir(), "/opt/program");
+  model->chooseMode(Mode::Join);
+  // A name in that folder again cannot be made either: refused, and why.
+  model->editFileName(path("cd/data.bin.fsm"));
+  view.saveAnswer = path("cd/data.bin");
+  EXPECT_EQ(go(), std::vector<Message>{error(" Can't recreate file.  Please try again.",
+                                             "Read-only file system.")});
+  EXPECT_FALSE(exists("cd/data.bin"));
+
+  view.saveAsked.clear();
+  view.saveAnswer = path("data.bin");
+  EXPECT_EQ(go(), std::vector<Message>{information("Complete!")});
+  EXPECT_EQ(view.saveAsked, std::vector<std::string>{dir() + " | data.bin"});
+  EXPECT_EQ(readFile("data.bin"), whole);
 }
 
 TEST_F(WindowModelTest, AMainFileThatIsNoneIsCorruptedForAJoinAsForAVerify) {

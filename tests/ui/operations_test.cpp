@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -18,6 +19,8 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QUrl>
+
+#include <sys/mount.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -442,6 +445,79 @@ TEST_F(OperationsTest, AJoinAsksBeforeReplacingAnotherFile) {
       EXPECT_EQ(readFile(source), c.before);
       EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
       EXPECT_EQ(form.fileNameEdit->text(), mainFile) << "the name stays for another try";
+    }
+  }
+}
+
+// A set on a read-only mount (a CD, say): "Go !" for a join opens the save dialog
+// in the home folder with line 4's name in it. Cancel writes and shows nothing;
+// a name chosen there gets the joined file.
+TEST_F(OperationsTest, AJoinFromAReadOnlyFolderAsksWhereToSave) {
+  const QString cd = dir.filePath(QStringLiteral("cd"));
+  const QString home = dir.filePath(QStringLiteral("home"));
+  ASSERT_TRUE(QDir().mkpath(cd));
+  ASSERT_TRUE(QDir().mkpath(home));
+  if (::mount("tmpfs", QFile::encodeName(cd).constData(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+  }
+  const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(cd).constData(), MNT_DETACH); });
+  const QString source = cd + QStringLiteral("/movie.avi");
+  const QByteArray original = patternBytes(3 * 1024);
+  ASSERT_TRUE(writeFile(source, original));
+  prepareSplit(source, 1);
+  ASSERT_EQ(go().size(), 1u);
+  ASSERT_TRUE(QFile::remove(source));
+  ASSERT_EQ(::mount("tmpfs", QFile::encodeName(cd).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0)
+      << std::strerror(errno);
+
+  const QByteArray oldHome = qgetenv("HOME");
+  const auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
+  qputenv("HOME", QFile::encodeName(home));
+  mainWindow->setStartFolder(dir.path().toStdString());
+  click(form.modeGroup->button(1));
+
+  const struct {
+    const char* name;
+    QString answer;  // empty: Cancel
+    QStringList shown;
+  } cases[] = {
+      {"cancelled", {}, {}},
+      {"saved in home", home + QStringLiteral("/movie.avi"), {QStringLiteral("Complete!")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    form.fileNameEdit->setText(source + QStringLiteral(".fsm"));
+    QString caption;
+    QString folder;
+    QString name;
+    bool saves = false;
+    ModalAnswerer answerer;
+    answerer.onModal = guitest::answeringFileDialogs([&](QFileDialog* dialog) {
+      caption = dialog->windowTitle();
+      folder = dialog->directory().absolutePath();
+      saves = dialog->acceptMode() == QFileDialog::AcceptSave;
+      if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name = field->text();
+      if (c.answer.isEmpty()) {
+        dialog->reject();
+      } else {
+        EXPECT_TRUE(guitest::answerFileDialog(dialog, c.answer));
+      }
+    });
+    click(form.goButton);
+    waitForTheEnd();
+    QStringList shown;
+    for (const guitest::SeenBox& box : answerer.boxes) shown << box.text;
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(caption, QStringLiteral("Save Joined File As"));
+    EXPECT_TRUE(saves);
+    EXPECT_EQ(folder, QDir(home).absolutePath());
+    EXPECT_EQ(name, QStringLiteral("movie.avi"));
+    if (c.answer.isEmpty()) {
+      EXPECT_EQ(QDir(home).entryList(QDir::Files | QDir::Hidden), QStringList{});
+      EXPECT_EQ(form.fileNameEdit->text(), source + QStringLiteral(".fsm")) << "the name stays";
+    } else {
+      EXPECT_EQ(readFile(c.answer), original);
+      EXPECT_EQ(form.fileNameEdit->text(), QString());
     }
   }
 }

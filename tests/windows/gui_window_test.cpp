@@ -15,10 +15,12 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "frontend/window_model.h"
@@ -67,6 +69,10 @@ frontend::Operations slowOperations() {
   operations.split = [](const std::string& source, std::int32_t sizeKB, splitset::Host& host) {
     SlowHost slow(host);
     splitset::SplitFile(source, sizeKB, slow);
+  };
+  operations.join = [](const std::string& mainFile, const std::string& outputPath, splitset::Host& host) {
+    SlowHost slow(host);
+    splitset::JoinFile(mainFile, slow, splitset::JoinOptions{.outputPath = outputPath});
   };
   return operations;
 }
@@ -331,6 +337,72 @@ TEST_F(GuiWindowTest, StopDuringASplitLeavesNoSetAndSaysStopped) {
   EXPECT_EQ(text("Button1"), "&Go !");
   EXPECT_TRUE(enabled("Edit1"));
   EXPECT_EQ(text("Edit1"), path("data.bin"));
+}
+
+// Stopped while it joins, the window leaves the set as it was and no joined
+// file, and says so.
+TEST_F(GuiWindowTest, StopDuringAJoinLeavesTheSetAndNoFile) {
+  writeFile("data.bin", splitset_test::patternBytes(400 * 1024));
+  splitset_test::RecordingHost host;
+  splitset::SplitFile(path("data.bin"), 1, host);
+  ASSERT_TRUE(::DeleteFileW(wide(path("data.bin")).c_str()));
+  const std::set<std::string> set = listing();
+  make(slowOperations());
+  ::SendMessageW(m_window->radioButton("RadioGroup1", 1), BM_CLICK, 0, 0);
+  type("Edit1", path("data.bin.fsm"));
+  click("Button1");
+  ASSERT_TRUE(pumpUntil([&] { return m_window->model().progress() >= 2; }));
+  EXPECT_EQ(text("Button1"), "Stop");
+  click("Button1");
+  ASSERT_TRUE(pumpUntil([&] { return !busy(); }));
+  EXPECT_EQ(m_boxes, std::vector<Message>{information("Stopped.")});
+  EXPECT_EQ(listing(), set);
+}
+
+// A set in a folder that cannot be written (a CD): "Go !" asks where to save the
+// joined file, starting in the home folder with the set's file name; Cancel does
+// nothing and says nothing.
+TEST_F(GuiWindowTest, AJoinFromAFolderThatCannotBeWrittenAsksWhereToSave) {
+  ASSERT_TRUE(::CreateDirectoryW(wide(path("cd")).c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryW(wide(path("home")).c_str(), nullptr));
+  const std::string source = splitset_test::patternBytes(5000);
+  writeFile("cd/data.bin", source);
+  splitset_test::RecordingHost host;
+  splitset::SplitFile(path("cd/data.bin"), 1, host);
+  ASSERT_TRUE(::DeleteFileW(wide(path("cd/data.bin")).c_str()));
+  frontend::Operations operations = frontend::fileOperations();
+  const std::string cd = path("cd");
+  operations.folderWritable = [cd](const std::string& folder) {
+    return folder.find(cd) != 0;  // the set's folder, with or without a final separator
+  };
+  make(std::move(operations));
+  m_window->model().setStartFolder(dir(), path("home"), dir());
+  std::vector<std::pair<std::string, std::string>> asked;
+  std::optional<std::string> answer;
+  ui_win32::setSaveNameAsker([&](const std::string& folder, const std::string& name, HWND owner) {
+    asked.emplace_back(folder, name);
+    EXPECT_EQ(owner, m_window->handle());
+    return answer;
+  });
+  const struct {
+    std::optional<std::string> answer;
+    std::vector<Message> shown;
+  } cases[] = {{std::nullopt, {}}, {path("home/joined.bin"), {information("Complete!")}}};
+  for (const auto& c : cases) {
+    m_boxes.clear();
+    asked.clear();
+    answer = c.answer;
+    ::SendMessageW(m_window->radioButton("RadioGroup1", 1), BM_CLICK, 0, 0);
+    type("Edit1", path("cd/data.bin.fsm"));
+    click("Button1");
+    ASSERT_TRUE(pumpUntil([&] { return !asked.empty() && !busy(); }));
+    pump();
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{{path("home"), "data.bin"}}));
+    EXPECT_EQ(m_boxes, c.shown);
+    EXPECT_FALSE(exists("cd/data.bin"));
+  }
+  ui_win32::setSaveNameAsker({});
+  EXPECT_EQ(readFile("home/joined.bin"), source);
 }
 
 // An error that escapes the operation reaches the general error report: the
