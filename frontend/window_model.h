@@ -47,7 +47,7 @@ struct Message {
   // When set, the box offers a button "Open Folder" beside OK (OK staying the
   // default): it shows what was written in the desktop's file manager, then closes
   // the box. Qt opens the folder through the desktop's opener for its file URL;
-  // Windows starts Explorer with the file selected ("explorer /select,<file>").
+  // Windows shows the file selected in Explorer, through the shell.
   std::optional<FolderToOpen> openFolder = std::nullopt;
 
   friend bool operator==(const Message&, const Message&) = default;
