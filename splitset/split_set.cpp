@@ -927,7 +927,14 @@ class SegmentAppender {
       const std::int64_t left = size - got;
       const auto want = static_cast<std::size_t>(
           std::min<std::int64_t>(left + 1, static_cast<std::int64_t>(BufferHasher::kBufferSize)));
-      const std::size_t more = segment.readSome(buffer, want);
+      // A read may deliver less than asked for (a pipe-like file system, a signal):
+      // only a read that delivers nothing is the end.
+      std::size_t more = 0;
+      while (more < want) {
+        const std::size_t delivered = segment.readSome(buffer + more, want - more);
+        if (delivered == 0) break;
+        more += delivered;
+      }
       if (static_cast<std::int64_t>(more) > left) throw changed(segment, size, size + 1);
       if (more > 0) {
         if (here) {

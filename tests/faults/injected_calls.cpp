@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,6 +81,7 @@ int __real_fsync(int fd);
 int __real_rename(const char* from, const char* to);
 int __real_linkat(int fromDir, const char* from, int toDir, const char* to, int flags);
 int __real_close(int fd);
+int __real_statfs(const char* path, struct statfs* fileSystem);
 
 int __wrap_flock(int fd, int operation) {
   if (faults().flockError != 0) return fault_injection::fail(faults().flockError);
@@ -171,6 +173,14 @@ int __wrap_close(int fd) {
   }
   const int result = __real_close(fd);
   if (result == 0 && fails) return fault_injection::fail(faults().closeError);
+  return result;
+}
+
+int __wrap_statfs(const char* path, struct statfs* fileSystem) {
+  const int result = __real_statfs(path, fileSystem);
+  if (result == 0 && faults().fileSystemType != 0) {
+    fileSystem->f_type = static_cast<decltype(fileSystem->f_type)>(faults().fileSystemType);
+  }
   return result;
 }
 

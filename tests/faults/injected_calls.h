@@ -16,6 +16,9 @@ namespace fault_injection {
 // it cannot be told.
 std::string openFileName(int fd);
 
+// XFS's f_type: a file system whose files may share blocks.
+inline constexpr long kBlockSharingType = 0x58465342;
+
 struct Faults {
   // flock as Linux emulates it over NFS: an exclusive lock needs a descriptor
   // open for writing and a shared one a descriptor open for reading; otherwise
@@ -56,6 +59,10 @@ struct Faults {
   // how many it copied: a test may change either file there, as another program
   // could between the copy and a later read.
   std::function<void(int in, int out, ssize_t copied)> afterCopy;
+  // When not 0, statfs tells this file system type (f_type) for every path:
+  // kBlockSharingType makes the program treat any file system as one that shares
+  // blocks between files (a join then copies inside the kernel and reads back).
+  long fileSystemType = 0;
   // Called after each flock that took a lock, with its descriptor: a test may change
   // the file there, as a program that ignores locks could right after an open.
   std::function<void(int fd)> afterFlock;

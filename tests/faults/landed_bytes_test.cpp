@@ -70,14 +70,16 @@ class LandedBytesTest : public splitset_test::TempDirTest {
 
 TEST_F(LandedBytesTest, AVerifiedJoinChecksTheBytesItWrote) {
   // Segment 2 changes while the join reads it: the new file gets bytes that differ
-  // from those a second read of the segment gives. Segments of 100 KB are copied
-  // inside the kernel and read back (smaller ones are read once, written and hashed
-  // from that one read, which leaves no such gap).
+  // from those a second read of the segment gives. Where files may share blocks
+  // (XFS here, as statfs tells it), segments of 100 KB are copied inside the kernel
+  // and the new file is read back (elsewhere each buffer is read once, written and
+  // hashed, which leaves no such gap).
   writeFile("f", patternBytes(3 * 100 * 1024 + 100));
   RecordingHost split;
   splitset::SplitFile(path("f"), 100, split);
   writeFile("f", "the earlier file");
   ArmedFaults faults;
+  faults->fileSystemType = fault_injection::kBlockSharingType;
   faults->afterCopy = [](int in, int out, ssize_t) {
     if (openFileName(in).ends_with("/f.2.fss")) alterLastCopiedByte(out);
   };

@@ -45,6 +45,8 @@ class HeldCopy {
 
   explicit HeldCopy(After after = After::FirstCopy) {
     if (after == After::FirstCopy) {
+      // A join copies inside the kernel where files may share blocks: told so.
+      m_faults->fileSystemType = fault_injection::kBlockSharingType;
       m_faults->afterCopy = [this](int, int, ssize_t) { hold(); };
     } else {
       m_faults->afterSync = [this] { hold(); };
