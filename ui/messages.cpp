@@ -15,6 +15,7 @@
 #include "frontend/display_text.h"
 #include "frontend/error_text.h"
 #include "ui/application.h"
+#include "ui/form_window.h"
 
 namespace ui {
 
@@ -43,9 +44,12 @@ QMessageBox::StandardButton runBox(const QString& caption, const QString& text,
                                    QMessageBox::Icon icon, const QString& details,
                                    QMessageBox::StandardButtons buttons,
                                    QMessageBox::StandardButton defaultAnswer) {
-  // No parent: a box without one is centred on the screen rather than on a window,
-  // and it still blocks every window of the program while it is up.
+  // No parent widget: a box without one is centred on the screen rather than on a
+  // window, and it still blocks every window of the program while it is up. It
+  // belongs to the main window all the same, so that the desktop keeps it above
+  // that window and gives the keyboard back to it afterwards.
   QMessageBox box(icon, caption, QString(), buttons);
+  belongToOwner(box);
   box.setTextFormat(Qt::PlainText);
   int maxWidth = kMessageRunWidth;
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -119,6 +119,7 @@ void ModalAnswerer::poll() {
     seen.buttons = box->standardButtons();
     seen.defaultButton = box->standardButton(box->defaultButton());
     seen.defaultIsEscape = box->defaultButton() != nullptr && box->escapeButton() == box->defaultButton();
+    seen.transientParent = box->windowHandle() != nullptr ? box->windowHandle()->transientParent() : nullptr;
     boxes.push_back(seen);
     if (onBox) onBox(seen);
     if (QAbstractButton* chosen = answer != QMessageBox::NoButton ? box->button(answer) : nullptr) {
