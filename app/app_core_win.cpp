@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "app/command_line.h"
-#include "exemod/branding.h"
 #include "exemod/startup.h"
 #include "frontend/error_text.h"
 #include "platform/ascii.h"
@@ -92,14 +91,12 @@ int runWindowsProgram(const std::vector<std::string>& words) {
   }
 
   application.setTitle(kTitle);
-  // The main window; the trailer's title, when the program file carries one, is
-  // the application's title and the window's caption.
-  auto mainWindow = std::make_unique<ui_win32::MainWindow>(kTitle);
-  if (const std::vector<std::string> texts = exemod::brandingTexts(); !texts.empty()) {
-    application.setTitle(texts[0]);
-    mainWindow->setCaption(texts[0]);
-  }
-  if (file) mainWindow->setFileName(*file);
+  // The main window, whose creation brands it with the program file's trailer;
+  // then the About window and the segment-size dialog, which it makes and owns.
+  auto mainWindow = std::make_unique<ui_win32::MainWindow>();
+  mainWindow->setStartFolder(startFolder);
+  application.setTitle(mainWindow->model().title());
+  if (file) mainWindow->takeChosenFile(*file);
 
   const int exitCode = application.run(*mainWindow);
 

@@ -10,6 +10,12 @@ namespace {
 
 using enum ControlKind;
 
+std::vector<std::string_view> predefinedSizeTexts() {
+  std::vector<std::string_view> texts;
+  for (const PredefinedSize& size : kPredefinedSizes) texts.emplace_back(size.text);
+  return texts;
+}
+
 WindowLayout makeMainWindowLayout() {
   return WindowLayout{
       .caption = "Dado Dezevira",
@@ -77,8 +83,7 @@ WindowLayout makeMainWindowLayout() {
            .rect = {80, 24, 153, 21},
            .text = kPredefinedSizes[0].text,
            .tabOrder = 1,
-           .items = {kPredefinedSizes[0].text, kPredefinedSizes[1].text, kPredefinedSizes[2].text,
-                     kPredefinedSizes[3].text},
+           .items = predefinedSizeTexts(),
            .anchor = Anchor::Spans},
           {.name = "Label2",
            .kind = Label,

@@ -39,6 +39,12 @@ inline std::string splitReplaceQuestion(const std::string& source) {
          ").\n\nReplace it?";
 }
 
+// The question to ask before a split of source that is a main file: ""<source in
+// full>" is the main file of a set. Join it instead?".
+inline std::string joinInsteadQuestion(const std::string& source) {
+  return "\"" + platform::fullPath(source) + "\" is the main file of a set. Join it instead?";
+}
+
 // The question to ask before a join of mainFile replaces a file ("File "<full path>"
 // already exists: <why>.", then "Replace it?"), or "" when there is none to ask: when
 // the file it would rebuild is there already and is newer than the main file, or its

@@ -31,6 +31,26 @@ std::string withoutFinalSlash(const std::string& folder) {
   return full;
 }
 
+// When the folder of mainFile cannot be written, the name of the file its join
+// rebuilds (line 4), for the save dialog. Nothing when the join goes beside the main
+// file as usual: the folder can be written, or the main file names no file that
+// can be rebuilt or cannot be read, which the join itself then reports.
+std::optional<std::string> nameToSaveElsewhere(
+    const std::string& mainFile, const std::function<bool(const std::string&)>& folderWritable) {
+  const std::string folder = platform::directoryPart(mainFile);
+  if (folderWritable(folder.empty() ? "." : folder)) return std::nullopt;
+  std::optional<splitset::SetLocation> set;
+  try {
+    set = splitset::locateSet(mainFile, nullptr);
+  } catch (const platform::Error&) {
+    return std::nullopt;
+  }
+  if (!set) return std::nullopt;
+  std::string name = platform::fileNamePart(set->outputPath);
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
 }  // namespace
 
 Message WindowModel::errorReport(const std::exception& error) const {
@@ -45,10 +65,15 @@ Operations fileOperations() {
   return {[](const std::string& source, std::int32_t sizeKB, splitset::Host& host) {
             splitset::SplitFile(source, sizeKB, host);
           },
-          [](const std::string& mainFile, splitset::Host& host) { splitset::JoinFile(mainFile, host); },
+          [](const std::string& mainFile, const std::string& outputPath, splitset::Host& host) {
+            splitset::JoinFile(mainFile, host,
+                               splitset::JoinOptions{.verify = true, .outputPath = outputPath,
+                                                     .directory = {}, .checkFreeSpace = true});
+          },
           [](const std::string& mainFile, splitset::Host& host) {
             return splitset::VerifySet(mainFile, host);
-          }};
+          },
+          [](const std::string& folder) { return platform::folderWritable(folder); }};
 }
 
 WindowModel::WindowModel(WindowView& view, Worker::Post post, Operations operations)
@@ -123,7 +148,10 @@ void WindowModel::takeChosenFile(const std::string& bytes) {
   // Told even when the text stays: the field then shows the chosen name again.
   m_fileNameText = displayText(bytes);
   m_view.changed(Part::FileName);
-  chooseMode(splitset::looksLikeMainFileName(bytes) ? Mode::Join : Mode::Split);
+  // A main file by its content whatever its name; a name that says main file
+  // keeps saying so (a damaged one is then told as damaged by the join).
+  const bool mainFile = splitset::startsAsMainFile(platform::pathFrom(m_nameFolder, bytes)).value_or(false);
+  chooseMode(mainFile || splitset::looksLikeMainFileName(bytes) ? Mode::Join : Mode::Split);
 }
 
 std::string WindowModel::fileNameBytes() const {
@@ -137,6 +165,7 @@ void WindowModel::setStartFolder(const std::string& folder, const std::string& h
   const bool launched =
       start.empty() || start == "/" || start == withoutFinalSlash(programFolder);
   m_nameFolder = launched ? home : start;
+  m_homeFolder = home;
 }
 
 void WindowModel::go() {
@@ -148,9 +177,10 @@ void WindowModel::go() {
 
   // 1. The size is chosen on every click, whatever the mode and the file name. A
   // custom size that is not a whole number in range would read as 1 KB, and a
-  // drop-down text that is none of its entries names no size at all: a split
-  // refuses both rather than cut the file into segments of another size than the
-  // one typed. A join has no use for the size and leaves it as it was.
+  // drop-down text that is none of its entries and no size as people type one
+  // names no size at all: a split refuses both rather than cut the file into
+  // segments of another size than the one typed. A join has no use for the size and
+  // leaves it as it was.
   const bool splitting = m_mode == Mode::Split;
   if (m_customSize) {
     const std::optional<std::int32_t> custom = segmentSizeFromText(m_customSizeText);
@@ -159,10 +189,10 @@ void WindowModel::go() {
       return;
     }
     m_segmentSizeKB = custom.value_or(segmentSizeOrMinimum(m_customSizeText));
-  } else if (const std::optional<std::int32_t> chosen = predefinedSize(m_predefinedText)) {
+  } else if (const std::optional<std::int32_t> chosen = dropDownSize(m_predefinedText)) {
     m_segmentSizeKB = *chosen;
   } else if (splitting) {
-    tell(Message::Kind::Error, kSegmentSizeRangeText);
+    tell(Message::Kind::Error, kDropDownSizeText);
     return;
   }
 
@@ -178,27 +208,64 @@ void WindowModel::go() {
 
   // 3. The operation runs on the worker; its outcome comes back later. First a look
   // at what it would replace, off the event thread too (a set may have 100,000
-  // segments, on a network disk); the question, if any, comes before it starts.
-  auto question = std::make_shared<std::string>();
-  if (splitting) {
-    runOperation(
-        [fileName, question](splitset::Host&) { *question = splitReplaceQuestion(fileName); },
-        [this, fileName, question, size = m_segmentSizeKB] {
-          if (question->empty() ||
-              m_view.showMessage({Message::Kind::Question, kQuestionCaption, *question, {}})) {
-            startSplit(fileName, size);
-          }
-        });
-  } else {
-    runOperation(
-        [fileName, question](splitset::Host&) { *question = joinReplaceQuestion(fileName); },
-        [this, fileName, question] {
-          if (question->empty() ||
-              m_view.showMessage({Message::Kind::Question, kQuestionCaption, *question, {}})) {
-            startJoin(fileName);
-          }
-        });
+  // segments, on a network disk); the question, if any, comes before it starts. A
+  // split also looks at whether the file is a main file, which the user more
+  // likely meant to join.
+  if (!splitting) {
+    askAndJoin(fileName);
+    return;
   }
+  struct Look {
+    bool mainFile = false;
+    std::string question;
+  };
+  auto look = std::make_shared<Look>();
+  runOperation(
+      [fileName, look](splitset::Host&) {
+        look->mainFile = splitset::startsAsMainFile(fileName).value_or(false);
+        look->question = splitReplaceQuestion(fileName);
+      },
+      [this, fileName, look, size = m_segmentSizeKB] {
+        if (look->mainFile) {
+          const Answer answer = m_view.showMessage(
+              {Message::Kind::Question, kQuestionCaption, joinInsteadQuestion(fileName), {}, true});
+          if (answer == Answer::Yes) {
+            chooseMode(Mode::Join);
+            askAndJoin(fileName);
+            return;
+          }
+          if (answer != Answer::No) return;
+        }
+        if (look->question.empty() ||
+            m_view.showMessage({Message::Kind::Question, kQuestionCaption, look->question, {}}) ==
+                Answer::Yes) {
+          startSplit(fileName, size);
+        }
+      });
+}
+
+void WindowModel::askAndJoin(const std::string& mainFile) {
+  // A set on a CD or a read-only share cannot be joined beside itself: the user
+  // says where the file goes instead, and the save dialog asks before it replaces.
+  auto question = std::make_shared<std::string>();
+  auto saveName = std::make_shared<std::optional<std::string>>();
+  runOperation(
+      [mainFile, question, saveName, writable = m_operations.folderWritable](splitset::Host&) {
+        *saveName = nameToSaveElsewhere(mainFile, writable);
+        if (!*saveName) *question = joinReplaceQuestion(mainFile);
+      },
+      [this, mainFile, question, saveName] {
+        if (*saveName) {
+          const std::optional<std::string> chosen = m_view.askSaveName(m_homeFolder, **saveName);
+          if (chosen && !chosen->empty()) startJoin(mainFile, *chosen);
+          return;
+        }
+        if (question->empty() ||
+            m_view.showMessage({Message::Kind::Question, kQuestionCaption, *question, {}}) ==
+                Answer::Yes) {
+          startJoin(mainFile);
+        }
+      });
 }
 
 void WindowModel::startSplit(const std::string& source, std::int32_t sizeKB) {
@@ -208,8 +275,11 @@ void WindowModel::startSplit(const std::string& source, std::int32_t sizeKB) {
                [this] { showDone(kSplitDone); });
 }
 
-void WindowModel::startJoin(const std::string& mainFile) {
-  runOperation([join = m_operations.join, mainFile](splitset::Host& host) { join(mainFile, host); },
+void WindowModel::startJoin(const std::string& mainFile, const std::string& outputPath) {
+  m_joinSavedElsewhere = !outputPath.empty();
+  runOperation([join = m_operations.join, mainFile, outputPath](splitset::Host& host) {
+                 join(mainFile, outputPath, host);
+               },
                [this] { showDone(kJoinDone); });
 }
 
@@ -272,12 +342,13 @@ void WindowModel::operationFinished(std::exception_ptr error) {
     setProgress(0);
     tell(Message::Kind::Information, "Stopped.");
   } catch (const splitset::RefusedError& refused) {
-    // A main file that is none says why in the details: the text stays the one
-    // the user knows.
+    // A main file that is none says why in the details, and so does a name from the
+    // save dialog that the file cannot take (the main file, a segment): the text
+    // stays the one the user knows.
+    const bool why = refused.refusal() == splitset::Refusal::MainFileCorrupted ||
+                     (refused.refusal() == splitset::Refusal::OutputNotReplaceable && m_joinSavedElsewhere);
     tell(Message::Kind::Error, refusalText(refused.refusal()),
-         refused.refusal() == splitset::Refusal::MainFileCorrupted
-             ? reasonSentence(refused.reason())
-             : std::string());
+         why ? reasonSentence(refused.reason()) : std::string());
   } catch (const splitset::DamagedSegmentError& damaged) {
     tell(Message::Kind::Error, damagedJoinText(damaged));
   } catch (const splitset::NotEnoughSpaceError& noSpace) {

@@ -23,12 +23,14 @@ namespace frontend {
 enum class Mode { Split, Join };
 
 // A modal box for the user: caption, text and, for the user who asks why, details.
+// A question offers "Yes" and "No", and "Cancel" too when cancel is set.
 struct Message {
   enum class Kind { Error, Information, Question };
   Kind kind = Kind::Error;
   std::string caption;
   std::string text;
   std::string details;
+  bool cancel = false;
 
   friend bool operator==(const Message&, const Message&) = default;
 };
@@ -65,13 +67,17 @@ enum class Part {
   Banner,        // banner()
 };
 
+// The button that closed a box: Ok for an error or an information. A question's box
+// closed otherwise (Esc, its close box) answers "No", or "Cancel" when it has one.
+enum class Answer { Ok, Yes, No, Cancel };
+
 // What the model needs of the window it drives.
 class WindowView {
  public:
   virtual ~WindowView() = default;
-  // Shows message in a modal box and returns once the user has closed it; for a
-  // question, true for "Yes".
-  virtual bool showMessage(const Message& message) = 0;
+  // Shows message in a modal box and returns once the user has closed it, with the
+  // button that closed it.
+  virtual Answer showMessage(const Message& message) = 0;
   // part of the state changed.
   virtual void changed(Part part) = 0;
   // A close asked for while an operation ran may now happen: the view closes the
@@ -80,7 +86,18 @@ class WindowView {
   // The outcome of a split, a join or a check has been shown and the window is
   // usable again (or closing).
   virtual void outcomeTold() {}
+  // Asks where to save the file a join rebuilds, when the folder of its set cannot
+  // be written (a CD, a read-only mount or share): the platform's save dialog,
+  // captioned kSaveJoinedFileCaption, opened in startFolder (the home folder given
+  // to setStartFolder; "" when none was, for the view's own home folder) with name
+  // filled in, which asks itself before it replaces a file. The path chosen, or
+  // nothing when the user cancelled.
+  virtual std::optional<std::string> askSaveName(const std::string& startFolder,
+                                                 const std::string& name) = 0;
 };
+
+// The caption of the dialog of WindowView::askSaveName.
+inline constexpr const char* kSaveJoinedFileCaption = "Save Joined File As";
 
 // Which controls the user can use.
 struct Usable {
@@ -95,12 +112,17 @@ struct Usable {
   bool drops = true;           // a file dropped on the window
 };
 
-// The file operations the model runs on the worker: splitset's by default; a test
-// may stand in for them.
+// The file operations the model runs on the worker: splitset's and the platform's
+// by default; a test may stand in for them.
 struct Operations {
   std::function<void(const std::string& source, std::int32_t sizeKB, splitset::Host& host)> split;
-  std::function<void(const std::string& mainFile, splitset::Host& host)> join;
+  // Rebuilds the file of mainFile's set at outputPath, or beside the main file when
+  // outputPath is "".
+  std::function<void(const std::string& mainFile, const std::string& outputPath, splitset::Host& host)>
+      join;
   std::function<splitset::VerifyReport(const std::string& mainFile, splitset::Host& host)> verify;
+  // Whether a new file can be made in folder (platform::folderWritable).
+  std::function<bool(const std::string& folder)> folderWritable;
 };
 Operations fileOperations();
 
@@ -137,8 +159,10 @@ class WindowModel {
 
   // A name that came from the file system (a drop, the file dialog, the command
   // line), as bytes: into the field as displayText shows it, "Go !" using the exact
-  // bytes as long as the field shows it unchanged; and the mode it calls for, "Join
-  // Files" for a name ending in ".fsm" (in any case), else "Split Files".
+  // bytes as long as the field shows it unchanged; and the mode it calls for: "Join
+  // Files" for a main file, one whose first line is the signature whatever its name,
+  // else "Split Files". A file that cannot be read goes by its name: "Join Files"
+  // for one ending in ".fsm" (in any case).
   void takeChosenFile(const std::string& bytes);
 
   // The folder the program was started in. A relative name typed in the window is
@@ -151,7 +175,11 @@ class WindowModel {
   // "Go !": while busy, it is "Stop", which asks the operation to stop and reads
   // "Stopping..." until it has (a join may first have to finish writing out what
   // it holds, which takes seconds). Otherwise the size, the name, then a split or
-  // a join on the worker, asking before it replaces anything.
+  // a join on the worker, asking before it replaces anything. A split of a main
+  // file asks first whether to join it instead (Yes joins it, in "Join Files", No
+  // splits it, Cancel does neither). A join whose main file lies in a folder that
+  // cannot be written asks where to save the file instead (WindowView::askSaveName,
+  // with line 4's name); Cancel writes and says nothing.
   void go();
   // "Verify Set..." once a main file has been chosen: checks its set on the worker.
   void verify(const std::string& mainFile);
@@ -230,7 +258,10 @@ class WindowModel {
   // "Stop" pressed, or a close asked for, while busy.
   void requestStop();
   void startSplit(const std::string& source, std::int32_t sizeKB);
-  void startJoin(const std::string& mainFile);
+  void startJoin(const std::string& mainFile, const std::string& outputPath = {});
+  // A join of mainFile, asking first when it would replace a file, or where to save
+  // it when its folder cannot be written.
+  void askAndJoin(const std::string& mainFile);
   void showDone(const char* text);
   // Shows an error or an information, unless the window is closing (a close asked
   // for while busy, SIGTERM, SIGHUP): no box may hold that up.
@@ -244,6 +275,8 @@ class WindowModel {
   std::string m_fileNameText;
   std::string m_exactName;
   std::string m_nameFolder;
+  std::string m_homeFolder;
+  bool m_joinSavedElsewhere = false;  // the running join writes where the save dialog said
   std::string m_predefinedText;
   bool m_customSize = false;
   std::string m_customSizeText = "1";

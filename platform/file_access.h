@@ -134,6 +134,14 @@ bool forEachDirectoryEntry(const std::string& folder,
 // blocks at all, as some FUSE and network file systems do).
 std::optional<std::int64_t> freeSpace(const std::string& folder);
 
+// Whether a new file can be made in folder: false when the system says that it
+// cannot (a read-only file system such as a CD or a read-only mount or share, or no
+// permission to write there); true when it can, and also when folder cannot be
+// looked at (what then goes wrong is for the operation itself to say). On POSIX
+// the access check of the effective user; on Windows a try, with a hidden file
+// that is gone again at once.
+bool folderWritable(const std::string& folder);
+
 // Whether copying the file at from into a file in folder may share blocks instead
 // of taking new ones (a reflink: both on XFS, Btrfs or another file system that
 // clones extents), so that the free space says nothing of whether the copy fits.

@@ -1,6 +1,7 @@
 // POSIX implementation of the extra file services; what only Linux offers is in
 // file_access_linux.cpp.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,14 @@ std::size_t readAt(File& file, std::int64_t offset, void* buffer, std::size_t co
 std::string realFileName(const File& file) { return fileNamePart(file.path()); }
 
 void checkUsableName(const std::string&) {}
+
+bool folderWritable(const std::string& folder) {
+  const std::string name = folder.empty() ? "." : folder;
+  // Asked for the effective user, as the program's own creates are checked. A
+  // read-only mount answers EROFS even to root.
+  if (::faccessat(AT_FDCWD, name.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return true;
+  return errno != EROFS && errno != EACCES && errno != EPERM;
+}
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "platform/file_access.h"
 #include "platform/native_file_win.h"
 #include "platform/path.h"
+#include "platform/temp_name.h"
 #include "platform/text_win.h"
 
 namespace platform {
@@ -239,6 +240,29 @@ std::optional<std::int64_t> freeSpace(const std::string& folder) {
   }
   constexpr auto kMost = static_cast<ULONGLONG>(std::numeric_limits<std::int64_t>::max());
   return static_cast<std::int64_t>(std::min(available.QuadPart, kMost));
+}
+
+bool folderWritable(const std::string& folder) {
+  // The folder's read-only attribute says nothing of whether files can be made in
+  // it, and a CD or a share may refuse what its attributes allow: a hidden file
+  // made there, and deleted as its handle closes, is the one sure answer.
+  const std::string probe = hiddenTempName(pathFrom(folder.empty() ? "." : folder, "folder"));
+  if (!win::wideFromUtf8(probe)) return true;  // no name the system takes: the operation says so
+  const win::Handle file(::CreateFileW(win::widePath(probe, "create").c_str(), GENERIC_WRITE | DELETE, 0,
+                                       nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY |
+                                           FILE_FLAG_DELETE_ON_CLOSE,
+                                       nullptr));
+  if (file.get() != INVALID_HANDLE_VALUE) return true;
+  switch (::GetLastError()) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_NETWORK_ACCESS_DENIED:
+    case ERROR_NOT_SUPPORTED:
+      return false;
+    default:
+      return true;
+  }
 }
 
 bool mayShareBlocks(const std::string& /*from*/, const std::string& /*folder*/) { return false; }

@@ -18,9 +18,8 @@ display=:$((90 + RANDOM % 400))
 Xvfb "$display" -nolisten tcp -screen 0 1024x768x24 -dpi 96 >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=$display
-wine "$helper" >/dev/null 2>&1 &
-program=$!
-trap 'kill "$program" 2>/dev/null; WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true; kill "$xvfb" 2>/dev/null || true' EXIT
+program=
+trap 'kill $program 2>/dev/null; WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true; kill "$xvfb" 2>/dev/null || true' EXIT
 
 mkdir -p "$out"
 # shot CAPTION FILE: the window of that caption, once it is there.
@@ -30,7 +29,24 @@ shot() {
   sleep 1  # painted
   xwd -silent -name "$1" | /usr/bin/convert xwd:- "$out/$2"
 }
+# show [MODE]: the helper in that mode, the one before it closed first.
+show() {
+  if [ -n "$program" ]; then
+    kill "$program" 2>/dev/null || true
+    wait "$program" 2>/dev/null || true
+    local tries=0
+    while xwininfo -name "Dado Dezevira" >/dev/null 2>&1 && ((tries++ < 100)); do sleep 0.1; done
+  fi
+  wine "$helper" "$@" >/dev/null 2>&1 &
+  program=$!
+}
+show
 shot "Dado Dezevira" windows-main-window.png
 shot "About ..." windows-about-window.png
 shot "File Segment Size" windows-segment-size-dialog.png
-echo "Saved $out/windows-main-window.png, windows-about-window.png and windows-segment-size-dialog.png"
+show running
+shot "Dado Dezevira" windows-main-window-running.png
+show box
+shot "Error" windows-no-file-selected.png
+echo "Saved $out/windows-main-window.png, windows-about-window.png, windows-segment-size-dialog.png," \
+  "windows-main-window-running.png and windows-no-file-selected.png"

@@ -27,6 +27,11 @@ bool isSignature(const std::string& line) {
 
 }  // namespace
 
+bool beginsWithSignature(std::string_view bytes) {
+  const std::size_t end = bytes.find_first_of(std::string_view("\r\n\0", 3));
+  return isSignature(std::string(bytes.substr(0, end)));
+}
+
 std::string mainFileText(const std::string& fileName, std::int32_t segmentCount) {
   std::string text;
   for (const std::string_view line : {kSignature, std::string_view("Version 1.00"),

@@ -89,6 +89,18 @@ std::optional<MainFileInfo> parseMainFile(std::string_view bytes, std::size_t pi
 void writeMainFile(const std::string& path, const std::string& fileName,
                    std::int32_t segmentCount, unsigned mode = 0666);
 
+// Whether bytes, the start of a file, begin as a main file does: with a first line
+// that is the signature in any letter case, as reading checks it (the line ends at
+// CR, LF, a NUL byte or the end of bytes). The first kSignature.size() + 1 bytes are
+// enough to tell.
+bool beginsWithSignature(std::string_view bytes);
+
+// Whether the file at path is a main file by its content (beginsWithSignature),
+// whatever its name. Nothing when it cannot be told: nothing is there, or it cannot
+// be opened or read; a directory, a device or a pipe is not opened (reading a pipe
+// would take its bytes) and tells nothing either.
+std::optional<bool> startsAsMainFile(const std::string& path);
+
 // Reads the main file path, letting others read it meanwhile but not write it. Reads
 // in bounded pieces and only as far as the first five lines need. Nothing when the
 // content is not a valid main file; then *why, when given, says why (see

@@ -1,7 +1,10 @@
 // Reading and writing main files on disk.
+#include <array>
 #include <memory>
 
+#include "platform/error.h"
 #include "platform/file.h"
+#include "platform/file_access.h"
 #include "splitset/main_file.h"
 
 namespace splitset {
@@ -22,6 +25,22 @@ void writeMainFile(const std::string& path, const std::string& fileName,
   // Split removes an old main file first, so this replaces nothing and is not
   // flushed: on ext4 a flush would wait for every segment just written.
   replacement.commit();
+}
+
+std::optional<bool> startsAsMainFile(const std::string& path) {
+  // Only a regular file is opened: even an open that reads nothing would let a
+  // program waiting to write to a pipe go on, into a pipe closed at once.
+  const std::optional<platform::FileFacts> facts = platform::fileFacts(path, platform::Links::Follow);
+  if (!facts || facts->kind != platform::FileKind::Regular) return std::nullopt;
+  try {
+    // Share::Any: a look must not stand in the way of a program writing the file.
+    platform::File file = platform::File::openRead(path, platform::Share::Any);
+    std::array<char, kSignature.size() + 1> head{};
+    const std::size_t got = file.read(head.data(), head.size());
+    return beginsWithSignature(std::string_view(head.data(), got));
+  } catch (const platform::Error&) {
+    return std::nullopt;
+  }
 }
 
 std::optional<MainFileInfo> readMainFile(const std::string& path, std::string* why) {

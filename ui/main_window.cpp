@@ -307,7 +307,7 @@ void MainWindow::onCreate() {
   m_model->create();
 }
 
-bool MainWindow::showMessage(const frontend::Message& message) {
+frontend::Answer MainWindow::showMessage(const frontend::Message& message) {
   return ui::showMessage(message);
 }
 
@@ -380,6 +380,16 @@ void MainWindow::showUsable() {
 void MainWindow::closeWindow() { close(); }
 
 void MainWindow::outcomeTold() { emit operationEnded(); }
+
+std::optional<std::string> MainWindow::askSaveName(const std::string& startFolder,
+                                                   const std::string& name) {
+  const QString folder = startFolder.empty() ? QDir::homePath() : fromBytes(startFolder);
+  // The platform's own save dialog where it has one; it asks before it replaces a file.
+  const QString chosen = QFileDialog::getSaveFileName(
+      this, QString::fromLatin1(frontend::kSaveJoinedFileCaption), QDir(folder).filePath(fromBytes(name)));
+  if (chosen.isEmpty()) return std::nullopt;
+  return toBytes(chosen);
+}
 
 void MainWindow::onCustomSizeToggled() {
   if (m_model) m_model->tickCustomSize(m_customSizeCheck->isChecked());

@@ -107,10 +107,12 @@ class MainWindow : public FormWindow, private frontend::WindowView {
 
  private:
   // frontend::WindowView
-  bool showMessage(const frontend::Message& message) override;
+  frontend::Answer showMessage(const frontend::Message& message) override;
   void changed(frontend::Part part) override;
   void closeWindow() override;
   void outcomeTold() override;
+  std::optional<std::string> askSaveName(const std::string& startFolder,
+                                         const std::string& name) override;
 
   void buildLayout();
   // Gives the drop-down the room its longest entry needs in the window's font.

@@ -38,12 +38,15 @@ QString elideLongRuns(const QString& text, const QFontMetrics& metrics, int maxW
   return shown + text.mid(last);
 }
 
-// A box as showMessageBox describes it, with these buttons; defaultAnswer is both the
-// default and the escape button. Returns the button pressed.
+// A box as showMessageBox describes it, with these buttons; defaultAnswer is the
+// default button, escapeAnswer (defaultAnswer unless given) the escape button.
+// Returns the button pressed.
 QMessageBox::StandardButton runBox(const QString& caption, const QString& text,
                                    QMessageBox::Icon icon, const QString& details,
                                    QMessageBox::StandardButtons buttons,
-                                   QMessageBox::StandardButton defaultAnswer) {
+                                   QMessageBox::StandardButton defaultAnswer,
+                                   QMessageBox::StandardButton escapeAnswer = QMessageBox::NoButton) {
+  if (escapeAnswer == QMessageBox::NoButton) escapeAnswer = defaultAnswer;
   // No parent widget: a box without one is centred on the screen rather than on a
   // window, and it still blocks every window of the program while it is up. It
   // belongs to the main window all the same, so that the desktop keeps it above
@@ -63,11 +66,11 @@ QMessageBox::StandardButton runBox(const QString& caption, const QString& text,
   if (!detailed.isEmpty()) box.setDetailedText(detailed.join(QStringLiteral("\n\n")));
   box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   box.setDefaultButton(defaultAnswer);
-  box.setEscapeButton(defaultAnswer);
+  box.setEscapeButton(escapeAnswer);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
   const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
-  return pressed == QMessageBox::NoButton ? defaultAnswer : pressed;
+  return pressed == QMessageBox::NoButton ? escapeAnswer : pressed;
 }
 
 }  // namespace
@@ -77,23 +80,39 @@ void showMessageBox(const QString& caption, const QString& text, QMessageBox::Ic
   runBox(caption, text, icon, details, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-bool showMessage(const frontend::Message& message) {
+frontend::Answer showMessage(const frontend::Message& message) {
   using Kind = frontend::Message::Kind;
+  using frontend::Answer;
   switch (message.kind) {
-    case Kind::Question:
-      return runBox(fromBytes(message.caption), displayText(message.text), QMessageBox::Question,
-                    displayText(message.details), QMessageBox::Yes | QMessageBox::No,
-                    QMessageBox::No) == QMessageBox::Yes;
+    case Kind::Question: {
+      const QMessageBox::StandardButton pressed =
+          message.cancel
+              ? runBox(fromBytes(message.caption), displayText(message.text), QMessageBox::Question,
+                       displayText(message.details),
+                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
+                       QMessageBox::Cancel)
+              : runBox(fromBytes(message.caption), displayText(message.text), QMessageBox::Question,
+                       displayText(message.details), QMessageBox::Yes | QMessageBox::No,
+                       QMessageBox::No);
+      switch (pressed) {
+        case QMessageBox::Yes:
+          return Answer::Yes;
+        case QMessageBox::Cancel:
+          return Answer::Cancel;
+        default:
+          return Answer::No;
+      }
+    }
     case Kind::Information:
       showMessageBox(fromBytes(message.caption), displayText(message.text),
                      QMessageBox::Information, displayText(message.details));
-      return false;
+      return Answer::Ok;
     case Kind::Error:
       break;
   }
   showMessageBox(fromBytes(message.caption), displayText(message.text), QMessageBox::Critical,
                  displayText(message.details));
-  return false;
+  return Answer::Ok;
 }
 
 void showErrorMessage(const std::string& text, const std::string& details) {

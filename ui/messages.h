@@ -30,8 +30,10 @@ void showErrorMessage(const std::string& text, const std::string& details = {});
 // Shows message in a box as showMessageBox does: an error with the error icon, an
 // information with the information icon, or a question with "Yes" and "No", "No"
 // being the default and the escape button (Enter, Esc and the close box all answer
-// no). True when a question was answered "Yes".
-bool showMessage(const frontend::Message& message);
+// no). A question that may be cancelled has "Yes", "No" and "Cancel", "Yes" being
+// the default and "Cancel" the escape button. Returns the answer, Ok for a box that
+// asks nothing.
+frontend::Answer showMessage(const frontend::Message& message);
 
 // Runs an event handler. An exception that escapes it is shown as the general
 // error report (frontend::generalErrorReport with the application title) and is

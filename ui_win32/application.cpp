@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "platform/text_win.h"
 #include "ui_win32/main_window.h"
+#include "ui_win32/messages.h"
 
 namespace ui_win32 {
 
@@ -29,10 +29,8 @@ bool dispatchPending() {
 }  // namespace
 
 void showMessageBox(const std::string& caption, const std::string& text, MessageIcon icon, void* owner) {
-  const UINT style = MB_OK | MB_SETFOREGROUND | (icon == MessageIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION) |
-                     (owner == nullptr ? MB_TASKMODAL : MB_APPLMODAL);
-  ::MessageBoxW(static_cast<HWND>(owner), platform::win::wideFromText(text).c_str(),
-                platform::win::wideFromText(caption).c_str(), style);
+  const auto kind = icon == MessageIcon::Error ? frontend::Message::Kind::Error : frontend::Message::Kind::Information;
+  showMessage({kind, caption, text, {}}, static_cast<HWND>(owner));
 }
 
 Application::Application() {
@@ -61,9 +59,7 @@ int Application::run(MainWindow& mainWindow) {
   if (m_quitRequested) ::PostQuitMessage(0);
   MSG message;
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (mainWindow.handle() != nullptr && ::IsDialogMessageW(static_cast<HWND>(mainWindow.handle()), &message)) {
-      continue;
-    }
+    if (mainWindow.translateKeys(message)) continue;
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
   }

@@ -3,8 +3,12 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <optional>
 
+#include "frontend/segment_size.h"
 #include "platform/text_win.h"
 #include "ui_win32/dpi.h"
 #include "ui_win32/resources/resource_ids.h"
@@ -20,14 +24,22 @@ using frontend::WindowLayout;
 
 // The font every control uses: the system's message font at 8 points.
 constexpr int kFontPoints = 8;
-// The colour of a link's text.
-constexpr COLORREF kLinkColour = RGB(0, 0, 255);
 // A radio group's buttons keep this far from its frame's sides (96 dpi).
 constexpr int kRadioMargin = 8;
 // Between a check box's or radio button's indicator and its caption (96 dpi).
 constexpr int kIndicatorGap = 4;
 
 std::wstring wide(std::string_view text) { return platform::win::wideFromText(text); }
+
+}  // namespace
+
+std::string windowText(HWND window) {
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return platform::win::utf8FromWide(text);
+}
+
+namespace {
 
 // The window procedure's cast of the creation data and of our own pointer.
 FormWindow* formOf(HWND window) { return reinterpret_cast<FormWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA)); }
@@ -61,6 +73,16 @@ HFONT messageFont(int dpi, bool bold) {
 // The message font made smaller, a pixel at a time, until text fits in room
 // pixels (not below 7 pixels at 96 dpi); nullptr when the 8-point font fits.
 HFONT fontFitting(int dpi, HFONT font, std::string_view text, int room);
+
+// The system's link colour; blue where a theme makes it hard to tell from the
+// window's colour (Wine's light theme: light grey on near white).
+COLORREF linkColour() {
+  const auto lightness = [](COLORREF colour) {
+    return (GetRValue(colour) * 299 + GetGValue(colour) * 587 + GetBValue(colour) * 114) / 1000;
+  };
+  const COLORREF link = ::GetSysColor(COLOR_HOTLIGHT);
+  return std::abs(lightness(link) - lightness(::GetSysColor(COLOR_BTNFACE))) < 96 ? RGB(0, 0, 255) : link;
+}
 
 int systemMetric(int index, int dpi) {
   static const auto forDpi = user32Call<SystemMetricsForDpiCall>("GetSystemMetricsForDpi");
@@ -242,6 +264,33 @@ void FormWindow::setCaption(const std::string& caption) {
   if (m_window != nullptr) ::SetWindowTextW(m_window, wide(caption).c_str());
 }
 
+void FormWindow::keepInRange(HWND field) {
+  const Item* item = itemOf(field);
+  if (item == nullptr || item->control->kind != ControlKind::SpinEdit) return;
+  // A whole number beyond the range becomes the nearer bound; other text stays as
+  // typed.
+  const std::optional<std::int32_t> number = frontend::wholeNumber(windowText(field));
+  if (!number) return;
+  const std::int64_t bounded = std::clamp<std::int64_t>(*number, item->control->minimum, item->control->maximum);
+  if (bounded != *number) ::SetWindowTextW(field, std::to_wstring(bounded).c_str());
+}
+
+void FormWindow::setPicture(std::string_view name, HBITMAP picture) {
+  const auto found = std::find_if(m_items.begin(), m_items.end(),
+                                  [&](const Item& item) { return item.control->name == name; });
+  if (found == m_items.end()) {
+    if (picture != nullptr) ::DeleteObject(picture);
+    return;
+  }
+  if (found->picture != nullptr) ::DeleteObject(found->picture);
+  found->picture = picture;
+  ::InvalidateRect(found->window, nullptr, FALSE);
+}
+
+bool FormWindow::translateKeys(MSG& message) {
+  return m_window != nullptr && ::IsDialogMessageW(m_window, &message) != 0;
+}
+
 void FormWindow::createControls() {
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   const std::vector<const Control*> order = creationOrder(m_placed);
@@ -402,13 +451,22 @@ void FormWindow::placeControls() {
       case ControlKind::EditableDropDown: {
         // A drop-down's height is its list's too; its field's height follows from
         // the height of its selection field (the table's height less its frame).
+        // The frame around the field is the system's and need not grow with the
+        // dpi, so the field is measured once set and set again by the difference.
         const int field = r.bottom - r.top;
         const int frame = ::MulDiv(3, m_dpi, kDesignDpi) * 2;
-        ::SendMessageW(item.window, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field - frame);
+        int selection = field - frame;
+        ::SendMessageW(item.window, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), selection);
         const int entry = static_cast<int>(::SendMessageW(item.window, CB_GETITEMHEIGHT, 0, 0));
         const int list = entry * static_cast<int>(control.items.size()) + ::MulDiv(4, m_dpi, kDesignDpi);
         ::SetWindowPos(item.window, nullptr, r.left, r.top, r.right - r.left, field + list,
                        SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT shown;
+        ::GetWindowRect(item.window, &shown);
+        if (const int missing = field - (shown.bottom - shown.top); missing != 0 && selection + missing > 0) {
+          selection += missing;
+          ::SendMessageW(item.window, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), selection);
+        }
         ::SendMessageW(item.window, CB_SETEDITSEL, 0, MAKELPARAM(0, 0));
         break;
       }
@@ -443,6 +501,17 @@ void FormWindow::placeControls() {
         }
         break;
       }
+      case ControlKind::Image:
+        // A picture is as many pixels as it has at 96 dpi, scaled: its own size,
+        // not the difference of its two scaled edges.
+        if (item.picture != nullptr && control.fit == frontend::Fit::PictureSize) {
+          const SIZE picture = bitmapSize(item.picture);
+          move(item.window, {r.left, r.top, r.left + ::MulDiv(picture.cx, m_dpi, kDesignDpi),
+                             r.top + ::MulDiv(picture.cy, m_dpi, kDesignDpi)});
+        } else {
+          move(item.window, r);
+        }
+        break;
       default:
         move(item.window, r);
         break;
@@ -503,11 +572,14 @@ LRESULT FormWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DRAWITEM:
       drawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
+    case WM_COMMAND:
+      if (HIWORD(wParam) == EN_KILLFOCUS) keepInRange(reinterpret_cast<HWND>(lParam));
+      return ::DefWindowProcW(m_window, message, wParam, lParam);
     case WM_CTLCOLORSTATIC: {
       const Item* item = itemOf(reinterpret_cast<HWND>(lParam));
       const LRESULT brush = ::DefWindowProcW(m_window, message, wParam, lParam);
       if (item != nullptr && item->control->kind == ControlKind::LinkLabel) {
-        ::SetTextColor(reinterpret_cast<HDC>(wParam), kLinkColour);
+        ::SetTextColor(reinterpret_cast<HDC>(wParam), linkColour());
       }
       return brush;
     }
@@ -545,6 +617,30 @@ SecondaryWindow::SecondaryWindow(const wchar_t* className, const WindowLayout& l
                   .exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT,
                   .iconResource = DEZEVIRA_ICON_DIALOG},
                  layout, owner) {}
+
+void SecondaryWindow::runModal(HWND owner) {
+  if (handle() == nullptr) return;
+  const bool ownerWasEnabled = owner != nullptr && ::IsWindowEnabled(owner) != 0;
+  if (ownerWasEnabled) ::EnableWindow(owner, FALSE);
+  showCentred();
+  ::SetForegroundWindow(handle());
+  MSG message;
+  while (::IsWindowVisible(handle()) != 0) {
+    const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+    if (got <= 0) {
+      // The quit message belongs to the loop outside: handed back for it.
+      if (got == 0) ::PostQuitMessage(static_cast<int>(message.wParam));
+      ::ShowWindow(handle(), SW_HIDE);
+      break;
+    }
+    if (translateKeys(message)) continue;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+  // The owner takes the input again before this one is gone, so that the system
+  // activates it and not another program.
+  if (ownerWasEnabled) ::EnableWindow(owner, TRUE);
+}
 
 LRESULT SecondaryWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CLOSE) {

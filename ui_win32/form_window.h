@@ -21,7 +21,8 @@
 //                     the window)
 //   label             a static text (centred when the table says so); a disabled
 //                     one is grey
-//   link label        a static text in the link colour, with the hand cursor
+//   link label        a static text in the system's link colour, with the hand
+//                     cursor
 //   edit              an edit field
 //   editable drop-down  a drop-down combo box with its entries
 //   spin edit         an edit field with an up-down control at its right end,
@@ -32,6 +33,9 @@
 //                     a frame with a raised outer and a lowered inner bevel
 // The keyboard's round follows the table's tab order.
 namespace ui_win32 {
+
+// A window's text as UTF-8.
+std::string windowText(HWND window);
 
 struct FormStyle {
   const wchar_t* className = nullptr;
@@ -65,6 +69,14 @@ class FormWindow {
 
   void setCaption(const std::string& caption);
 
+  // The picture an image control shows stretched over itself; the window owns it
+  // from here on (nullptr: none, the window's colour).
+  void setPicture(std::string_view name, HBITMAP picture);
+
+  // Handles message when it is a key that moves between the controls of this
+  // window, presses a button by its letter, Enter or Esc; true when it did.
+  virtual bool translateKeys(MSG& message);
+
   // Centres the window on its monitor's work area and shows it, painted.
   void showCentred();
 
@@ -90,6 +102,9 @@ class FormWindow {
   // Makes the fonts for dpi, fits the table to the texts and places everything.
   void applyDpi(int dpi);
   void placeControls();
+  // A spin edit that loses the focus: a number beyond its range becomes the
+  // nearer bound.
+  void keepInRange(HWND field);
   void drawItem(const DRAWITEMSTRUCT& item) const;
   const Item* itemOf(HWND window) const;
   HFONT fontOf(const Item& item, const frontend::Control& control) const;
@@ -112,6 +127,11 @@ class FormWindow {
 class SecondaryWindow : public FormWindow {
  public:
   SecondaryWindow(const wchar_t* className, const frontend::WindowLayout& layout, HWND owner);
+
+  // Shows the window modally: owner takes no input until this one has closed
+  // (closing hides it), while this loop handles the messages. A quit message met
+  // meanwhile closes it and is handed on to the loop outside.
+  void runModal(HWND owner);
 
  protected:
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

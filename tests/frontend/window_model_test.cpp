@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -36,6 +40,7 @@ void PrintTo(const Message& m, std::ostream* os) {
 
 namespace {
 
+using frontend::Answer;
 using frontend::Message;
 using frontend::Mode;
 using frontend::Part;
@@ -93,11 +98,12 @@ class EventLoop {
 // answers, else with no.
 class RecordingView : public frontend::WindowView {
  public:
-  bool showMessage(const Message& message) override {
+  Answer showMessage(const Message& message) override {
     messages.push_back(message);
     progressAtMessage.push_back(model->progress());
-    if (message.kind != Kind::Question || answers.empty()) return false;
-    const bool answer = answers.front();
+    if (message.kind != Kind::Question) return Answer::Ok;
+    if (answers.empty()) return Answer::No;
+    const Answer answer = answers.front();
     answers.pop_front();
     return answer;
   }
@@ -112,11 +118,16 @@ class RecordingView : public frontend::WindowView {
     closed = model->closeRequested();
   }
   void outcomeTold() override { ++ended; }
+  std::optional<std::string> askSaveName(const std::string& startFolder,
+                                         const std::string& name) override {
+    saveAsked.push_back(startFolder + " | " + name);
+    return saveAnswer;
+  }
 
   WindowModel* model = nullptr;
   std::vector<Message> messages;
   std::vector<int> progressAtMessage;
-  std::deque<bool> answers;
+  std::deque<Answer> answers;
   std::vector<int> positions;
   // What the view was told, as it would draw it.
   std::vector<std::string> titles;
@@ -125,6 +136,9 @@ class RecordingView : public frontend::WindowView {
   int closeCalls = 0;
   bool closed = false;
   int ended = 0;
+  // Each save dialog asked for, as "<start folder> | <name>", and its answer.
+  std::vector<std::string> saveAsked;
+  std::optional<std::string> saveAnswer;
 };
 
 class WindowModelTest : public splitset_test::TempDirTest {
@@ -167,6 +181,7 @@ class WindowModelTest : public splitset_test::TempDirTest {
 
 TEST_F(WindowModelTest, GoChoosesTheSizeOnEveryClickAndRefusesOneThatIsNone) {
   const std::string range = frontend::kSegmentSizeRangeText;
+  const std::string noSize = frontend::kDropDownSizeText;
   const std::string noFile = "No File Selected!";
   const struct {
     const char* name;
@@ -180,9 +195,18 @@ TEST_F(WindowModelTest, GoChoosesTheSizeOnEveryClickAndRefusesOneThatIsNone) {
       {"2.8 MB", Mode::Split, {}, "2.8 MB - Common Email Size", noFile, 2800},
       {"5 MB", Mode::Split, {}, "5 MB - Good Email Size", noFile, 5120},
       {"10 MB", Mode::Join, {}, "10 MB - Good For Large Files", noFile, 10240},
-      {"other case, split", Mode::Split, {}, "5 mb - good email size", range, 777},
-      {"trailing blank, split", Mode::Split, {}, "5 MB - Good Email Size ", range, 777},
-      {"typed text, join", Mode::Join, {}, "3 MB", noFile, 777},
+      {"CD", Mode::Split, {}, "700 MB - CD", noFile, 716800},
+      {"FAT32", Mode::Split, {}, "4 GB - FAT32 Limit", noFile, 4194303},
+      {"DVD", Mode::Split, {}, "4.7 GB - DVD", noFile, 4587520},
+      {"typed KB, split", Mode::Split, {}, "5000", noFile, 5000},
+      {"typed GB, split", Mode::Split, {}, "1.5 gb", noFile, 1572864},
+      {"typed size, join", Mode::Join, {}, "3 MB", noFile, 3072},
+      {"other case, split", Mode::Split, {}, "5 mb - good email size", noSize, 777},
+      {"trailing blank, split", Mode::Split, {}, "5 MB - Good Email Size ", noSize, 777},
+      {"decimal KB, split", Mode::Split, {}, "5000.5", noSize, 777},
+      {"0, split", Mode::Split, {}, "0 MB", noSize, 777},
+      {"too large, split", Mode::Split, {}, "1000 GB", noSize, 777},
+      {"typed text, join", Mode::Join, {}, "three MB", noFile, 777},
       {"custom 2000", Mode::Split, "2000", "1.4 MB - Floppy Disk", noFile, 2000},
       {"custom with a sign", Mode::Split, "+12", "", noFile, 12},
       {"custom top of range", Mode::Split, "1000000000", "", noFile, 1'000'000'000},
@@ -278,7 +302,7 @@ TEST_F(WindowModelTest, ASplitOrJoinAsksBeforeItReplaces) {
 
   // No: nothing happens, the name stays.
   model->editFileName(path("data.bin"));
-  view.answers = {false};
+  view.answers = {Answer::No};
   const std::vector<Message> asked = go();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].kind, Kind::Question);
@@ -289,7 +313,7 @@ TEST_F(WindowModelTest, ASplitOrJoinAsksBeforeItReplaces) {
   EXPECT_EQ(model->fileNameText(), path("data.bin"));
 
   // Yes: the split runs.
-  view.answers = {true};
+  view.answers = {Answer::Yes};
   const std::vector<Message> replaced = go();
   ASSERT_EQ(replaced.size(), 2u);
   EXPECT_EQ(replaced[1], information("Done!!"));
@@ -299,12 +323,89 @@ TEST_F(WindowModelTest, ASplitOrJoinAsksBeforeItReplaces) {
   writeFile("data.bin", "newer and of another size");
   model->chooseMode(Mode::Join);
   model->editFileName(path("data.bin.fsm"));
-  view.answers = {false};
+  view.answers = {Answer::No};
   const std::vector<Message> joinAsked = go();
   ASSERT_EQ(joinAsked.size(), 1u);
   EXPECT_EQ(joinAsked[0].kind, Kind::Question);
   EXPECT_EQ(joinAsked[0].text, frontend::joinReplaceQuestion(path("data.bin.fsm")));
   EXPECT_EQ(readFile("data.bin"), "newer and of another size");
+}
+
+// A file that begins as a main file is one whatever its name; any other goes by
+// its name (a .fsm file that does not begin so is a damaged main file).
+TEST_F(WindowModelTest, AChosenFileSetsTheModeByWhatItIs) {
+  writeFile("h.bin main", splitset::mainFileText("h.bin", 2));
+  writeFile("shouting", "DADO DEZEVIRA\n");
+  writeFile("notes.fsm", "Dado, the plan\r\n");
+  writeFile("movie.avi", "RIFF");
+  const struct {
+    std::string name;
+    Mode mode;
+  } cases[] = {
+      {path("h.bin main"), Mode::Join}, {path("shouting"), Mode::Join},
+      {path("notes.fsm"), Mode::Join},  {path("movie.avi"), Mode::Split},
+      {path("gone.FSM"), Mode::Join},   {path("gone.bin"), Mode::Split},
+      {path("folder.fsm"), Mode::Join},
+  };
+  std::filesystem::create_directory(splitset_test::fsPath(path("folder.fsm")));
+  for (const auto& c : cases) {
+    model->chooseMode(c.mode == Mode::Join ? Mode::Split : Mode::Join);
+    model->takeChosenFile(c.name);
+    EXPECT_EQ(model->mode(), c.mode) << c.name;
+  }
+  // A relative name is looked at where a typed one would be taken from.
+  model->setStartFolder(dir(), "/home/nobody", "/opt/program");
+  model->takeChosenFile("h.bin main");
+  EXPECT_EQ(model->mode(), Mode::Join);
+}
+
+// "Go !" in "Split Files" on a main file asks whether to join it instead.
+TEST_F(WindowModelTest, SplittingAMainFileAsksToJoinItInstead) {
+  writeFile("h.bin", "the whole file");
+  customSize("1");
+  model->editFileName(path("h.bin"));
+  ASSERT_EQ(go(), std::vector<Message>{information("Done!!")});
+  ASSERT_EQ(std::rename(path("h.bin.fsm").c_str(), path("h.bin main").c_str()), 0);
+  const std::set<std::string> before = listing();
+  const Message joinInstead{Kind::Question, "Confirm",
+                            "\"" + path("h.bin main") +
+                                "\" is the main file of a set. Join it instead?",
+                            {}, true};
+
+  // Cancel: nothing happens.
+  model->chooseMode(Mode::Split);
+  model->editFileName(path("h.bin main"));
+  view.answers = {Answer::Cancel};
+  EXPECT_EQ(go(), std::vector<Message>{joinInstead});
+  EXPECT_EQ(listing(), before);
+  EXPECT_EQ(model->mode(), Mode::Split);
+  EXPECT_EQ(model->fileNameText(), path("h.bin main"));
+
+  // Yes: joined, in "Join Files", asking first about the file it replaces.
+  writeFile("h.bin", "a newer file of another size");
+  view.answers = {Answer::Yes, Answer::Yes};
+  const std::vector<Message> joined = go();
+  ASSERT_EQ(joined.size(), 3u);
+  EXPECT_EQ(joined[0], joinInstead);
+  EXPECT_EQ(joined[1].text, frontend::joinReplaceQuestion(path("h.bin main")));
+  EXPECT_EQ(joined[2], information("Complete!"));
+  EXPECT_EQ(readFile("h.bin"), "the whole file");
+  EXPECT_EQ(model->mode(), Mode::Join);
+
+  // No: split as asked.
+  model->chooseMode(Mode::Split);
+  model->editFileName(path("h.bin main"));
+  view.answers = {Answer::No};
+  EXPECT_EQ(go(), (std::vector<Message>{joinInstead, information("Done!!")}));
+  EXPECT_EQ(model->mode(), Mode::Split);
+  EXPECT_EQ(readFile("h.bin main.1.fss"), readFile("h.bin main"));
+  EXPECT_TRUE(exists("h.bin main.fsm"));
+
+  // In "Join Files" a main file is joined without that question.
+  ASSERT_EQ(std::remove(path("h.bin").c_str()), 0);
+  model->chooseMode(Mode::Join);
+  model->editFileName(path("h.bin main"));
+  EXPECT_EQ(go(), std::vector<Message>{information("Complete!")});
 }
 
 TEST_F(WindowModelTest, AChosenFileSetsTheModeAndKeepsItsExactBytes) {
@@ -580,7 +681,8 @@ TEST_F(WindowModelTest, EveryOutcomeIsToldAsBefore) {
   for (const auto& c : cases) {
     frontend::Operations operations;
     operations.split = [&c](const std::string&, std::int32_t, splitset::Host&) { c.raise(); };
-    operations.join = [&c](const std::string&, splitset::Host&) { c.raise(); };
+    operations.join = [&c](const std::string&, const std::string&, splitset::Host&) { c.raise(); };
+    operations.folderWritable = [](const std::string&) { return true; };
     makeModel(operations);
     model->applyBranding(c.branding);
     model->chooseMode(c.mode);
@@ -591,6 +693,152 @@ TEST_F(WindowModelTest, EveryOutcomeIsToldAsBefore) {
         << c.name << ": the name stays";
     EXPECT_FALSE(model->busy()) << c.name;
   }
+}
+
+// A set in cd/ that the stand-in says cannot be written, made by a split of
+// 2500 bytes of 1 KB segments; the source lies beside it, changed since.
+class ReadOnlySetTest : public WindowModelTest {
+ protected:
+  void SetUp() override {
+    WindowModelTest::SetUp();
+    whole = splitset_test::patternBytes(2500);
+    for (const char* folder : {"cd", "home"}) {
+      std::filesystem::create_directory(splitset_test::fsPath(path(folder)));
+    }
+    writeFile("cd/data.bin", whole);
+    splitset_test::RecordingHost host;
+    splitset::SplitFile(path("cd/data.bin"), 1, host);
+    // On a disk that can be written, a join would ask before replacing it.
+    writeFile("cd/data.bin", "the source, changed since");
+    onCd = contentsOf("cd");
+  }
+
+  // The model over the real operations, with cd/ not writable unless writable.
+  void makeReadOnlyModel(bool writable = false) {
+    frontend::Operations operations = frontend::fileOperations();
+    operations.folderWritable = [this, writable](const std::string& folder) {
+      checkedFolders.push_back(folder);
+      return writable || !sameFolder(folder, path("cd"));
+    };
+    makeModel(operations);
+    model->setStartFolder(dir(), path("home"), "/opt/program");
+    model->chooseMode(Mode::Join);
+  }
+
+  // Whether a and b name one folder, with or without a final separator.
+  static bool sameFolder(const std::string& a, const std::string& b) {
+    const auto bare = [](std::string full) {
+      while (full.size() > 1 && (full.back() == '/' || full.back() == '\\')) full.pop_back();
+      return full;
+    };
+    return bare(platform::fullPath(a)) == bare(platform::fullPath(b));
+  }
+
+  std::string whole;
+  std::map<std::string, std::string> onCd;
+  std::vector<std::string> checkedFolders;
+};
+
+TEST_F(ReadOnlySetTest, AJoinAsksWhereToSaveAndCancelWritesNothing) {
+  const std::string refused = " Can't recreate file.  Please try again.";
+  const struct {
+    const char* name;
+    std::optional<std::string> answer;
+    std::vector<Message> shown;
+    std::string written;  // the file that holds the joined bytes, "" for none
+  } cases[] = {
+      {"line 4's name in home", path("home/data.bin"), {information("Complete!")}, "home/data.bin"},
+      {"another name", path("home/joined.bin"), {information("Complete!")}, "home/joined.bin"},
+      {"cancelled", std::nullopt, {}, ""},
+      {"the main file", path("cd/data.bin.fsm"),
+       {error(refused, "It is the main file of the set being joined.")}, ""},
+      {"a segment file", path("cd/data.bin.2.fss"),
+       {error(refused, "It is segment file 2 of the set being joined.")}, ""},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(splitset_test::fsPath(path("home")));
+    std::filesystem::create_directory(splitset_test::fsPath(path("home")));
+    makeReadOnlyModel();
+    view.saveAsked.clear();
+    view.saveAnswer = c.answer;
+    checkedFolders.clear();
+    model->editFileName(path("cd/data.bin.fsm"));
+    const int ended = view.ended;
+
+    EXPECT_EQ(go(), c.shown) << c.name;
+    EXPECT_EQ(view.ended, ended + 1) << c.name << ": the window is usable again";
+    ASSERT_EQ(checkedFolders.size(), 1u) << c.name;
+    EXPECT_TRUE(sameFolder(checkedFolders[0], path("cd"))) << c.name << ": " << checkedFolders[0];
+    EXPECT_EQ(view.saveAsked, std::vector<std::string>{path("home") + " | data.bin"}) << c.name;
+    EXPECT_EQ(contentsOf("cd"), onCd) << c.name << ": nothing changes beside the set";
+    if (c.written.empty()) {
+      EXPECT_EQ(listing(path("home")), std::set<std::string>{}) << c.name;
+      EXPECT_EQ(model->fileNameText(), path("cd/data.bin.fsm")) << c.name << ": the name stays";
+    } else {
+      EXPECT_EQ(listing(path("home")), std::set<std::string>{c.written.substr(5)}) << c.name;
+      EXPECT_EQ(readFile(c.written), whole) << c.name;
+      EXPECT_EQ(model->fileNameText(), "") << c.name;
+    }
+    EXPECT_EQ(model->progress(), 0) << c.name;
+  }
+}
+
+TEST_F(ReadOnlySetTest, OtherwiseTheJoinGoesAsBefore) {
+  writeFile("cd/other.fsm", "Dado Dezevira\r\n\r\n\r\n\r\nnot a number\r\n");
+  const struct {
+    const char* name;
+    bool writable;
+    std::string mainFile;
+    std::string shownText;  // the first box's
+  } cases[] = {
+      // The source beside the set is newer: the question as before, answered no.
+      {"a folder that can be written", true, "cd/data.bin.fsm",
+       frontend::joinReplaceQuestion(path("cd/data.bin.fsm"))},
+      {"a corrupted main file", false, "cd/other.fsm", "File is corrupted."},
+      {"a missing main file", false, "cd/missing.fsm",
+       "Cannot open file \"" + path("cd/missing.fsm") + "\". No such file or directory."},
+  };
+  for (const auto& c : cases) {
+    makeReadOnlyModel(c.writable);
+    view.saveAsked.clear();
+    view.saveAnswer = path("home/data.bin");
+    model->editFileName(path(c.mainFile));
+    const std::vector<Message> shown = go();
+    ASSERT_EQ(shown.size(), 1u) << c.name;
+    EXPECT_EQ(shown[0].text, c.shownText) << c.name;
+    EXPECT_EQ(view.saveAsked, std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(listing(path("home")), std::set<std::string>{}) << c.name;
+    EXPECT_EQ(contentsOf("cd").at("data.bin"), "the source, changed since") << c.name;
+  }
+}
+
+// The folder's own answer: a set on a read-only mount.
+TEST_F(WindowModelTest, ASetOnAReadOnlyMountIsJoinedWhereTheUserSays) {
+  std::string why;
+  if (!mountTmpfs("cd", "1m", &why)) GTEST_SKIP() << why;
+  const std::string whole = splitset_test::patternBytes(3000);
+  writeFile("cd/data.bin", whole);
+  splitset_test::RecordingHost host;
+  splitset::SplitFile(path("cd/data.bin"), 1, host);
+  std::filesystem::remove(splitset_test::fsPath(path("cd/data.bin")));
+  ASSERT_TRUE(remountReadOnly("cd"));
+  ASSERT_FALSE(platform::folderWritable(path("cd")));
+  ASSERT_TRUE(platform::folderWritable(dir()));
+
+  model->setStartFolder(dir(), dir(), "/opt/program");
+  model->chooseMode(Mode::Join);
+  // A name in that folder again cannot be made either: refused, and why.
+  model->editFileName(path("cd/data.bin.fsm"));
+  view.saveAnswer = path("cd/data.bin");
+  EXPECT_EQ(go(), std::vector<Message>{error(" Can't recreate file.  Please try again.",
+                                             "Read-only file system.")});
+  EXPECT_FALSE(exists("cd/data.bin"));
+
+  view.saveAsked.clear();
+  view.saveAnswer = path("data.bin");
+  EXPECT_EQ(go(), std::vector<Message>{information("Complete!")});
+  EXPECT_EQ(view.saveAsked, std::vector<std::string>{dir() + " | data.bin"});
+  EXPECT_EQ(readFile("data.bin"), whole);
 }
 
 TEST_F(WindowModelTest, AMainFileThatIsNoneIsCorruptedForAJoinAsForAVerify) {

@@ -322,6 +322,16 @@ TEST_F(WindowsLayer, ReadOnlyFilesAreNeitherReplacedNorWrittenNorDeleted) {
   }
 }
 
+// Whether new files can be made in a folder is found by making one, which is gone
+// again at once; a folder that cannot be looked at is left to the operation to report.
+TEST_F(WindowsLayer, AFolderIsWritableWhenAFileCanBeMadeInIt) {
+  writeRaw("kept.bin", "x");
+  for (const std::string& folder : {m_dir, m_dir + "\\", m_dir + "/", path("missing")}) {
+    EXPECT_TRUE(platform::folderWritable(folder)) << folder;
+  }
+  EXPECT_EQ(rawEntries(), std::vector<std::wstring>{L"kept.bin"}) << "the try leaves nothing";
+}
+
 TEST_F(WindowsLayer, ModesMapToTheReadOnlyAttribute) {
   {
     platform::File file = platform::File::create(path("a.bin"), 0444);

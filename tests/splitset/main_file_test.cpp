@@ -5,6 +5,13 @@
 #include <optional>
 #include <string>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "platform/error.h"
 #include "platform/file.h"
 #include "splitset/split_set.h"
@@ -192,6 +199,71 @@ TEST_F(MainFileOnDisk, OthersMayReadButNotWriteMeanwhile) {
   ASSERT_TRUE(writer.holding());
   EXPECT_THROW((void)splitset::readMainFile(path("set.fsm")), platform::Error);
 }
+
+// A main file is told by its first line, as reading checks it, whatever follows.
+TEST(MainFileContent, BeginsWithTheSignatureLine) {
+  const struct {
+    std::string bytes;
+    bool mainFile;
+  } cases[] = {
+      {kHead, true},
+      {"DADO dezevira\n", true},
+      {"Dado Dezevira\r", true},
+      {"Dado Dezevira", true},                   // a one-line file: a damaged main file
+      {std::string("Dado Dezevira\0x", 15), true},  // a NUL ends the text
+      {"Dado DezeviraX\r\n", false},
+      {"Dado Dezevira \r\n", false},
+      {" Dado Dezevira\r\n", false},
+      {"Dado Dezevir", false},
+      {"\xEF\xBB\xBF" "Dado Dezevira\r\n", false},  // a byte-order mark is no part of it
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(splitset::beginsWithSignature(c.bytes), c.mainFile) << c.bytes;
+  }
+}
+
+TEST_F(MainFileOnDisk, IsToldByItsContentWhenItCanBeRead) {
+  writeFile("h.bin main", splitset::mainFileText("h.bin", 2));
+  writeFile("notes.fsm", "Dado, the plan\r\n");
+  writeFile("empty.fsm", "");
+  EXPECT_EQ(splitset::startsAsMainFile(path("h.bin main")), true);
+  EXPECT_EQ(splitset::startsAsMainFile(path("notes.fsm")), false);
+  EXPECT_EQ(splitset::startsAsMainFile(path("empty.fsm")), false);
+  EXPECT_EQ(splitset::startsAsMainFile(path("none.fsm")), std::nullopt);
+  EXPECT_EQ(splitset::startsAsMainFile(dir()), std::nullopt);  // a folder
+#ifndef _WIN32
+  // One that a program holds for writing is looked at all the same (Windows lets
+  // nobody open a file held that way).
+  splitset_test::ForeignLock writer(path("h.bin main"));
+  ASSERT_TRUE(writer.holding());
+  EXPECT_EQ(splitset::startsAsMainFile(path("h.bin main")), true);
+#endif
+}
+
+#ifndef _WIN32
+// A pipe is not opened: that would let a waiting writer go on into a pipe closed
+// at once.
+TEST_F(MainFileOnDisk, APipeIsNotOpened) {
+  const std::string pipe = path("pipe.fsm");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Opening for writing waits until someone opens the pipe for reading.
+    const int fd = ::open(pipe.c_str(), O_WRONLY);
+    ::_exit(fd >= 0 ? 1 : 2);
+  }
+  EXPECT_EQ(splitset::startsAsMainFile(pipe), std::nullopt);
+  ::usleep(200'000);
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the writer went on";
+  const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);  // lets it go
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(fd);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+#endif
 
 }  // namespace
 

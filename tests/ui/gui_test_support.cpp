@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <utility>
 
 #include "ui/about_window.h"
 #include "ui/main_window.h"
@@ -155,6 +156,16 @@ QString localDecimal(const char* text) {
 }
 
 void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+
+std::function<void(QWidget*)> answeringFileDialogs(std::function<void(QFileDialog*)> answer) {
+  return [answer = std::move(answer)](QWidget* modal) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      answer(dialog);
+    } else {
+      modal->close();
+    }
+  };
+}
 
 bool answerFileDialog(QFileDialog* dialog, const QString& name) {
   auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));

@@ -163,6 +163,10 @@ void click(QWidget* widget);
 // accepted the name.
 bool answerFileDialog(QFileDialog* dialog, const QString& name);
 
+// For ModalAnswerer::onModal: hands each file dialog to answer, which must close
+// it, and closes any other modal window.
+std::function<void(QWidget*)> answeringFileDialogs(std::function<void(QFileDialog*)> answer);
+
 // Right-clicks window and, once its menu is up, clicks the entry whose position is
 // `entry` (out of range: none). Returns the texts of the menu's entries (empty when
 // no menu came up). What the entry opens runs inside this call: arm a ModalAnswerer

@@ -99,7 +99,11 @@ TEST_F(MainWindowTest, StartsAsDescribed) {
   EXPECT_EQ(form.modeGroup->button(1)->text().remove(QLatin1Char('&')), QStringLiteral("Join Files"));
   EXPECT_TRUE(form.fileNameEdit->text().isEmpty());
   EXPECT_EQ(form.predefinedSizeCombo->currentText(), QStringLiteral("1.4 MB - Floppy Disk"));
-  EXPECT_EQ(form.predefinedSizeCombo->count(), 4);
+  QStringList entries;
+  for (int i = 0; i < form.predefinedSizeCombo->count(); ++i) entries << form.predefinedSizeCombo->itemText(i);
+  EXPECT_EQ(entries, (QStringList{"1.4 MB - Floppy Disk", "2.8 MB - Common Email Size", "5 MB - Good Email Size",
+                                  "10 MB - Good For Large Files", "700 MB - CD", "4 GB - FAT32 Limit",
+                                  "4.7 GB - DVD"}));
   EXPECT_FALSE(form.customSizeCheck->isChecked());
   EXPECT_EQ(form.customSizeSpin->text(), QStringLiteral("1"));
   EXPECT_EQ(form.progressBar->value(), 0);
@@ -110,11 +114,11 @@ TEST_F(MainWindowTest, StartsAsDescribed) {
   EXPECT_EQ(form.progressBar->focusPolicy(), Qt::NoFocus);
 }
 
-// Only the drop-down's four entries name a size. Any other text is refused by a
-// split, as an invalid custom size is, and left alone by a join, which has no use
-// for it: the size stays where the previous click put it.
+// The drop-down's entries name a size, and so does a size typed as people type
+// one. Any other text is refused by a split, and left alone by a join, which has no
+// use for it: the size stays where the previous click put it.
 TEST_F(MainWindowTest, DropDownTextChoosesTheSize) {
-  const QString refused = QString::fromLatin1(frontend::kSegmentSizeRangeText);
+  const QString refused = QString::fromLatin1(frontend::kDropDownSizeText);
   const QString noFile = QStringLiteral("No File Selected!");
   const struct {
     const char* text;
@@ -126,14 +130,16 @@ TEST_F(MainWindowTest, DropDownTextChoosesTheSize) {
       {"2.8 MB - Common Email Size", 0, noFile, 2800},
       {"5 MB - Good Email Size", 1, noFile, 5120},
       {"10 MB - Good For Large Files", 0, noFile, 10240},
-      {"700", 0, refused, 10240},
       {"5 mb - good email size", 0, refused, 10240},
       {"5 MB - Good Email Size ", 0, refused, 10240},
       {" 2.8 MB - Common Email Size", 0, refused, 10240},
-      {"5 MB", 0, refused, 10240},
       {"", 0, refused, 10240},
-      {"700", 1, noFile, 10240},
-      {"5 MB", 1, noFile, 10240},
+      {"700 KB", 1, noFile, 700},
+      {"5 MB", 0, noFile, 5120},
+      {"4.7 GB - DVD", 0, noFile, 4587520},
+      {"1.4 mb", 1, noFile, 1434},
+      {"1.5 KB", 0, refused, 1434},
+      {"lots", 1, noFile, 1434},
   };
   for (const auto& c : cases) {
     click(form.modeGroup->button(c.mode));
@@ -156,7 +162,9 @@ TEST_F(MainWindowTest, TypingCompletesToTheFirstItemIgnoringCase) {
       {"10 mb", "10 MB - Good For Large Files"},
       {"1", "1.4 MB - Floppy Disk"},  // the first of "1.4 ..." and "10 ..."
       {"2.8 MB - COMMON", "2.8 MB - Common Email Size"},
-      {"7", "7"},
+      {"7", "700 MB - CD"},
+      {"4.", "4.7 GB - DVD"},
+      {"8", "8"},
   };
   for (const auto& c : cases) {
     click(form.predefinedSizeCombo);
@@ -172,7 +180,7 @@ TEST_F(MainWindowTest, TypingCompletesToTheFirstItemIgnoringCase) {
   QTest::keyClicks(edit, QStringLiteral("5 MB - Good Email Size "));
   EXPECT_EQ(form.predefinedSizeCombo->currentText(),
             QStringLiteral("5 MB - Good Email Size "));
-  goWithoutFile(QString::fromLatin1(frontend::kSegmentSizeRangeText));
+  goWithoutFile(QString::fromLatin1(frontend::kDropDownSizeText));
   EXPECT_EQ(mainWindow->model().SegmentSizeKB(), 1400);
   // Deleting does not complete again.
   edit->selectAll();
@@ -182,7 +190,7 @@ TEST_F(MainWindowTest, TypingCompletesToTheFirstItemIgnoringCase) {
   EXPECT_EQ(form.predefinedSizeCombo->currentText(), QStringLiteral("5 MB"));
   // Enter adds nothing to the list.
   QTest::keyClick(edit, Qt::Key_Return);
-  EXPECT_EQ(form.predefinedSizeCombo->count(), 4);
+  EXPECT_EQ(form.predefinedSizeCombo->count(), 7);
 }
 
 // A split refuses a custom size that is not a whole number from 1 to 1000000000

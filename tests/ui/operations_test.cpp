@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -18,6 +19,8 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QUrl>
+
+#include <sys/mount.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -265,7 +268,7 @@ TEST_F(OperationsTest, ProgressFollowsTheBytes) {
 }
 
 // A custom size that is not a whole number from 1 to 1000000000, and a drop-down
-// text that is none of its entries, are refused before the split writes anything.
+// text that names no size, are refused before the split writes anything.
 TEST_F(OperationsTest, ARefusedSizeWritesNothing) {
   const QString source = splitSource(dir, 3);
   form.fileNameEdit->setText(source);
@@ -274,7 +277,7 @@ TEST_F(OperationsTest, ARefusedSizeWritesNothing) {
     const char* text;
   } cases[] = {
       {true, "2.5"}, {true, ""},     {true, "-5"},   {true, "12345678901234"},
-      {false, "700"}, {false, "5 mb - good email size"}, {false, ""},
+      {false, "700 apples"}, {false, "5 mb - good email size"}, {false, ""}, {false, "0 KB"},
   };
   for (const auto& c : cases) {
     if (form.customSizeCheck->isChecked() != c.custom) click(form.customSizeCheck);
@@ -285,7 +288,9 @@ TEST_F(OperationsTest, ARefusedSizeWritesNothing) {
     }
     const auto boxes = go();
     ASSERT_EQ(boxes.size(), 1u) << c.text;
-    EXPECT_EQ(boxes[0].text, QString::fromLatin1(frontend::kSegmentSizeRangeText)) << c.text;
+    EXPECT_EQ(boxes[0].text, QString::fromLatin1(c.custom ? frontend::kSegmentSizeRangeText
+                                                          : frontend::kDropDownSizeText))
+        << c.text;
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("big.bin")}) << c.text;
     EXPECT_EQ(form.fileNameEdit->text(), source);
   }
@@ -444,6 +449,79 @@ TEST_F(OperationsTest, AJoinAsksBeforeReplacingAnotherFile) {
   }
 }
 
+// A set on a read-only mount (a CD, say): "Go !" for a join opens the save dialog
+// in the home folder with line 4's name in it. Cancel writes and shows nothing;
+// a name chosen there gets the joined file.
+TEST_F(OperationsTest, AJoinFromAReadOnlyFolderAsksWhereToSave) {
+  const QString cd = dir.filePath(QStringLiteral("cd"));
+  const QString home = dir.filePath(QStringLiteral("home"));
+  ASSERT_TRUE(QDir().mkpath(cd));
+  ASSERT_TRUE(QDir().mkpath(home));
+  if (::mount("tmpfs", QFile::encodeName(cd).constData(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+  }
+  const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(cd).constData(), MNT_DETACH); });
+  const QString source = cd + QStringLiteral("/movie.avi");
+  const QByteArray original = patternBytes(3 * 1024);
+  ASSERT_TRUE(writeFile(source, original));
+  prepareSplit(source, 1);
+  ASSERT_EQ(go().size(), 1u);
+  ASSERT_TRUE(QFile::remove(source));
+  ASSERT_EQ(::mount("tmpfs", QFile::encodeName(cd).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0)
+      << std::strerror(errno);
+
+  const QByteArray oldHome = qgetenv("HOME");
+  const auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
+  qputenv("HOME", QFile::encodeName(home));
+  mainWindow->setStartFolder(dir.path().toStdString());
+  click(form.modeGroup->button(1));
+
+  const struct {
+    const char* name;
+    QString answer;  // empty: Cancel
+    QStringList shown;
+  } cases[] = {
+      {"cancelled", {}, {}},
+      {"saved in home", home + QStringLiteral("/movie.avi"), {QStringLiteral("Complete!")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    form.fileNameEdit->setText(source + QStringLiteral(".fsm"));
+    QString caption;
+    QString folder;
+    QString name;
+    bool saves = false;
+    ModalAnswerer answerer;
+    answerer.onModal = guitest::answeringFileDialogs([&](QFileDialog* dialog) {
+      caption = dialog->windowTitle();
+      folder = dialog->directory().absolutePath();
+      saves = dialog->acceptMode() == QFileDialog::AcceptSave;
+      if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name = field->text();
+      if (c.answer.isEmpty()) {
+        dialog->reject();
+      } else {
+        EXPECT_TRUE(guitest::answerFileDialog(dialog, c.answer));
+      }
+    });
+    click(form.goButton);
+    waitForTheEnd();
+    QStringList shown;
+    for (const guitest::SeenBox& box : answerer.boxes) shown << box.text;
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(caption, QStringLiteral("Save Joined File As"));
+    EXPECT_TRUE(saves);
+    EXPECT_EQ(folder, QDir(home).absolutePath());
+    EXPECT_EQ(name, QStringLiteral("movie.avi"));
+    if (c.answer.isEmpty()) {
+      EXPECT_EQ(QDir(home).entryList(QDir::Files | QDir::Hidden), QStringList{});
+      EXPECT_EQ(form.fileNameEdit->text(), source + QStringLiteral(".fsm")) << "the name stays";
+    } else {
+      EXPECT_EQ(readFile(c.answer), original);
+      EXPECT_EQ(form.fileNameEdit->text(), QString());
+    }
+  }
+}
+
 // A split over an earlier set of that name asks before it replaces it: No writes
 // nothing and shows nothing more, Yes replaces the set whole (its higher segments
 // too). A split where no set is asks nothing.
@@ -483,6 +561,47 @@ TEST_F(OperationsTest, ASplitAsksBeforeReplacingAnEarlierSet) {
                              QStringLiteral("movie.avi.sha256sums")}));
     }
   }
+}
+
+// A renamed main file, dropped, opens in "Join Files". Split all the same, it
+// asks whether to join it instead, with Yes, No and Cancel; Esc cancels and Yes
+// joins it in "Join Files".
+TEST_F(OperationsTest, ARenamedMainFileIsJoinedOrTheUserIsAsked) {
+  const QString source = dir.filePath(QStringLiteral("h.bin"));
+  const QByteArray original = patternBytes(3 * 1024);
+  ASSERT_TRUE(writeFile(source, original));
+  prepareSplit(source, 1);
+  ASSERT_EQ(go().size(), 1u);
+  const QString mainFile = dir.filePath(QStringLiteral("h.bin main"));
+  ASSERT_TRUE(QFile::rename(source + QStringLiteral(".fsm"), mainFile));
+  ASSERT_TRUE(QFile::remove(source));
+
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(mainFile)});
+  QDragEnterEvent enter(QPoint(100, 190), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(mainWindow.get(), &enter);
+  QDropEvent drop(QPointF(100, 190), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(mainWindow.get(), &drop);
+  EXPECT_EQ(form.fileNameEdit->text(), mainFile);
+  EXPECT_TRUE(form.modeGroup->button(1)->isChecked());
+
+  click(form.modeGroup->button(0));
+  const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+  auto boxes = go();  // closed with Esc
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, QStringLiteral("Confirm"));
+  EXPECT_EQ(boxes[0].icon, QMessageBox::Question);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("\"%1\" is the main file of a set. Join it instead?").arg(mainFile));
+  EXPECT_EQ(boxes[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  EXPECT_EQ(boxes[0].defaultButton, QMessageBox::Yes);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+  EXPECT_TRUE(form.modeGroup->button(0)->isChecked());
+
+  boxes = go(QMessageBox::Yes);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, QStringLiteral("Complete!"));
+  EXPECT_EQ(readFile(source), original);
+  EXPECT_TRUE(form.modeGroup->button(1)->isChecked());
 }
 
 // Names are bytes: a dropped name that is not UTF-8 is split under its own name; a

@@ -48,15 +48,10 @@ class VerifySetTest : public OperationWindowsTest {
   // mainFile and returns the boxes shown.
   std::vector<guitest::SeenBox> verifyFromMenu(const QString& mainFile) {
     ModalAnswerer answerer;
-    answerer.onModal = [&](QWidget* modal) {
-      auto* dialog = qobject_cast<QFileDialog*>(modal);
-      if (dialog == nullptr) {
-        modal->close();
-        return;
-      }
+    answerer.onModal = guitest::answeringFileDialogs([&](QFileDialog* dialog) {
       filters = dialog->nameFilters();
       EXPECT_TRUE(guitest::answerFileDialog(dialog, mainFile));
-    };
+    });
     const QStringList entries = guitest::chooseFromContextMenu(mainWindow.get(), 2);
     EXPECT_EQ(entries.value(2), QStringLiteral("Verify Set..."));
     waitForTheEnd();

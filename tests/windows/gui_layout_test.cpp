@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,10 @@ void checkWindow(const char* name, ui_win32::FormWindow& form, const WindowLayou
   form.showCentred();
   const int dpi = form.dpi();
   EXPECT_GE(dpi, 96);
+  // A run made at another dpi on purpose says which (gui_dpi_test.sh).
+  if (const char* expected = std::getenv("DEZEVIRA_EXPECTED_DPI"); expected != nullptr) {
+    EXPECT_EQ(dpi, std::atoi(expected));
+  }
 
   // The window: its caption, its client area (at least the table's width: it may
   // grow to the right for the drop-down's entries), the button-face colour.
@@ -200,7 +205,8 @@ void checkWindow(const char* name, ui_win32::FormWindow& form, const WindowLayou
         const int room = frontend::textRoom(table, control);
         EXPECT_EQ(got.left, px(want.left, dpi));
         EXPECT_GE(got.right, px(want.left + std::min(want.width, room), dpi));
-        EXPECT_LE(got.right, px(want.left + room, dpi) + 1);
+        // (A table's place may itself reach into the gap by a pixel: it is kept.)
+        EXPECT_LE(got.right, px(want.left + std::max(want.width, room), dpi));
         EXPECT_LE(shownWidth(handle), got.right - got.left);
         break;
       }
@@ -298,20 +304,20 @@ class GuiLayoutTest : public ::testing::Test {
 };
 
 TEST_F(GuiLayoutTest, TheMainWindowHasEveryControlOfItsTableInPlace) {
-  ui_win32::MainWindow main("Dado Dezevira");
+  ui_win32::MainWindow main;
   checkWindow("main window", main, frontend::mainWindowLayout());
   // The drop-down shows its longest entry: the window grew for it, if need be.
   EXPECT_EQ(main.placedLayout().height, 357);
 }
 
 TEST_F(GuiLayoutTest, TheAboutWindowHasEveryControlOfItsTableInPlace) {
-  ui_win32::MainWindow main("Dado Dezevira");
+  ui_win32::MainWindow main;
   checkWindow("About window", main.aboutWindow(), frontend::aboutWindowLayout());
   EXPECT_EQ(::GetWindow(main.aboutWindow().handle(), GW_OWNER), main.handle());
 }
 
 TEST_F(GuiLayoutTest, TheSegmentSizeDialogHasEveryControlOfItsTableInPlace) {
-  ui_win32::MainWindow main("Dado Dezevira");
+  ui_win32::MainWindow main;
   checkWindow("segment-size dialog", main.segmentSizeDialog(), frontend::segmentSizeDialogLayout());
   EXPECT_EQ(::GetWindow(main.segmentSizeDialog().handle(), GW_OWNER), main.handle());
 }
@@ -319,7 +325,7 @@ TEST_F(GuiLayoutTest, TheSegmentSizeDialogHasEveryControlOfItsTableInPlace) {
 // The secondary windows are made hidden with the main window and closing them
 // hides them; they go with it.
 TEST_F(GuiLayoutTest, TheSecondaryWindowsStartHiddenAndCloseByHiding) {
-  ui_win32::MainWindow main("Dado Dezevira");
+  ui_win32::MainWindow main;
   for (ui_win32::FormWindow* form :
        std::vector<ui_win32::FormWindow*>{&main.aboutWindow(), &main.segmentSizeDialog()}) {
     EXPECT_FALSE(::IsWindowVisible(form->handle()));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "exemod/trailer_writer.h"
+#include "tests/exemod/jpeg_fixtures.h"
 #include "tests/exemod/process_harness.h"
 #include "tests/exemod/test_support.h"
 
@@ -120,8 +121,9 @@ std::optional<TopWindow> awaitMainWindowOf(const std::string& program) {
   });
 }
 
-std::optional<TopWindow> awaitWindowOfProcess(DWORD pid, const wchar_t* windowClass) {
-  return awaitWindow([&](const TopWindow& window) { return window.pid == pid && window.className == windowClass; });
+std::optional<TopWindow> awaitWindowOfProcess(DWORD pid, const wchar_t* windowClass, int timeoutMs = kWindowWaitMs) {
+  return awaitWindow([&](const TopWindow& window) { return window.pid == pid && window.className == windowClass; },
+                     timeoutMs);
 }
 
 bool hasMainWindow(DWORD pid) {
@@ -335,6 +337,76 @@ TEST_F(GuiProgramTest, ARunningWindowProgramIsReplacedAndComesBackAsTheNewOne) {
   EXPECT_FALSE(hasConsole(newWindow->pid));
   EXPECT_EQ(closeWindow(*newWindow), 0);
   EXPECT_TRUE(m_processes.waitAll(20000));
+}
+
+// The texts of the controls of a window (the link label's among them). A field's
+// text is asked for with WM_GETTEXT: GetWindowText does not ask another process.
+std::vector<std::string> childTexts(HWND window) {
+  std::vector<std::string> texts;
+  ::EnumChildWindows(
+      window,
+      [](HWND child, LPARAM found) -> BOOL {
+        wchar_t text[1024] = {};
+        DWORD_PTR length = 0;
+        ::SendMessageTimeoutW(child, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                              &length);
+        reinterpret_cast<std::vector<std::string>*>(found)->push_back(utf8(std::wstring(text, length)));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
+bool contains(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// A copy branded with a title, a link and a banner shows them: the title as its
+// caption, the link's caption on the link label.
+TEST_F(GuiProgramTest, ABrandedCopyShowsItsTitleAndLink) {
+  const std::string branded = exemod::brandedImage(
+      m_program, {"Brand \xC3\xA9" "dition", "Our site", "https://example.org/", exemod_test::encodeJpeg(64, 16)});
+  const std::string program = install("branded.exe", branded);
+  const int pid = m_processes.start(program, {}, {}, m_dir.path().string());
+  const auto window = awaitMainWindowOf(program);
+  ASSERT_TRUE(window) << "no main window appeared";
+  EXPECT_EQ(window->caption, "Brand \xC3\xA9" "dition");
+  const auto found = ::FindWindowW(kMainWindowClass, L"Brand \u00E9dition");
+  EXPECT_EQ(found, window->handle);
+  EXPECT_TRUE(contains(childTexts(window->handle), "Our site")) << ::testing::PrintToString(childTexts(window->handle));
+  // No box: the banner decoded.
+  EXPECT_FALSE(awaitWindowOfProcess(static_cast<DWORD>(pid), kDialogClass, 500));
+  EXPECT_EQ(closeWindow(*window), 0);
+  EXPECT_EQ(m_processes.wait(pid, 1000), 0);
+}
+
+// Started with a FILE, the window shows it; Alt+G, as the keyboard sends it,
+// splits it, and the set is on disk when "Done!!" is told.
+TEST_F(GuiProgramTest, StartedWithAFileAltGSplitsIt) {
+  const std::string program = install("dezevira.exe", m_program);
+  const std::string source = std::string(300000, 'x') + "end";
+  writeFile((m_dir.path() / "data.bin").string(), source);
+  const int pid = m_processes.start(program, {"data.bin"}, {}, m_dir.path().string());
+  const auto window = awaitMainWindowOf(program);
+  ASSERT_TRUE(window) << "no main window appeared";
+  const std::string shown = (m_dir.path() / "data.bin").string();
+  EXPECT_TRUE(contains(childTexts(window->handle), shown)) << ::testing::PrintToString(childTexts(window->handle));
+
+  ::SetForegroundWindow(window->handle);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::keybd_event(VK_MENU, 0, 0, 0);
+  ::keybd_event('G', 0, 0, 0);
+  ::keybd_event('G', 0, KEYEVENTF_KEYUP, 0);
+  ::keybd_event(VK_MENU, 0, KEYEVENTF_KEYUP, 0);
+  const auto box = awaitWindowOfProcess(static_cast<DWORD>(pid), kDialogClass);
+  ASSERT_TRUE(box) << "no box after Alt+G";
+  EXPECT_EQ(box->caption, "Information");
+  EXPECT_TRUE(contains(staticTexts(box->handle), "Done!!")) << ::testing::PrintToString(staticTexts(box->handle));
+  EXPECT_EQ(readFile((m_dir.path() / "data.bin.1.fss").string()), source);
+  EXPECT_TRUE(fs::exists(m_dir.path() / "data.bin.fsm"));
+  ::PostMessageW(box->handle, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(closeWindow(*window), 0);
+  EXPECT_EQ(m_processes.wait(pid, 1000), 0);
 }
 
 // Run by relocation_test.sh, which mounts a read-only folder and names the

@@ -1,0 +1,618 @@
+// The Windows main window with its model, made in this process: the user's input
+// (clicks, typed text, dropped files, keys) reaches the model, the model's state
+// shows in the controls, its messages come as boxes (answered here through the
+// boxes' seam), splits and joins run through the window write what the core
+// writes, Stop and Close stop a running split, the right-click menu's windows are
+// modal, and the link opens only web addresses.
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "frontend/window_model.h"
+#include "platform/text_win.h"
+#include "splitset/split_set.h"
+#include "tests/splitset/test_support.h"
+#include "frontend/segment_size.h"
+#include "ui_win32/about_window.h"
+#include "ui_win32/application.h"
+#include "ui_win32/main_window.h"
+#include "ui_win32/messages.h"
+#include "ui_win32/segment_size_dialog.h"
+
+namespace {
+
+using frontend::Message;
+using Kind = frontend::Message::Kind;
+
+std::wstring wide(const std::string& text) { return platform::win::wideFromText(text); }
+
+Message error(const std::string& text, const std::string& details = {}) {
+  return {Kind::Error, "Error", text, details};
+}
+Message information(const std::string& text) { return {Kind::Information, "Information", text, {}}; }
+
+// A host that takes its time at every safe point, so that a split is still running
+// when the test presses Stop or closes the window.
+class SlowHost : public splitset::Host {
+ public:
+  explicit SlowHost(splitset::Host& host) : m_host(host) {}
+  void bytesDone(std::int64_t done, std::int64_t total) override { m_host.bytesDone(done, total); }
+  void segmentDone(std::int32_t number, std::int64_t size, std::int64_t done, std::int64_t total) override {
+    m_host.segmentDone(number, size, done, total);
+  }
+  bool stopRequested() const override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return m_host.stopRequested();
+  }
+
+ private:
+  splitset::Host& m_host;
+};
+
+frontend::Operations slowOperations() {
+  frontend::Operations operations = frontend::fileOperations();
+  operations.split = [](const std::string& source, std::int32_t sizeKB, splitset::Host& host) {
+    SlowHost slow(host);
+    splitset::SplitFile(source, sizeKB, slow);
+  };
+  operations.join = [](const std::string& mainFile, const std::string& outputPath, splitset::Host& host) {
+    SlowHost slow(host);
+    splitset::JoinFile(mainFile, slow, splitset::JoinOptions{.outputPath = outputPath});
+  };
+  return operations;
+}
+
+class GuiWindowTest : public splitset_test::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    ui_win32::setMessageShower([this](const Message& message, HWND owner) {
+      m_boxes.push_back(message);
+      m_owners.push_back(owner);
+      return m_answer;
+    });
+  }
+
+  void TearDown() override {
+    m_window.reset();
+    ui_win32::setMessageShower({});
+    TempDirTest::TearDown();
+  }
+
+  void make(frontend::Operations operations = frontend::fileOperations()) {
+    m_window = std::make_unique<ui_win32::MainWindow>(std::move(operations));
+    m_window->show();
+    ::SetForegroundWindow(m_window->handle());
+  }
+
+  HWND control(std::string_view name) const { return m_window->control(name); }
+
+  // Handles messages as the program's loop does until done() holds (true) or 30 s
+  // have passed (false).
+  bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      MSG message;
+      while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+        if (message.message == WM_QUIT) continue;
+        if (m_window && m_window->handle() != nullptr && m_window->translateKeys(message)) continue;
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+      }
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      ::MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+  }
+  void pump() {
+    pumpUntil([] { return false; }, 200);
+  }
+
+  void click(std::string_view name) { ::SendMessageW(control(name), BM_CLICK, 0, 0); }
+  void type(std::string_view name, const std::string& text) {
+    ::SetWindowTextW(control(name), wide(text).c_str());
+  }
+  std::string text(std::string_view name) const { return ui_win32::windowText(control(name)); }
+  bool checked(HWND button) const { return ::SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+  bool enabled(std::string_view name) const { return ::IsWindowEnabled(control(name)) != 0; }
+
+  // Presses keys as the keyboard does, the window in front.
+  void pressKeys(const std::vector<WORD>& keys) {
+    const HWND focus = ::GetFocus();
+    ::SetForegroundWindow(m_window->handle());
+    pump();
+    if (focus != nullptr) ::SetFocus(focus);
+    for (WORD key : keys) ::keybd_event(static_cast<BYTE>(key), 0, 0, 0);
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+      ::keybd_event(static_cast<BYTE>(*key), 0, KEYEVENTF_KEYUP, 0);
+    }
+  }
+
+  // Ticks "Custom Segment Size" and types size into its field.
+  void chooseCustomSize(const std::string& size) {
+    if (!checked(control("CheckBox1"))) click("CheckBox1");
+    type("SpinEdit1", size);
+  }
+
+  bool busy() const { return m_window->model().busy(); }
+
+  // A window splitting data.bin of 400 KB into 1 KB segments, slowly, and past its
+  // first percents; false when it did not get there.
+  bool startSlowSplit() {
+    writeFile("data.bin", splitset_test::patternBytes(400 * 1024));
+    make(slowOperations());
+    type("Edit1", path("data.bin"));
+    chooseCustomSize("1");
+    click("Button1");
+    return pumpUntil([&] { return m_window->model().progress() >= 2; });
+  }
+
+  ui_win32::Application m_application;
+  std::unique_ptr<ui_win32::MainWindow> m_window;
+  std::vector<Message> m_boxes;
+  std::vector<HWND> m_owners;
+  frontend::Answer m_answer = frontend::Answer::No;
+};
+
+TEST_F(GuiWindowTest, GoWithoutAFileNameSaysNoFileSelected) {
+  make();
+  for (const char* name : {"", "   "}) {
+    m_boxes.clear();
+    type("Edit1", name);
+    click("Button1");
+    EXPECT_EQ(m_boxes, std::vector<Message>{error("No File Selected!")}) << "name \"" << name << "\"";
+    ASSERT_EQ(m_owners.size(), 1u);
+    EXPECT_EQ(m_owners.back(), m_window->handle());
+    m_owners.clear();
+  }
+  // The size chosen with the drop-down is stored all the same.
+  ::SendMessageW(control("ComboBox1"), CB_SETCURSEL, 2, 0);
+  ::SendMessageW(m_window->handle(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(control("ComboBox1")), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(control("ComboBox1")));
+  click("Button1");
+  EXPECT_EQ(m_window->model().SegmentSizeKB(), 5120);
+}
+
+TEST_F(GuiWindowTest, TheControlsFollowTheModelAndTellItWhatChanges) {
+  make();
+  // The tick enables the custom size's controls and disables the predefined ones.
+  click("CheckBox1");
+  EXPECT_TRUE(m_window->model().customSize());
+  EXPECT_FALSE(enabled("Label2"));
+  EXPECT_FALSE(enabled("ComboBox1"));
+  EXPECT_TRUE(enabled("Label3"));
+  EXPECT_TRUE(enabled("SpinEdit1"));
+  EXPECT_TRUE(enabled("Label4"));
+  type("SpinEdit1", "2000");
+  EXPECT_EQ(m_window->model().customSizeText(), "2000");
+  click("CheckBox1");
+  EXPECT_FALSE(m_window->model().customSize());
+  EXPECT_TRUE(enabled("ComboBox1"));
+  EXPECT_FALSE(enabled("SpinEdit1"));
+
+  // The mode by its radio buttons, and back from the model.
+  ::SendMessageW(m_window->radioButton("RadioGroup1", 1), BM_CLICK, 0, 0);
+  EXPECT_EQ(m_window->model().mode(), frontend::Mode::Join);
+  m_window->takeChosenFile(path("movie.avi"));
+  EXPECT_EQ(m_window->model().mode(), frontend::Mode::Split);
+  EXPECT_TRUE(checked(m_window->radioButton("RadioGroup1", 0)));
+  EXPECT_FALSE(checked(m_window->radioButton("RadioGroup1", 1)));
+  EXPECT_EQ(text("Edit1"), path("movie.avi"));
+
+  // The drop-down's typed text.
+  type("ComboBox1", "10 MB - Good For Large Files");
+  ::SendMessageW(m_window->handle(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(control("ComboBox1")), CBN_EDITCHANGE),
+                 reinterpret_cast<LPARAM>(control("ComboBox1")));
+  EXPECT_EQ(m_window->model().predefinedText(), "10 MB - Good For Large Files");
+
+  // A name of letters beyond ASCII goes in as UTF-8.
+  type("Edit1", "\xC3\xA9t\xC3\xA9.txt");
+  EXPECT_EQ(m_window->model().fileNameText(), "\xC3\xA9t\xC3\xA9.txt");
+}
+
+TEST_F(GuiWindowTest, ASplitAndAJoinThroughTheWindowWriteWhatTheCoreWrites) {
+  const std::string source = splitset_test::patternBytes(350 * 1024 + 17);
+  ASSERT_TRUE(::CreateDirectoryW(wide(path("window")).c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryW(wide(path("core")).c_str(), nullptr));
+  writeFile("window/data.bin", source);
+  writeFile("core/data.bin", source);
+  splitset_test::RecordingHost host;
+  splitset::SplitFile(path("core/data.bin"), 100, host);
+
+  make();
+  type("Edit1", path("window/data.bin"));
+  chooseCustomSize("100");
+  click("Button1");
+  ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty() && !busy(); }));
+  EXPECT_EQ(m_boxes, std::vector<Message>{information("Done!!")});
+  EXPECT_EQ(text("Edit1"), "");
+  EXPECT_EQ(::SendMessageW(control("ProgressBar1"), PBM_GETPOS, 0, 0), 0);
+
+  const std::set<std::string> written = listing(path("window"));
+  EXPECT_EQ(written, listing(path("core")));
+  EXPECT_EQ(written.count("data.bin.fsm"), 1u);
+  EXPECT_EQ(written.count("data.bin.4.fss"), 1u);
+  EXPECT_EQ(written.count("data.bin.5.fss"), 0u);
+  for (const std::string& name : written) {
+    EXPECT_EQ(readFile("window/" + name), readFile("core/" + name)) << name;
+  }
+
+  // Joined again through the window, the source comes back whole.
+  ASSERT_TRUE(::DeleteFileW(wide(path("window/data.bin")).c_str()));
+  m_boxes.clear();
+  ::SendMessageW(m_window->radioButton("RadioGroup1", 1), BM_CLICK, 0, 0);
+  type("Edit1", path("window/data.bin.fsm"));
+  click("Button1");
+  ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty() && !busy(); }));
+  EXPECT_EQ(m_boxes, std::vector<Message>{information("Complete!")});
+  EXPECT_EQ(readFile("window/data.bin"), source);
+}
+
+TEST_F(GuiWindowTest, ReplacingAnEarlierSetIsAskedAndNoKeepsIt) {
+  writeFile("data.bin", splitset_test::patternBytes(3000));
+  make();
+  type("Edit1", path("data.bin"));
+  chooseCustomSize("1");
+  click("Button1");
+  ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty() && !busy(); }));
+  const std::string mainFile = readFile("data.bin.fsm");
+
+  m_boxes.clear();
+  type("Edit1", path("data.bin"));
+  chooseCustomSize("2");
+  m_answer = frontend::Answer::No;
+  click("Button1");
+  ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty() && !busy(); }));
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].kind, Kind::Question);
+  EXPECT_EQ(readFile("data.bin.fsm"), mainFile);
+  EXPECT_TRUE(exists("data.bin.3.fss"));
+}
+
+// A main file under another name, split in Split mode: the window asks whether to
+// join it instead, and does what the answer says.
+TEST_F(GuiWindowTest, SplittingAMainFileAsksWhetherToJoinItInstead) {
+  const std::string source = splitset_test::patternBytes(3000);
+  writeFile("data.bin", source);
+  splitset_test::RecordingHost host;
+  splitset::SplitFile(path("data.bin"), 1, host);
+  ASSERT_TRUE(::DeleteFileW(wide(path("data.bin")).c_str()));
+  ASSERT_TRUE(::MoveFileW(wide(path("data.bin.fsm")).c_str(), wide(path("set main")).c_str()));
+  make();
+  const struct {
+    frontend::Answer answer;
+    bool joined;
+  } cases[] = {{frontend::Answer::Cancel, false}, {frontend::Answer::Yes, true}};
+  for (const auto& c : cases) {
+    m_boxes.clear();
+    ::SendMessageW(m_window->radioButton("RadioGroup1", 0), BM_CLICK, 0, 0);
+    type("Edit1", path("set main"));
+    chooseCustomSize("1");
+    m_answer = c.answer;
+    click("Button1");
+    ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty() && !busy(); }));
+    ASSERT_FALSE(m_boxes.empty());
+    EXPECT_EQ(m_boxes[0].kind, Kind::Question);
+    EXPECT_TRUE(m_boxes[0].cancel);
+    EXPECT_EQ(exists("set main.1.fss"), false) << "a main file split as asked for";
+    EXPECT_EQ(exists("data.bin"), c.joined);
+  }
+  EXPECT_EQ(readFile("data.bin"), source);
+  EXPECT_EQ(m_window->model().mode(), frontend::Mode::Join);
+}
+
+TEST_F(GuiWindowTest, StopDuringASplitLeavesNoSetAndSaysStopped) {
+  ASSERT_TRUE(startSlowSplit());
+  // Running: "Stop", the figure on the bar, what cannot be used disabled.
+  EXPECT_EQ(text("Button1"), "Stop");
+  EXPECT_TRUE(m_window->model().percentShown());
+  EXPECT_EQ(::SendMessageW(control("ProgressBar1"), PBM_GETPOS, 0, 0), m_window->model().progress());
+  for (const char* name : {"Edit1", "SpeedButton1", "CheckBox1", "SpinEdit1", "GroupBox1"}) {
+    EXPECT_FALSE(enabled(name)) << name;
+  }
+  EXPECT_FALSE(::IsWindowEnabled(m_window->radioButton("RadioGroup1", 0)));
+  EXPECT_TRUE(enabled("Button1"));
+  EXPECT_TRUE(enabled("Button2"));
+  EXPECT_TRUE(m_window->model().menu().empty());
+
+  click("Button1");
+  ASSERT_TRUE(pumpUntil([&] { return !busy(); }));
+  EXPECT_EQ(m_boxes, std::vector<Message>{information("Stopped.")});
+  EXPECT_EQ(listing(), std::set<std::string>{"data.bin"});
+  EXPECT_EQ(text("Button1"), "&Go !");
+  EXPECT_TRUE(enabled("Edit1"));
+  EXPECT_EQ(text("Edit1"), path("data.bin"));
+}
+
+// Stopped while it joins, the window leaves the set as it was and no joined
+// file, and says so.
+TEST_F(GuiWindowTest, StopDuringAJoinLeavesTheSetAndNoFile) {
+  writeFile("data.bin", splitset_test::patternBytes(400 * 1024));
+  splitset_test::RecordingHost host;
+  splitset::SplitFile(path("data.bin"), 1, host);
+  ASSERT_TRUE(::DeleteFileW(wide(path("data.bin")).c_str()));
+  const std::set<std::string> set = listing();
+  make(slowOperations());
+  ::SendMessageW(m_window->radioButton("RadioGroup1", 1), BM_CLICK, 0, 0);
+  type("Edit1", path("data.bin.fsm"));
+  click("Button1");
+  ASSERT_TRUE(pumpUntil([&] { return m_window->model().progress() >= 2; }));
+  EXPECT_EQ(text("Button1"), "Stop");
+  click("Button1");
+  ASSERT_TRUE(pumpUntil([&] { return !busy(); }));
+  EXPECT_EQ(m_boxes, std::vector<Message>{information("Stopped.")});
+  EXPECT_EQ(listing(), set);
+}
+
+// A set in a folder that cannot be written (a CD): "Go !" asks where to save the
+// joined file, starting in the home folder with the set's file name; Cancel does
+// nothing and says nothing.
+TEST_F(GuiWindowTest, AJoinFromAFolderThatCannotBeWrittenAsksWhereToSave) {
+  ASSERT_TRUE(::CreateDirectoryW(wide(path("cd")).c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryW(wide(path("home")).c_str(), nullptr));
+  const std::string source = splitset_test::patternBytes(5000);
+  writeFile("cd/data.bin", source);
+  splitset_test::RecordingHost host;
+  splitset::SplitFile(path("cd/data.bin"), 1, host);
+  ASSERT_TRUE(::DeleteFileW(wide(path("cd/data.bin")).c_str()));
+  frontend::Operations operations = frontend::fileOperations();
+  const std::string cd = path("cd");
+  operations.folderWritable = [cd](const std::string& folder) {
+    return folder.find(cd) != 0;  // the set's folder, with or without a final separator
+  };
+  make(std::move(operations));
+  m_window->model().setStartFolder(dir(), path("home"), dir());
+  std::vector<std::pair<std::string, std::string>> asked;
+  std::optional<std::string> answer;
+  ui_win32::setSaveNameAsker([&](const std::string& folder, const std::string& name, HWND owner) {
+    asked.emplace_back(folder, name);
+    EXPECT_EQ(owner, m_window->handle());
+    return answer;
+  });
+  const struct {
+    std::optional<std::string> answer;
+    std::vector<Message> shown;
+  } cases[] = {{std::nullopt, {}}, {path("home/joined.bin"), {information("Complete!")}}};
+  for (const auto& c : cases) {
+    m_boxes.clear();
+    asked.clear();
+    answer = c.answer;
+    ::SendMessageW(m_window->radioButton("RadioGroup1", 1), BM_CLICK, 0, 0);
+    type("Edit1", path("cd/data.bin.fsm"));
+    click("Button1");
+    ASSERT_TRUE(pumpUntil([&] { return !asked.empty() && !busy(); }));
+    pump();
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{{path("home"), "data.bin"}}));
+    EXPECT_EQ(m_boxes, c.shown);
+    EXPECT_FALSE(exists("cd/data.bin"));
+  }
+  ui_win32::setSaveNameAsker({});
+  EXPECT_EQ(readFile("home/joined.bin"), source);
+}
+
+// An error that escapes the operation reaches the general error report: the
+// title as the caption, a full stop added; the window goes on.
+TEST_F(GuiWindowTest, AnErrorThatEscapesIsToldInTheGeneralErrorReport) {
+  frontend::Operations operations = frontend::fileOperations();
+  operations.split = [](const std::string&, std::int32_t, splitset::Host&) {
+    throw std::runtime_error("The disk went away");
+  };
+  make(std::move(operations));
+  m_window->model().applyBranding({"Brand"});
+  type("Edit1", path("data.bin"));
+  click("Button1");
+  ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty() && !busy(); }));
+  const Message report{Kind::Error, "Brand", "The disk went away.", {}};
+  EXPECT_EQ(m_boxes, std::vector<Message>{report});
+  EXPECT_TRUE(enabled("Edit1"));
+  EXPECT_EQ(text("Button1"), "&Go !");
+}
+
+// Every way of closing stops the split first and closes without a box, leaving
+// what a stop leaves: "Close", the close box and Alt+F4 (WM_CLOSE), the end of
+// the session.
+TEST_F(GuiWindowTest, ClosingDuringASplitStopsItAndClosesWithoutABox) {
+  static const struct {
+    const char* name;
+    std::function<void(ui_win32::MainWindow&)> close;
+  } cases[] = {
+      {"Close", [](ui_win32::MainWindow& w) { ::SendMessageW(w.control("Button2"), BM_CLICK, 0, 0); }},
+      {"WM_CLOSE", [](ui_win32::MainWindow& w) { ::PostMessageW(w.handle(), WM_CLOSE, 0, 0); }},
+      {"end of session",
+       [](ui_win32::MainWindow& w) {
+         EXPECT_TRUE(::SendMessageW(w.handle(), WM_QUERYENDSESSION, 0, 0));
+         ::SendMessageW(w.handle(), WM_ENDSESSION, TRUE, 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_boxes.clear();
+    ASSERT_TRUE(startSlowSplit());
+    const HWND window = m_window->handle();
+    c.close(*m_window);
+    ASSERT_TRUE(pumpUntil([&] { return ::IsWindow(window) == 0; }));
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(listing(), std::set<std::string>{"data.bin"});
+    m_window.reset();
+  }
+}
+
+// A drop as the shell makes one: a DROPFILES block of wide names.
+HDROP dropOf(const std::vector<std::string>& names) {
+  std::wstring list;
+  for (const std::string& name : names) list += wide(name) + L'\0';
+  list += L'\0';
+  const std::size_t size = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+  HGLOBAL memory = ::GlobalAlloc(GHND, size);
+  auto* files = static_cast<DROPFILES*>(::GlobalLock(memory));
+  files->pFiles = sizeof(DROPFILES);
+  files->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
+  ::GlobalUnlock(memory);
+  return static_cast<HDROP>(memory);
+}
+
+TEST_F(GuiWindowTest, ADroppedFileIsTakenWithTheModeItCallsFor) {
+  make();
+  EXPECT_NE(::GetWindowLongPtrW(m_window->handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+  static const struct {
+    std::vector<std::string> dropped;
+    const char* shown;
+    int mode;
+  } cases[] = {
+      {{"set\\movie.avi.FSM"}, "set\\movie.avi.FSM", 1},
+      {{"\xD0\xBA\xD0\xB8\xD0\xBD\xD0\xBE.avi", "second.fsm"}, "\xD0\xBA\xD0\xB8\xD0\xBD\xD0\xBE.avi", 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> full;
+    for (const std::string& name : c.dropped) full.push_back(path(name));
+    ::PostMessageW(m_window->handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf(full)), 0);
+    pump();
+    EXPECT_EQ(text("Edit1"), path(c.shown));
+    EXPECT_EQ(m_window->model().fileNameBytes(), path(c.shown));
+    EXPECT_TRUE(checked(m_window->radioButton("RadioGroup1", c.mode))) << c.shown;
+  }
+}
+
+TEST_F(GuiWindowTest, KeysReachTheWindow) {
+  make();
+  ::SetFocus(control("Edit1"));
+  pump();
+  // Alt+G presses "Go !" (its underlined letter).
+  pressKeys({VK_MENU, 'G'});
+  ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty(); }, 10000)) << "Alt+G did not press Go !";
+  EXPECT_EQ(m_boxes, std::vector<Message>{error("No File Selected!")});
+  // Enter in the file name does too.
+  m_boxes.clear();
+  ::SetFocus(control("Edit1"));
+  pressKeys({VK_RETURN});
+  ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty(); }, 10000)) << "Enter did not press Go !";
+  EXPECT_EQ(m_boxes, std::vector<Message>{error("No File Selected!")});
+  // Ctrl+Q closes the window.
+  const HWND window = m_window->handle();
+  pressKeys({VK_CONTROL, 'Q'});
+  ASSERT_TRUE(pumpUntil([&] { return ::IsWindow(window) == 0; }, 10000)) << "Ctrl+Q did not close the window";
+}
+
+TEST_F(GuiWindowTest, TheSegmentSizeDialogIsModalAndItsOkGivesTheCustomSize) {
+  make();
+  m_window->model().setSegmentSizeKB(5120);
+  static ui_win32::MainWindow* window = nullptr;
+  static bool mainEnabled = true;
+  static std::string shown;
+  static bool staysAfterRefusal = false;
+  window = m_window.get();
+  // Answered from inside its own loop: "OK" with a text that is no whole number is
+  // refused and the dialog stays, then 3000 is taken.
+  ::SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR timer, DWORD) {
+    ::KillTimer(nullptr, timer);
+    ui_win32::SegmentSizeDialog& dialog = window->segmentSizeDialog();
+    mainEnabled = ::IsWindowEnabled(window->handle()) != 0;
+    shown = ui_win32::windowText(dialog.control("SpinEdit1"));
+    ::SetWindowTextW(dialog.control("SpinEdit1"), L"12.5");
+    ::SendMessageW(dialog.control("Button1"), BM_CLICK, 0, 0);
+    staysAfterRefusal = ::IsWindowVisible(dialog.handle()) != 0;
+    ::SetWindowTextW(dialog.control("SpinEdit1"), L"3000");
+    ::SendMessageW(dialog.control("Button1"), BM_CLICK, 0, 0);
+  });
+  m_window->onSegmentSizeChosen();
+  EXPECT_EQ(shown, "5120");
+  EXPECT_FALSE(mainEnabled);
+  EXPECT_TRUE(staysAfterRefusal);
+  EXPECT_TRUE(::IsWindowEnabled(m_window->handle()));
+  EXPECT_FALSE(::IsWindowVisible(m_window->segmentSizeDialog().handle()));
+  EXPECT_EQ(m_boxes, std::vector<Message>{error(frontend::kSegmentSizeRangeText)});
+  EXPECT_EQ(m_window->model().SegmentSizeKB(), 3000);
+  EXPECT_TRUE(checked(control("CheckBox1")));
+  EXPECT_EQ(text("SpinEdit1"), "3000");
+
+  // "Cancel" keeps the size.
+  ::SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR timer, DWORD) {
+    ::KillTimer(nullptr, timer);
+    ::SetWindowTextW(window->segmentSizeDialog().control("SpinEdit1"), L"77");
+    ::SendMessageW(window->segmentSizeDialog().control("Button2"), BM_CLICK, 0, 0);
+  });
+  m_window->onSegmentSizeChosen();
+  EXPECT_EQ(m_window->model().SegmentSizeKB(), 3000);
+}
+
+TEST_F(GuiWindowTest, TheAboutWindowHidesTheMainWindowUntilItCloses) {
+  make();
+  static ui_win32::MainWindow* window = nullptr;
+  static bool mainVisible = true;
+  static bool aboutVisible = false;
+  window = m_window.get();
+  ::SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR timer, DWORD) {
+    ::KillTimer(nullptr, timer);
+    mainVisible = ::IsWindowVisible(window->handle()) != 0;
+    aboutVisible = ::IsWindowVisible(window->aboutWindow().handle()) != 0;
+    ::SendMessageW(window->aboutWindow().control("Button1"), BM_CLICK, 0, 0);
+  });
+  m_window->onAboutChosen();
+  EXPECT_FALSE(mainVisible);
+  EXPECT_TRUE(aboutVisible);
+  EXPECT_TRUE(::IsWindowVisible(m_window->handle()));
+  EXPECT_FALSE(::IsWindowVisible(m_window->aboutWindow().handle()));
+}
+
+TEST_F(GuiWindowTest, TheBrandingShowsAndTheLinkOpensOnlyWebAddresses) {
+  make();
+  m_window->model().applyBranding({"Brand \xE2\x84\xA2", "Our site", "file:///C:/windows/notepad.exe"});
+  EXPECT_EQ(ui_win32::windowText(m_window->handle()), "Brand \xE2\x84\xA2");
+  EXPECT_EQ(text("lblTextLink"), "Our site");
+
+  // A red banner, stretched over its place.
+  exemod::Picture red{2, 2, std::vector<unsigned char>(12, 0)};
+  for (std::size_t i = 0; i < red.rgb.size(); i += 3) red.rgb[i] = 255;
+  m_window->model().setBanner(red);
+  pump();
+  const HWND banner = control("imgSBIMG");
+  ::UpdateWindow(banner);
+  RECT place;
+  ::GetClientRect(banner, &place);
+  const HDC dc = ::GetDC(banner);
+  for (const POINT at : {POINT{1, 1}, POINT{place.right / 2, place.bottom / 2}, POINT{place.right - 2, place.bottom - 2}}) {
+    EXPECT_EQ(::GetPixel(dc, at.x, at.y), RGB(255, 0, 0)) << at.x << "," << at.y;
+  }
+  ::ReleaseDC(banner, dc);
+
+  // The link by the keyboard: a tab stop, Enter opens it; this address is none.
+  ::SetFocus(control("lblTextLink"));
+  EXPECT_EQ(::GetFocus(), control("lblTextLink"));
+  // The key as the focused control receives it, through the window's key handling.
+  ::PostMessageW(control("lblTextLink"), WM_KEYDOWN, VK_RETURN, 1);
+  ::PostMessageW(control("lblTextLink"), WM_KEYUP, VK_RETURN, 1 | (3u << 30));
+  ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty(); }, 10000));
+  EXPECT_EQ(m_boxes, std::vector<Message>{error(ui_win32::kNotWebAddressText,
+                                                "The address: file:///C:/windows/notepad.exe")});
+}
+
+TEST(WebAddressTest, OnlyHttpAndHttpsAddressesAreOpened) {
+  static const struct {
+    const char* address;
+    bool opened;
+  } cases[] = {
+      {"http://example.org/", true},   {"HTTPS://example.org/a?b", true}, {"https:", true},
+      {"file:///C:/x.exe", false},     {"C:\\Windows\\notepad.exe", false}, {"", false},
+      {" http://example.org", false},  {"httpx://example.org", false},    {"mailto:a@b", false},
+      {"calc.exe http://x", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ui_win32::isWebAddress(c.address), c.opened) << c.address;
+}
+
+}  // namespace
