@@ -8,7 +8,9 @@
 #              3 x BENCH_XFS_MIB more for the XFS part, and about 10 KiB and 2 inodes
 #              per small segment, each taking a whole block; default: bench-data)
 # Environment: BENCH_SIZE_MIB (default 1024; 0 leaves the large file out, and with it
-#   the XFS part), BENCH_RUNS (default 5), BENCH_SMALL_SEGMENTS (default 100000
+#   the XFS part), BENCH_PIPE_GIB (default 4: the peak RSS of a split of a pipe of
+#   that many GiB, written to WORK_DIR, and of the join of its set into a pipe; 0
+#   leaves it out), BENCH_RUNS (default 5), BENCH_SMALL_SEGMENTS (default 100000
 #   segments of 1 KiB; 0 leaves that part out), BENCH_XFS_MIB (default 2048; 0 leaves
 #   the XFS part out; it needs root, mkfs.xfs and a loop device), BENCH_SETTLE_SECONDS
 #   (default 1: the pause after the sync before each run), BENCH_SHOW_RUNS=1 (every
@@ -142,6 +144,13 @@ if ((size_mib > 0)); then
   contender "dezevira-cli verify" "$joinsetup" "'$cli' verify s.fsm"
   contender "sha256sum -c of the same list" "$joinsetup" "sha256sum -c --quiet s.sha256sums"
   measure_all
+  # Through pipes: the join into standard output against cat of the same segments,
+  # and the split of standard input against split -b reading the same pipe.
+  contender "dezevira-cli join -o - | cat >/dev/null" "$joinsetup" "'$cli' join -o - s.fsm 2>/dev/null | cat >/dev/null"
+  contender "cat of the segments >/dev/null" "$joinsetup" "cat $pieces >/dev/null"
+  contender "cat | dezevira-cli split - --name s" "" "cat '$src' | '$cli' split - --name s"
+  contender "cat | split -b 1433600 -" "" "cat '$src' | split -b 1433600 - s."
+  measure_all
   # Over an existing file the join flushes the new file before renaming it over the old.
   # Timed on its own: the gigabyte it sends to the disk would slow whatever ran next.
   contender "dezevira-cli join, replacing a file" "$joinsetup; echo old > s" "'$cli' join s.fsm"
@@ -152,12 +161,34 @@ if ((size_mib > 0)); then
   printf '  split with list  / split -b:            %s (goal <= 1.3)\n' "$(ratio 'dezevira-cli split (1400 KB, with list)' 'split -b 1433600')"
   printf '  split with list  / split -b + sha256sum: %s (goal <= 0.25)\n' "$(ratio 'dezevira-cli split (1400 KB, with list)' 'split -b 1433600 + sha256sum of the pieces')"
   printf '  verified join    / cp:                  %s (goal <= 2.0)\n' "$(ratio 'dezevira-cli join (verified)' 'cp of the whole file')"
+  printf '  verified join    / cat of the segments: %s (goal <= 1.3 where no blocks are shared)\n' "$(ratio 'dezevira-cli join (verified)' 'cat of the segments')"
+  printf '  join -o - | cat  / cat >/dev/null:      %s (goal <= 1.3)\n' "$(ratio 'dezevira-cli join -o - | cat >/dev/null' 'cat of the segments >/dev/null')"
+  printf '  cat | split -    / cat | split -b -:    %s (goal <= 1.2)\n' "$(ratio 'cat | dezevira-cli split - --name s' 'cat | split -b 1433600 -')"
   printf '  verify           / sha256sum -c:        %s (goal <= 0.2)\n' "$(ratio 'dezevira-cli verify' 'sha256sum -c of the same list')"
   printf '  --no-checksums   / split -b:            %s (goal <= 0.9)\n' "$(ratio 'dezevira-cli split --no-checksums' 'split -b 1433600')"
   printf '  --no-verify join / cp:                  %s (goal <= 1.05)\n' "$(ratio 'dezevira-cli join --no-verify' 'cp of the whole file')"
   printf '  --no-verify join / cat:                 %s\n' "$(ratio 'dezevira-cli join --no-verify' 'cat of the segments')"
   printf '  join replacing   / join to a new name:  %s (the flush)\n' "$(ratio 'dezevira-cli join, replacing a file' 'dezevira-cli join (verified)')"
   largest_rss
+fi
+
+# --- Memory through a pipe --------------------------------------------------------
+# The peak RSS of a split of a large pipe and of the join of its set into a pipe:
+# bounded, whatever the size. BENCH_PIPE_GIB (default 4; 0 leaves this out) GiB of
+# zeros, written to WORK_DIR and removed again.
+pipe_gib=${BENCH_PIPE_GIB:-4}
+if ((pipe_gib > 0)); then
+  echo
+  rm -rf "$work/pipe"; mkdir -p "$work/pipe"
+  (
+    cd "$work/pipe"
+    head -c $((pipe_gib * 1024 * 1024 * 1024)) /dev/zero |
+      /usr/bin/time -f %M -o "$work/rss" "$cli" split - --name p >/dev/null
+    printf '  dezevira-cli split - of a %d GiB pipe:        %8d KiB peak RSS\n' "$pipe_gib" "$(tail -n 1 "$work/rss")"
+    /usr/bin/time -f %M -o "$work/rss" "$cli" join -o - p.fsm 2>/dev/null | cat >/dev/null
+    printf '  dezevira-cli join -o - of it into a pipe:     %8d KiB peak RSS\n' "$(tail -n 1 "$work/rss")"
+  )
+  rm -rf "$work/pipe"
 fi
 
 # --- Many small segments -----------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "frontend/outcome_texts.h"
 #include "platform/error.h"
 #include "platform/path.h"
 
@@ -57,8 +58,8 @@ std::string interruptedText(const splitset::Interrupted& stopped) {
   return text;
 }
 
-std::string readableSize(std::int64_t bytes, bool roundUp) {
-  if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+std::string readableSize(std::int64_t bytes, bool roundUp, const DigitGrouping& grouping) {
+  if (bytes < 1024) return groupedNumber(bytes, grouping) + (bytes == 1 ? " byte" : " bytes");
   constexpr const char* kUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
   std::size_t unit = 0;
   std::uint64_t scale = 1024;
@@ -71,16 +72,26 @@ std::string readableSize(std::int64_t bytes, bool roundUp) {
   const std::uint64_t rest = value % scale;
   std::uint64_t total = value / scale * 10 + rest * 10 / scale;
   if (roundUp && rest * 10 % scale != 0) ++total;
-  return std::to_string(total / 10) + "." + std::to_string(total % 10) + " " + kUnits[unit];
+  return groupedNumber(static_cast<std::int64_t>(total / 10), grouping) + "." + std::to_string(total % 10) +
+         " " + kUnits[unit];
 }
 
-std::string notEnoughSpaceText(const splitset::NotEnoughSpaceError& error) {
-  std::string folder = error.fullPath();
-  // "/mnt/stick/" reads "/mnt/stick"; "/" and "C:\\" stay.
+std::string folderText(std::string folder) {
   if (folder.size() > 1 && platform::isPathSeparator(folder.back()) && folder[folder.size() - 2] != ':') {
     folder.pop_back();
   }
-  return "Not enough free space in " + folder + ": it needs " + readableSize(error.needed(), true) + ", " +
+  return folder;
+}
+
+std::string fileErrorDetails(const platform::Error& error) {
+  const std::string why = reasonSentence(error.reason());
+  if (error.fullPath().empty()) return why;
+  const std::string where = "File: " + error.fullPath();
+  return why.empty() ? where : why + "\n\n" + where;
+}
+
+std::string notEnoughSpaceText(const splitset::NotEnoughSpaceError& error) {
+  return "Not enough free space in " + folderText(error.fullPath()) + ": it needs " + readableSize(error.needed(), true) + ", " +
          readableSize(error.free(), false) + " are free";
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "frontend/digit_grouping.h"
+#include "platform/error.h"
 #include "splitset/progress.h"
 #include "splitset/split_set.h"
 
@@ -43,8 +45,22 @@ std::string interruptedText(const splitset::Interrupted& stopped);
 
 // A size as people read it: "512 bytes" below 1 KB, else in KB, MB, GB or TB of
 // 1024 with one decimal ("1.5 MB"), rounded up (roundUp) or down, so that what is
-// needed never reads as what is free.
-std::string readableSize(std::int64_t bytes, bool roundUp);
+// needed never reads as what is free. The whole part's digits grouped as grouping
+// says ("1,023 bytes").
+std::string readableSize(std::int64_t bytes, bool roundUp, const DigitGrouping& grouping = {});
+
+// A folder as the messages name it: without a final separator, except for "/" and
+// "C:\" ("/mnt/stick/" reads "/mnt/stick").
+std::string folderText(std::string folder);
+
+// The details of a box that tells, in the program's own words, a failure about a
+// file: why (the reason as a sentence), a blank line, and which file, in full:
+//   The file is in use by another program.
+//
+//   File: /home/ann/big.iso
+// Only the reason for an error about no one file; only the file when the system
+// gave no reason.
+std::string fileErrorDetails(const platform::Error& error);
 
 // "Not enough free space in <folder>: it needs <X>, <Y> are free", the folder in
 // full, the sizes as readableSize gives them.

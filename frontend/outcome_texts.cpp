@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "frontend/error_text.h"
+#include "frontend/segment_size.h"
 #include "platform/ascii.h"
 
 namespace frontend {
@@ -17,15 +18,24 @@ constexpr std::size_t kMostProblemsShown = 20;
 
 }  // namespace
 
-std::string joinReplaceQuestion(const std::string& mainFile) {
+std::string splitReplaceQuestion(const std::string& source, const DigitGrouping& grouping) {
+  const splitset::EarlierSet earlier = splitset::findEarlierSet(source);
+  if (!earlier.present()) return {};
+  const std::string count =
+      earlier.segmentCount == 1 ? "1 segment" : groupedNumber(earlier.segmentCount, grouping) + " segments";
+  return "A set named \"" + platform::fullPath(source) + "\" is there already (" + count +
+         ").\n\nReplace it?";
+}
+
+std::string joinReplaceQuestion(const std::string& mainFile, const DigitGrouping& grouping) {
   const std::optional<splitset::JoinOutputLook> look = splitset::lookAtJoinOutput(mainFile);
   if (!look) return {};
   std::string why;
   if (look->newerThanMainFile) {
     why = "it is newer than the set's main file";
   } else if (look->size != look->setSize) {
-    why = "it holds " + std::to_string(look->size) + " bytes, the set " +
-          std::to_string(look->setSize);
+    why = "it holds " + groupedNumber(look->size, grouping) + " bytes, the set " +
+          groupedNumber(look->setSize, grouping);
   } else {
     return {};
   }
@@ -54,10 +64,10 @@ std::string segmentProblemText(const splitset::SegmentProblem& problem,
   return errorText(text, ErrorReader::Window);
 }
 
-std::string verifySummary(const splitset::VerifyReport& report) {
-  const std::string count = std::to_string(report.segmentCount);
+std::string verifySummary(const splitset::VerifyReport& report, const DigitGrouping& grouping) {
+  const std::string count = groupedNumber(report.segmentCount, grouping);
   if (!report.intact()) {
-    return std::to_string(report.problems.size()) + " of " + count + " segment files " +
+    return groupedNumber(static_cast<std::int64_t>(report.problems.size()), grouping) + " of " + count + " segment files " +
            (report.problems.size() == 1 ? "is" : "are") + " missing, unreadable or damaged.";
   }
   if (report.segmentCount == 0) return "The set has no segment files.";
@@ -65,15 +75,62 @@ std::string verifySummary(const splitset::VerifyReport& report) {
   return "All " + count + " segment files are intact.";
 }
 
-VerifyReportText verifyReportText(const splitset::VerifyReport& report) {
-  if (report.intact()) return {true, verifySummary(report)};
+VerifyReportText verifyReportText(const splitset::VerifyReport& report, const DigitGrouping& grouping) {
+  if (report.intact()) return {true, verifySummary(report, grouping)};
   std::string text;
   const std::size_t shown = std::min(report.problems.size(), kMostProblemsShown);
   for (std::size_t i = 0; i < shown; ++i) text += segmentProblemText(report.problems[i], report) + "\n";
   if (shown < report.problems.size()) {
-    text += "... and " + std::to_string(report.problems.size() - shown) + " more.\n";
+    text += "... and " + groupedNumber(static_cast<std::int64_t>(report.problems.size() - shown), grouping) +
+            " more.\n";
   }
-  return {false, text + "\n" + verifySummary(report)};
+  return {false, text + "\n" + verifySummary(report, grouping)};
+}
+
+namespace {
+
+// "<name>" "1 <name>" or "N <name>s".
+std::string counted(std::int64_t count, const std::string& name, const DigitGrouping& grouping) {
+  return groupedNumber(count, grouping) + " " + name + (count == 1 ? "" : "s");
+}
+
+// The size as the drop-down names it, the words before " - " of its entry, else in
+// whole GB or MB, or in KB.
+std::string segmentSizeText(std::int32_t kilobytes, const DigitGrouping& grouping) {
+  for (const PredefinedSize& size : kPredefinedSizes) {
+    if (size.kilobytes == kilobytes) {
+      const std::string_view text = size.text;
+      return std::string(text.substr(0, text.find(" - ")));
+    }
+  }
+  // A size typed as "50 MB" reads so again.
+  if (kilobytes % (1024 * 1024) == 0) return groupedNumber(kilobytes / (1024 * 1024), grouping) + " GB";
+  if (kilobytes % 1024 == 0) return groupedNumber(kilobytes / 1024, grouping) + " MB";
+  return groupedNumber(kilobytes, grouping) + " KB";
+}
+
+}  // namespace
+
+std::string splitDoneDetails(const splitset::SplitResult& result, std::int32_t segmentSizeKB,
+                             const DigitGrouping& grouping) {
+  const std::string mainFile = platform::fullPath(result.mainFilePath);
+  const std::string mainName = platform::fileNamePart(mainFile);
+  // The set is named after the source's name as line 4 records it: the main
+  // file's name without ".fsm".
+  constexpr std::string_view kExtension = ".fsm";
+  const std::string sourceName = mainName.ends_with(kExtension)
+                                     ? mainName.substr(0, mainName.size() - kExtension.size())
+                                     : mainName;
+  std::string written = counted(result.segmentCount, "segment", grouping) + " of " +
+                        segmentSizeText(segmentSizeKB, grouping);
+  written += result.checksumList ? ", " + sourceName + ".sha256sums and " : " and ";
+  return sourceName + ": " + written + mainName + " in " + folderText(platform::directoryPart(mainFile));
+}
+
+std::string joinDoneDetails(const splitset::JoinResult& result, const DigitGrouping& grouping) {
+  const std::string output = platform::fullPath(result.outputPath);
+  return platform::fileNamePart(output) + ", " + readableSize(result.bytes, false, grouping) + ", in " +
+         folderText(platform::directoryPart(output));
 }
 
 std::string damagedJoinText(const splitset::DamagedSegmentError& error) {

@@ -1,5 +1,6 @@
 #include "frontend/window_model.h"
 
+#include <locale>
 #include <utility>
 
 #include "exemod/branding.h"
@@ -63,12 +64,12 @@ Message generalErrorReport(const std::string& title, const std::string& what) {
 
 Operations fileOperations() {
   return {[](const std::string& source, std::int32_t sizeKB, splitset::Host& host) {
-            splitset::SplitFile(source, sizeKB, host);
+            return splitset::SplitFile(source, sizeKB, host);
           },
           [](const std::string& mainFile, const std::string& outputPath, splitset::Host& host) {
-            splitset::JoinFile(mainFile, host,
-                               splitset::JoinOptions{.verify = true, .outputPath = outputPath,
-                                                     .directory = {}, .checkFreeSpace = true});
+            return splitset::JoinFile(mainFile, host,
+                                      splitset::JoinOptions{.verify = true, .outputPath = outputPath,
+                                                            .directory = {}, .checkFreeSpace = true});
           },
           [](const std::string& mainFile, splitset::Host& host) {
             return splitset::VerifySet(mainFile, host);
@@ -82,6 +83,7 @@ WindowModel::WindowModel(WindowView& view, Worker::Post post, Operations operati
       m_predefinedText(kPredefinedSizes[0].text),
       m_title(kProgramTitle),
       m_linkCaption("Visit my website"),
+      m_grouping(digitGroupingOf(std::locale())),
       m_worker(std::make_unique<Worker>(
           std::move(post), [this](int position) { setProgress(position); },
           [this](std::exception_ptr error) { operationFinished(std::move(error)); })) {}
@@ -221,9 +223,9 @@ void WindowModel::go() {
   };
   auto look = std::make_shared<Look>();
   runOperation(
-      [fileName, look](splitset::Host&) {
+      [fileName, look, grouping = m_grouping](splitset::Host&) {
         look->mainFile = splitset::startsAsMainFile(fileName).value_or(false);
-        look->question = splitReplaceQuestion(fileName);
+        look->question = splitReplaceQuestion(fileName, grouping);
       },
       [this, fileName, look, size = m_segmentSizeKB] {
         if (look->mainFile) {
@@ -250,9 +252,10 @@ void WindowModel::askAndJoin(const std::string& mainFile) {
   auto question = std::make_shared<std::string>();
   auto saveName = std::make_shared<std::optional<std::string>>();
   runOperation(
-      [mainFile, question, saveName, writable = m_operations.folderWritable](splitset::Host&) {
+      [mainFile, question, saveName, writable = m_operations.folderWritable,
+       grouping = m_grouping](splitset::Host&) {
         *saveName = nameToSaveElsewhere(mainFile, writable);
-        if (!*saveName) *question = joinReplaceQuestion(mainFile);
+        if (!*saveName) *question = joinReplaceQuestion(mainFile, grouping);
       },
       [this, mainFile, question, saveName] {
         if (*saveName) {
@@ -268,19 +271,26 @@ void WindowModel::askAndJoin(const std::string& mainFile) {
       });
 }
 
+// What the box says once it is done comes from what the operation reports it
+// wrote, not from a look at the disk afterwards.
 void WindowModel::startSplit(const std::string& source, std::int32_t sizeKB) {
-  runOperation([split = m_operations.split, source, sizeKB](splitset::Host& host) {
-                 split(source, sizeKB, host);
+  auto result = std::make_shared<splitset::SplitResult>();
+  runOperation([split = m_operations.split, source, sizeKB, result](splitset::Host& host) {
+                 *result = split(source, sizeKB, host);
                },
-               [this] { showDone(kSplitDone); });
+               [this, result, sizeKB] {
+                 showDone(kSplitDone, splitDoneDetails(*result, sizeKB, m_grouping), result->mainFilePath);
+               });
 }
 
 void WindowModel::startJoin(const std::string& mainFile, const std::string& outputPath) {
-  m_joinSavedElsewhere = !outputPath.empty();
-  runOperation([join = m_operations.join, mainFile, outputPath](splitset::Host& host) {
-                 join(mainFile, outputPath, host);
+  auto result = std::make_shared<splitset::JoinResult>();
+  runOperation([join = m_operations.join, mainFile, outputPath, result](splitset::Host& host) {
+                 *result = join(mainFile, outputPath, host);
                },
-               [this] { showDone(kJoinDone); });
+               [this, result] {
+                 showDone(kJoinDone, joinDoneDetails(*result, m_grouping), result->outputPath);
+               });
 }
 
 void WindowModel::verify(const std::string& mainFile) {
@@ -291,14 +301,16 @@ void WindowModel::verify(const std::string& mainFile) {
       },
       [this, report] {
         setProgress(100);
-        const VerifyReportText shown = verifyReportText(*report);
+        const VerifyReportText shown = verifyReportText(*report, m_grouping);
         tell(shown.intact ? Message::Kind::Information : Message::Kind::Error, shown.text);
         setProgress(0);
       });
 }
 
-void WindowModel::showDone(const char* text) {
-  tell(Message::Kind::Information, text);
+void WindowModel::showDone(const char* text, const std::string& details, const std::string& file) {
+  const std::string written = platform::fullPath(file);
+  tell(Message::Kind::Information, text, details,
+       FolderToOpen{folderText(platform::directoryPart(written)), written});
   m_exactName.clear();
   setFileNameText({});
   setProgress(0);
@@ -342,13 +354,10 @@ void WindowModel::operationFinished(std::exception_ptr error) {
     setProgress(0);
     tell(Message::Kind::Information, "Stopped.");
   } catch (const splitset::RefusedError& refused) {
-    // A main file that is none says why in the details, and so does a name from the
-    // save dialog that the file cannot take (the main file, a segment): the text
-    // stays the one the user knows.
-    const bool why = refused.refusal() == splitset::Refusal::MainFileCorrupted ||
-                     (refused.refusal() == splitset::Refusal::OutputNotReplaceable && m_joinSavedElsewhere);
-    tell(Message::Kind::Error, refusalText(refused.refusal()),
-         why ? reasonSentence(refused.reason()) : std::string());
+    // The text stays the one the user knows; the details say why, and of which
+    // file: a source another program holds, a folder that takes no new file, a name
+    // from the save dialog that the file cannot take (the main file, a segment).
+    tell(Message::Kind::Error, refusalText(refused.refusal()), fileErrorDetails(refused));
   } catch (const splitset::DamagedSegmentError& damaged) {
     tell(Message::Kind::Error, damagedJoinText(damaged));
   } catch (const splitset::NotEnoughSpaceError& noSpace) {
@@ -411,10 +420,11 @@ bool WindowModel::closing() const {
   return m_closePending || platform::stopSignal() != platform::StopSignal::None;
 }
 
-void WindowModel::tell(Message::Kind kind, const std::string& text, const std::string& details) {
+void WindowModel::tell(Message::Kind kind, const std::string& text, const std::string& details,
+                       std::optional<FolderToOpen> openFolder) {
   if (closing()) return;
-  m_view.showMessage(
-      {kind, kind == Message::Kind::Error ? kErrorCaption : kInformationCaption, text, details});
+  m_view.showMessage({kind, kind == Message::Kind::Error ? kErrorCaption : kInformationCaption, text,
+                      details, false, std::move(openFolder)});
 }
 
 bool WindowModel::closeRequested() {

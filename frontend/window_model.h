@@ -7,11 +7,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "exemod/jpeg_picture.h"
+#include "frontend/digit_grouping.h"
 #include "frontend/worker.h"
 #include "splitset/host.h"
+#include "splitset/split_set.h"
 #include "splitset/verify_set.h"
 
 // What the main window knows and decides, for any toolkit. The window itself (Qt,
@@ -22,8 +25,18 @@ namespace frontend {
 
 enum class Mode { Split, Join };
 
-// A modal box for the user: caption, text and, for the user who asks why, details.
-// A question offers "Yes" and "No", and "Cancel" too when cancel is set.
+// A file to show in the desktop's file manager: its folder, in full, and the file
+// in it, in full.
+struct FolderToOpen {
+  std::string folder;
+  std::string file;
+
+  friend bool operator==(const FolderToOpen&, const FolderToOpen&) = default;
+};
+
+// A modal box for the user: caption, text and, for the user who asks what, where
+// and why, details. A question offers "Yes" and "No", and "Cancel" too when cancel
+// is set.
 struct Message {
   enum class Kind { Error, Information, Question };
   Kind kind = Kind::Error;
@@ -31,6 +44,11 @@ struct Message {
   std::string text;
   std::string details;
   bool cancel = false;
+  // When set, the box offers a button "Open Folder" beside OK (OK staying the
+  // default): it shows what was written in the desktop's file manager, then closes
+  // the box. Qt opens the folder through the desktop's opener for its file URL;
+  // Windows shows the file selected in Explorer, through the shell.
+  std::optional<FolderToOpen> openFolder = std::nullopt;
 
   friend bool operator==(const Message&, const Message&) = default;
 };
@@ -115,10 +133,12 @@ struct Usable {
 // The file operations the model runs on the worker: splitset's and the platform's
 // by default; a test may stand in for them.
 struct Operations {
-  std::function<void(const std::string& source, std::int32_t sizeKB, splitset::Host& host)> split;
+  std::function<splitset::SplitResult(const std::string& source, std::int32_t sizeKB, splitset::Host& host)>
+      split;
   // Rebuilds the file of mainFile's set at outputPath, or beside the main file when
   // outputPath is "".
-  std::function<void(const std::string& mainFile, const std::string& outputPath, splitset::Host& host)>
+  std::function<splitset::JoinResult(const std::string& mainFile, const std::string& outputPath,
+                                     splitset::Host& host)>
       join;
   std::function<splitset::VerifyReport(const std::string& mainFile, splitset::Host& host)> verify;
   // Whether a new file can be made in folder (platform::folderWritable).
@@ -190,6 +210,11 @@ class WindowModel {
   // The link label: opens linkUrl() in the desktop's browser; nothing without an
   // address (linkUsable).
   void linkClicked() const;
+  // How the user's locale groups digits, for the numbers in messages ("3,000,000").
+  // Until this is called, as the program's global C++ locale groups them (the "C"
+  // locale: not at all); a window passes its toolkit's locale.
+  void setDigitGrouping(DigitGrouping grouping) { m_grouping = std::move(grouping); }
+  const DigitGrouping& digitGrouping() const { return m_grouping; }
   // The segment-size dialog's "OK" with a valid size: it becomes SegmentSizeKB and
   // the custom size, ticked, so that the next "Go !" uses it.
   void useCustomSize(std::int32_t kilobytes);
@@ -262,10 +287,12 @@ class WindowModel {
   // A join of mainFile, asking first when it would replace a file, or where to save
   // it when its folder cannot be written.
   void askAndJoin(const std::string& mainFile);
-  void showDone(const char* text);
+  // Tells text with details and the folder of file to open, then clears the name.
+  void showDone(const char* text, const std::string& details, const std::string& file);
   // Shows an error or an information, unless the window is closing (a close asked
   // for while busy, SIGTERM, SIGHUP): no box may hold that up.
-  void tell(Message::Kind kind, const std::string& text, const std::string& details = {});
+  void tell(Message::Kind kind, const std::string& text, const std::string& details = {},
+            std::optional<FolderToOpen> openFolder = std::nullopt);
   bool closing() const;
   void setFileNameText(std::string text);
 
@@ -276,7 +303,6 @@ class WindowModel {
   std::string m_exactName;
   std::string m_nameFolder;
   std::string m_homeFolder;
-  bool m_joinSavedElsewhere = false;  // the running join writes where the save dialog said
   std::string m_predefinedText;
   bool m_customSize = false;
   std::string m_customSizeText = "1";
@@ -291,6 +317,7 @@ class WindowModel {
   std::string m_linkCaption;
   std::string m_linkUrl;
   std::optional<exemod::Picture> m_banner;
+  DigitGrouping m_grouping;
   std::function<void()> m_onSuccess;
   std::unique_ptr<Worker> m_worker;  // last: it stops before the rest goes
 };

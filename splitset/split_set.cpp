@@ -1,6 +1,7 @@
 #include "splitset/split_set.h"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/file.h"
 #include "platform/file_access.h"
 #include "platform/path.h"
+#include "splitset/buffer_hasher.h"
 #include "splitset/checksum_list.h"
 #include "splitset/hash_pool.h"
 #include "splitset/main_file.h"
@@ -446,12 +448,20 @@ struct SegmentFeed {
   std::function<bool(std::int64_t offset)> more;
   // Copies up to count bytes into segment; fewer only where the source ends.
   std::function<std::int64_t(platform::File& segment, std::int64_t count)> copy;
+  // Where copy hashes the bytes as it writes them, a piece for each segment, when it
+  // does; else each segment is hashed by reading it back.
+  BufferHasher* hashedAsCopied = nullptr;
 };
 
 std::int32_t writeSegments(const SegmentFeed& source, std::int64_t segmentSize, SplitOutput& output,
                            ListWriter* list, Host& host, ByteCounter& counter, std::int64_t* offset) {
   std::optional<HashPool> hashes;
-  if (list) hashes.emplace(&counter);
+  if (list && !source.hashedAsCopied) hashes.emplace(&counter);
+  BufferHasher* const hashed = list ? source.hashedAsCopied : nullptr;
+  const auto listHashed = [&] {
+    const BufferHasher::Piece oldest = hashed->collect();
+    list->add(oldest.digest, SegmentFileName(source.setBase, static_cast<std::int32_t>(oldest.tag)));
+  };
   std::int32_t count = 0;
   // Each segment is hashed from its own file once its copy is complete, so the list
   // describes the bytes that landed there, whatever happened to the source
@@ -498,9 +508,14 @@ std::int32_t writeSegments(const SegmentFeed& source, std::int64_t segmentSize, 
     } else {
       segment->close();
     }
+    if (hashed) {
+      hashed->endPiece(count);
+      while (hashed->ready()) listHashed();
+    }
     if (copied < segmentSize) break;  // the source ended inside this segment
   }
   while (hashes && hashes->pending() > 0) listOldest();
+  while (hashed && hashed->pending() > 0) listHashed();
   return count;
 }
 
@@ -621,17 +636,41 @@ SplitResult SplitStream(ByteSource& input, const std::string& name, std::int32_t
   const EarlierSet earlier = findEarlierSet(setBase, [&counter] { counter.stopPoint(); });
   checkNamesToReplace(setBase, platform::FileStamp{}, 0, earlier.segmentCount, options.checksums, counter);
 
-  // The bytes read and not yet written: a segment is made only once a byte for it
-  // has arrived, so an input that ends at a segment's end leaves no empty one.
-  constexpr std::size_t kBufferSize = std::size_t{1} << 20;
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  // With a list, the bytes are read into the hasher's buffers and each buffer is
+  // hashed while it is written and the next one read: what is hashed is what went
+  // into the segment. Without one, a single buffer of the same size serves.
+  std::optional<BufferHasher> hashes;
+  std::unique_ptr<char[]> plain;
+  if (options.checksums) {
+    hashes.emplace(&counter);
+  } else {
+    plain = std::make_unique_for_overwrite<char[]>(BufferHasher::kBufferSize);
+  }
+  // Small segments are hashed on this thread, which costs less than handing them
+  // over, and so is a segment that begins while the hasher is behind.
+  const bool small = HashPool::hashHere(segmentSize);
+  // The bytes read and not yet written, all of one segment: a read never goes past
+  // the segment's end, and a segment is made only once a byte for it has arrived, so
+  // an input that ends at a segment's end leaves no empty one. A buffer is filled as
+  // far as the input goes before it is written, so that a pipe's small pieces do
+  // not each cost a write and a hand-over.
+  char* buffer = nullptr;
   std::size_t pending = 0;
-  std::size_t at = 0;
-  const auto fill = [&]() {
-    if (pending == 0) {
-      counter.stopPoint();
-      pending = input.readSome(buffer.get(), kBufferSize);
-      at = 0;
+  bool ended = false;
+  const auto fill = [&](std::int64_t most) {
+    if (pending == 0 && !ended) {
+      buffer = hashes ? hashes->buffer() : plain.get();
+      const auto want = static_cast<std::size_t>(
+          std::min<std::int64_t>(most, static_cast<std::int64_t>(BufferHasher::kBufferSize)));
+      while (pending < want) {
+        counter.stopPoint();  // before each read, which may wait long for a pipe
+        const std::size_t got = input.readSome(buffer + pending, want - pending);
+        if (got == 0) {
+          ended = true;
+          break;
+        }
+        pending += got;
+      }
     }
     return pending != 0;
   };
@@ -640,20 +679,25 @@ SplitResult SplitStream(ByteSource& input, const std::string& name, std::int32_t
                          .fullSourcePath = fullSetBase,
                          .setMode = 0666,
                          .total = 0,
-                         .more = [&fill](std::int64_t) { return fill(); },
-                         .copy = [&](platform::File& segment, std::int64_t most) {
-                           std::int64_t copied = 0;
-                           while (copied < most && fill()) {
-                             const auto take = static_cast<std::size_t>(
-                                 std::min<std::int64_t>(static_cast<std::int64_t>(pending), most - copied));
-                             segment.write(buffer.get() + at, take);
-                             at += take;
-                             pending -= take;
-                             copied += static_cast<std::int64_t>(take);
-                             counter.add(static_cast<std::int64_t>(take));
-                           }
-                           return copied;
-                         }};
+                         .more = [&fill, segmentSize](std::int64_t) { return fill(segmentSize); },
+                         .copy =
+                             [&](platform::File& segment, std::int64_t most) {
+                               std::int64_t copied = 0;
+                               const bool hashHere = hashes && (small || hashes->behind());
+                               while (copied < most && fill(most - copied)) {
+                                 if (hashHere) {
+                                   hashes->hashHere(buffer, pending);
+                                 } else if (hashes) {
+                                   hashes->hash(pending);
+                                 }
+                                 segment.write(buffer, pending);
+                                 copied += static_cast<std::int64_t>(pending);
+                                 counter.add(static_cast<std::int64_t>(pending));
+                                 pending = 0;
+                               }
+                               return copied;
+                             },
+                         .hashedAsCopied = hashes ? &*hashes : nullptr};
   std::int64_t offset = 0;
   // A stop that came while a read waited (the writer stopped too, and the input
   // ended) leaves no set that looks whole.
@@ -758,9 +802,14 @@ void holdOutput(std::optional<platform::FileReplacement>& output, const std::str
 // checksum list when there is one.
 class SegmentAppender {
  public:
-  SegmentAppender(platform::FileReplacement& output, ChecksumList* list, ByteCounter& counter)
+  // With shareBlocks the copies may share the segments' blocks (a reflink), so each
+  // segment is copied inside the kernel and hashed from where it landed; otherwise
+  // the segments go through buffers that are hashed as they are written.
+  SegmentAppender(platform::FileReplacement& output, ChecksumList* list, ByteCounter& counter,
+                  bool shareBlocks)
       : m_output(output), m_list(list), m_counter(counter) {
-    if (m_list) m_hashes.emplace(&m_counter);
+    if (m_list && shareBlocks) m_hashes.emplace(&m_counter);
+    if (m_list && !shareBlocks) m_buffers.emplace(&m_counter);
   }
 
   // Appends segment n of outputPath's set; returns the bytes appended.
@@ -771,13 +820,17 @@ class SegmentAppender {
     platform::File segment = openSegment(segmentPath, &status);
     m_readers.admitOnly(status);
     m_segmentBits &= status.mode;
-    const std::int64_t appended = m_hashes && HashPool::hashHere(status.size)
+    const std::int64_t appended = m_buffers ? appendHashed(segment, status.size, n)
+                                  : m_hashes && HashPool::hashHere(status.size)
                                       ? appendSmall(segment, status.size, n)
                                       : appendCopied(segment, status.size, n);
     segment.close();
     host.segmentDone(n, appended, m_counter.done(), m_counter.total());
     if (m_hashes) {
       while (m_hashes->mustCollect()) checkOldest(outputPath);
+    }
+    if (m_buffers) {
+      while (m_buffers->ready()) checkOldestHashed(outputPath);
     }
     m_offset += appended;
     return appended;
@@ -787,7 +840,9 @@ class SegmentAppender {
   // raises DamagedSegmentError.
   void finish(const std::string& outputPath) {
     while (m_hashes && m_hashes->pending() > 0) checkOldest(outputPath);
+    while (m_buffers && m_buffers->pending() > 0) checkOldestHashed(outputPath);
     m_hashes.reset();
+    m_buffers.reset();
   }
 
   std::int64_t bytes() const { return m_offset; }
@@ -857,8 +912,51 @@ class SegmentAppender {
     return appended;
   }
 
+  // The segment is read into the hasher's buffers, and each buffer is written from
+  // and hashed while the next is read: what is hashed is what was written. A small
+  // segment is hashed on this thread, which costs less than handing it over, and so
+  // is a segment that comes while the hasher is behind: both cores then hash. Each
+  // read asks for one byte more than the segment has left, so that a segment that
+  // grew shows without a read of its own.
+  std::int64_t appendHashed(platform::File& segment, std::int64_t size, std::int32_t n) {
+    const bool here = HashPool::hashHere(size) || m_buffers->behind();
+    std::int64_t got = 0;
+    for (;;) {
+      if (got > 0) m_counter.stopPoint();
+      char* buffer = m_buffers->buffer();
+      const std::int64_t left = size - got;
+      const auto want = static_cast<std::size_t>(
+          std::min<std::int64_t>(left + 1, static_cast<std::int64_t>(BufferHasher::kBufferSize)));
+      const std::size_t more = segment.readSome(buffer, want);
+      if (static_cast<std::int64_t>(more) > left) throw changed(segment, size, size + 1);
+      if (more > 0) {
+        if (here) {
+          m_buffers->hashHere(buffer, more);
+        } else {
+          m_buffers->hash(more);
+        }
+        m_output.file().write(buffer, more);
+        got += static_cast<std::int64_t>(more);
+        m_counter.add(static_cast<std::int64_t>(more));
+      }
+      if (more < want) break;  // the segment ended
+    }
+    if (got < size) throw changed(segment, size, got);
+    m_buffers->endPiece(n);
+    return got;
+  }
+
   // The digests are compared in order, so the first damaged segment is the one
   // reported.
+  void checkOldestHashed(const std::string& outputPath) {
+    const BufferHasher::Piece oldest = m_buffers->collect();
+    if (oldest.digest != m_list->nextDigest()) {
+      throw DamagedSegmentError(
+          platform::fullPath(SegmentFileName(outputPath, static_cast<std::int32_t>(oldest.tag))),
+          m_list->displayName());
+    }
+  }
+
   void checkOldest(const std::string& outputPath) {
     const HashPool::Ticket oldest = m_hashes->collect();
     if (oldest.error) std::rethrow_exception(oldest.error);
@@ -877,7 +975,8 @@ class SegmentAppender {
   platform::FileReplacement& m_output;
   ChecksumList* m_list;
   ByteCounter& m_counter;
-  std::optional<HashPool> m_hashes;
+  std::optional<HashPool> m_hashes;      // where blocks may be shared
+  std::optional<BufferHasher> m_buffers; // where they are not
   std::unique_ptr<char[]> m_small;  // a small segment's bytes, read once, and one more
   std::int64_t m_offset = 0;
   platform::Readers m_readers;
@@ -928,7 +1027,9 @@ JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions opt
 
   std::optional<platform::FileReplacement> output;
   holdOutput(output, outputPath, fullOutputPath);
-  SegmentAppender segments(*output, list ? &*list : nullptr, counter);
+  const bool shareBlocks =
+      segmentCount > 0 && platform::mayShareBlocks(SegmentFileName(setBase, 1), folderOf(outputPath));
+  SegmentAppender segments(*output, list ? &*list : nullptr, counter, shareBlocks);
   for (std::int32_t n = 1; n <= segmentCount; ++n) segments.append(setBase, n, host);
   segments.finish(setBase);
 
@@ -960,8 +1061,28 @@ JoinResult JoinToStream(const std::string& mainFilePath, Host& host, ByteSink& s
   std::optional<ChecksumList> list = listToCheck(*set, JoinOptions{.verify = verify, .outputPath = {}, .directory = {}, .checkFreeSpace = false}, counter);
   counter.setTotal(segmentsTotalSize(setBase, segmentCount, [&counter] { counter.stopPoint(); }));
 
-  constexpr std::size_t kStreamBufferSize = std::size_t{1} << 20;
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
+  // With a list, each buffer is hashed on the hasher's thread while the next one is
+  // read and written: what is hashed is the buffer that went to the sink. Without
+  // one, a single buffer of the same size serves.
+  std::optional<BufferHasher> hashes;
+  std::unique_ptr<char[]> plain;
+  if (list) {
+    hashes.emplace(&counter);
+  } else {
+    plain = std::make_unique_for_overwrite<char[]>(BufferHasher::kBufferSize);
+  }
+  // Where each segment whose digest is still to come began in the output.
+  std::deque<std::int64_t> starts;
+  const auto checkOldest = [&] {
+    const BufferHasher::Piece oldest = hashes->collect();
+    const std::int64_t start = starts.front();
+    starts.pop_front();
+    if (oldest.digest != list->nextDigest()) {
+      throw StreamedSegmentError(
+          start, damagedSegmentText(platform::fullPath(SegmentFileName(setBase, static_cast<std::int32_t>(oldest.tag))),
+                                    list->displayName()));
+    }
+  };
   std::int64_t offset = 0;
   // What went into the stream stays there: a stop says how much did.
   try {
@@ -972,18 +1093,24 @@ JoinResult JoinToStream(const std::string& mainFilePath, Host& host, ByteSink& s
       try {
         platform::FileStatus status;
         platform::File segment = openSegment(SegmentFileName(setBase, n), &status);
-        Sha256 hash;
+        // Hashed here when small, or when the hasher is behind (see appendHashed).
+        const bool hashHere = hashes && (HashPool::hashHere(status.size) || hashes->behind());
         std::int64_t got = 0;
         for (;;) {
-          const std::size_t more = segment.readSome(buffer.get(), kStreamBufferSize);
+          char* buffer = hashes ? hashes->buffer() : plain.get();
+          const std::size_t more = segment.readSome(buffer, BufferHasher::kBufferSize);
           if (more == 0) break;
           // Only the bytes the segment had when it was opened go out.
           const auto kept = static_cast<std::size_t>(
               std::min<std::int64_t>(static_cast<std::int64_t>(more), status.size - got));
+          if (hashHere) {
+            hashes->hashHere(buffer, kept);
+          } else if (hashes) {
+            hashes->hash(kept);
+          }
           writing = true;
-          sink.write(buffer.get(), kept);
+          sink.write(buffer, kept);
           writing = false;
-          hash.update(buffer.get(), kept);
           got += static_cast<std::int64_t>(kept);
           offset += static_cast<std::int64_t>(kept);
           counter.add(static_cast<std::int64_t>(kept));
@@ -991,17 +1118,25 @@ JoinResult JoinToStream(const std::string& mainFilePath, Host& host, ByteSink& s
         }
         if (got < status.size) throw platform::Error(changedSegmentText(segment.fullPath(), status.size, got));
         segment.close();
-        if (list && hash.finish() != list->nextDigest()) {
-          throw DamagedSegmentError(segment.fullPath(), list->displayName());
+        if (hashes) {
+          hashes->endPiece(n);
+          starts.push_back(start);
+          while (hashes->ready()) checkOldest();
         }
         host.segmentDone(n, got, counter.done(), counter.total());
       } catch (const Interrupted&) {
         throw;
+      } catch (const StreamedSegmentError&) {
+        throw;
       } catch (const platform::Error& error) {
         if (writing) throw;
+        // A segment before this one whose digest was still to come may be where the
+        // output went wrong first.
+        while (hashes && hashes->pending() > 0) checkOldest();
         throw StreamedSegmentError(start, error.what());
       }
     }
+    while (hashes && hashes->pending() > 0) checkOldest();
   } catch (const Interrupted& stopped) {
     throw stopped.withStreamedBytes(offset);
   }

@@ -143,8 +143,9 @@ class ByteSource {
 // Splits what input delivers up to its end into the set of a file called name (a
 // plain name, without a folder part) in options.directory, or in the working folder:
 // the set that SplitFile makes of a file of that name holding those bytes. Each
-// segment is written as the bytes arrive and hashed by reading it back; the list and
-// the main file follow once the input has ended. A name with a folder part, or one
+// segment is written as the bytes arrive, through a few bounded buffers, and its
+// digest is taken over the very buffers written to it; the list and the main file
+// follow once the input has ended. A name with a folder part, or one
 // a main file cannot record, raises platform::Error before anything is read. An
 // earlier set of the name is replaced as SplitFile replaces it, and a failure (a
 // read error) or a stop (Interrupted, Operation::Split on the set's name) removes
@@ -215,7 +216,11 @@ struct JoinResult {
 // With a checksum list "<output path>.sha256sums" beside the set (and verify on), the
 // list must name exactly the set's segment files, checked before anything is written
 // (else platform::Error naming the list), and every segment must match its digest:
-// the first that does not raises DamagedSegmentError.
+// the first that does not raises DamagedSegmentError. Where the new file may share
+// the segments' blocks (XFS, Btrfs), each segment is copied inside the kernel and
+// hashed from the new file; elsewhere the segments go through a few bounded buffers,
+// each hashed while it is written and the next one read, so that the digest is
+// taken over the very bytes written.
 JoinResult JoinFile(const std::string& mainFilePath, Host& host, JoinOptions options = {});
 
 // Where JoinToStream writes the joined bytes, in order: a pipe, standard output.
@@ -242,10 +247,10 @@ class StreamedSegmentError : public platform::Error {
 };
 
 // Writes the file that the main file at mainFilePath describes to sink, segment by
-// segment, through a bounded buffer. With verify and a checksum list beside the
-// set, the list must name exactly the set's segment files (checked before anything
-// is written), and each segment's digest, taken over the bytes handed to sink, must
-// match; the first that does not raises StreamedSegmentError, since what went out
+// segment, through a few bounded buffers. With verify and a checksum list beside
+// the set, the list must name exactly the set's segment files (checked before
+// anything is written), and each segment's digest, taken over the very buffers
+// handed to sink (hashed while the next ones are read), must match; the first that does not raises StreamedSegmentError, since what went out
 // cannot be taken back. A corrupted main file raises RefusedError
 // (MainFileCorrupted), a segment missing at the start platform::Error, both before
 // anything is written; a stop raises Interrupted (Operation::Join).

@@ -172,6 +172,7 @@ MainWindow::MainWindow() : FormWindow(Qt::Window, clientSize(frontend::mainWindo
         QMetaObject::invokeMethod(
             this, [call = std::move(call)] { runHandler(call); }, Qt::QueuedConnection);
       });
+  m_model->setDigitGrouping(localeDigitGrouping(QLocale()));
   buildLayout();
   followControls();
   runHandler([this] { onCreate(); });

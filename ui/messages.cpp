@@ -1,5 +1,6 @@
 #include "ui/messages.h"
 
+#include <QDesktopServices>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <optional>
+#include <utility>
 
 #include "frontend/display_text.h"
 #include "frontend/error_text.h"
@@ -38,14 +41,21 @@ QString elideLongRuns(const QString& text, const QFontMetrics& metrics, int maxW
   return shown + text.mid(last);
 }
 
-// A box as showMessageBox describes it, with these buttons; defaultAnswer is the
-// default button, escapeAnswer (defaultAnswer unless given) the escape button.
-// Returns the button pressed.
+std::function<void(const QUrl&)>& folderOpener() {
+  static std::function<void(const QUrl&)> opener;
+  return opener;
+}
+
+// A box as showMessageBox describes it, with these buttons, and "Open Folder" when
+// there is a folder to open; defaultAnswer is the default button, escapeAnswer
+// (defaultAnswer unless given) the escape button. Returns the standard button
+// pressed ("Open Folder" counts as escapeAnswer).
 QMessageBox::StandardButton runBox(const QString& caption, const QString& text,
                                    QMessageBox::Icon icon, const QString& details,
                                    QMessageBox::StandardButtons buttons,
                                    QMessageBox::StandardButton defaultAnswer,
-                                   QMessageBox::StandardButton escapeAnswer = QMessageBox::NoButton) {
+                                   QMessageBox::StandardButton escapeAnswer = QMessageBox::NoButton,
+                                   const std::optional<frontend::FolderToOpen>& folder = std::nullopt) {
   if (escapeAnswer == QMessageBox::NoButton) escapeAnswer = defaultAnswer;
   // No parent widget: a box without one is centred on the screen rather than on a
   // window, and it still blocks every window of the program while it is up. It
@@ -65,10 +75,13 @@ QMessageBox::StandardButton runBox(const QString& caption, const QString& text,
   if (!details.isEmpty()) detailed << details;
   if (!detailed.isEmpty()) box.setDetailedText(detailed.join(QStringLiteral("\n\n")));
   box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  const QPushButton* openButton =
+      folder ? box.addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole) : nullptr;
   box.setDefaultButton(defaultAnswer);
   box.setEscapeButton(escapeAnswer);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
+  if (openButton != nullptr && box.clickedButton() == openButton) openFolder(folder->folder);
   const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
   return pressed == QMessageBox::NoButton ? escapeAnswer : pressed;
 }
@@ -104,16 +117,32 @@ frontend::Answer showMessage(const frontend::Message& message) {
       }
     }
     case Kind::Information:
-      showMessageBox(fromBytes(message.caption), displayText(message.text),
-                     QMessageBox::Information, displayText(message.details));
+      runBox(fromBytes(message.caption), displayText(message.text), QMessageBox::Information,
+             displayText(message.details), QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok,
+             message.openFolder);
       return Answer::Ok;
     case Kind::Error:
       break;
   }
-  showMessageBox(fromBytes(message.caption), displayText(message.text), QMessageBox::Critical,
-                 displayText(message.details));
+  runBox(fromBytes(message.caption), displayText(message.text), QMessageBox::Critical,
+         displayText(message.details), QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok,
+         message.openFolder);
   return Answer::Ok;
 }
+
+void openFolder(const std::string& folder) {
+  // Percent-encoded from the bytes, so that a name that is not UTF-8 reaches the
+  // opener as it is on disk.
+  const QByteArray path = QByteArray(folder.data(), static_cast<qsizetype>(folder.size())).toPercentEncoding("/");
+  const QUrl url = QUrl::fromEncoded(QByteArrayLiteral("file://") + path, QUrl::StrictMode);
+  if (folderOpener()) {
+    folderOpener()(url);
+    return;
+  }
+  QDesktopServices::openUrl(url);
+}
+
+void setFolderOpener(std::function<void(const QUrl&)> opener) { folderOpener() = std::move(opener); }
 
 void showErrorMessage(const std::string& text, const std::string& details) {
   showMessageBox(QStringLiteral("Error"), displayText(text), QMessageBox::Critical,
@@ -145,6 +174,12 @@ void runHandler(const std::function<void()>& handler) noexcept {
 
 QString displayText(const std::string& bytes) {
   return QString::fromUtf8(frontend::displayText(bytes));
+}
+
+frontend::DigitGrouping localeDigitGrouping(const QLocale& locale) {
+  if (locale.numberOptions().testFlag(QLocale::OmitGroupSeparator)) return {};
+  return frontend::digitGroupingFromSample(locale.toString(Q_INT64_C(1234567890123)).toStdString(),
+                                           locale.groupSeparator().toStdString());
 }
 
 QString fromBytes(const std::string& bytes) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QLocale>
 #include <QMessageBox>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <string>
@@ -31,9 +33,18 @@ void showErrorMessage(const std::string& text, const std::string& details = {});
 // information with the information icon, or a question with "Yes" and "No", "No"
 // being the default and the escape button (Enter, Esc and the close box all answer
 // no). A question that may be cancelled has "Yes", "No" and "Cancel", "Yes" being
-// the default and "Cancel" the escape button. Returns the answer, Ok for a box that
-// asks nothing.
+// the default and "Cancel" the escape button. A message with a folder to open has
+// the button "Open Folder" beside OK, which opens it (openFolder) and closes the
+// box. Returns the answer, Ok for a box that asks nothing.
 frontend::Answer showMessage(const frontend::Message& message);
+
+// Shows folder (bytes, in full) in the desktop's file manager: QDesktopServices
+// hands its file URL to the desktop's opener; no command line is built from the
+// name. The URL carries the name's exact bytes.
+void openFolder(const std::string& folder);
+// Puts opener in the place of QDesktopServices for openFolder (a test records the
+// URL); an empty function puts the desktop's opener back.
+void setFolderOpener(std::function<void(const QUrl&)> opener);
 
 // Runs an event handler. An exception that escapes it is shown as the general
 // error report (frontend::generalErrorReport with the application title) and is
@@ -43,6 +54,11 @@ void runHandler(const std::function<void()>& handler) noexcept;
 
 // A byte string as the user should read it (frontend::displayText).
 QString displayText(const std::string& bytes);
+
+// How locale groups the digits of the numbers in messages: its group separator and
+// the group sizes its own formatting of a number shows; none when it leaves group
+// separators out (the C locale).
+frontend::DigitGrouping localeDigitGrouping(const QLocale& locale);
 
 // Conversions at the Qt boundary. Names and texts are byte strings as the file
 // system gives them; the local 8-bit encoding (UTF-8 in practice) maps them to

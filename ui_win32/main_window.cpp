@@ -124,6 +124,7 @@ MainWindow::MainWindow(frontend::Operations operations)
         ::PostMessageW(window, kRunPostedCalls, 0, 0);
       },
       std::move(operations));
+  m_model->setDigitGrouping(localeDigitGrouping());
   subclassControls();
   if (HWND dropDown = control("ComboBox1"); dropDown != nullptr) {
     m_model->editPredefinedText(windowText(dropDown));

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "frontend/digit_grouping.h"
 #include "frontend/window_model.h"
 
 // Every message box and the save dialog of the window program on Windows go
@@ -18,13 +19,26 @@ namespace ui_win32 {
 // the error icon, an information the information icon, each with one "OK" that
 // answers Enter and Esc; a question has "Yes" and "No", "No" being the default
 // (Enter, Esc and the close box answer no); one that may be cancelled has "Yes",
-// "No" and "Cancel", "Yes" being the default (Esc and the close box cancel).
+// "No" and "Cancel", "Yes" being the default (Esc and the close box cancel). A
+// message with a folder to open offers "Open Folder" beside "OK" (a task dialog),
+// which opens it (openFolder) and closes the box.
 frontend::Answer showMessage(const frontend::Message& message, HWND owner);
 
 // What shows the boxes instead of the system's message box: a test's answerer.
 // An empty one brings the system's box back.
 using MessageShower = std::function<frontend::Answer(const frontend::Message& message, HWND owner)>;
 void setMessageShower(MessageShower shower);
+
+// How the user's locale groups digits, as the system formats numbers.
+frontend::DigitGrouping localeDigitGrouping();
+
+// Shows folder.file selected in Explorer (the folder alone when no file is given).
+void openFolder(const frontend::FolderToOpen& folder);
+
+// What opens a folder instead of Explorer: a test's recorder. An empty one brings
+// Explorer back.
+using FolderOpener = std::function<void(const frontend::FolderToOpen& folder)>;
+void setFolderOpener(FolderOpener opener);
 
 // The system's save dialog over owner, captioned frontend::kSaveJoinedFileCaption,
 // opened in startFolder with name filled in; it asks itself before it replaces a

@@ -26,6 +26,7 @@
 #include "frontend/segment_size.h"
 #include "frontend/window_model.h"
 #include "platform/error.h"
+#include "platform/file.h"
 #include "platform/file_access.h"
 #include "splitset/progress.h"
 #include "splitset/split_set.h"
@@ -34,7 +35,9 @@
 namespace frontend {
 void PrintTo(const Message& m, std::ostream* os) {
   *os << "{kind " << static_cast<int>(m.kind) << ", \"" << m.caption << "\", \"" << m.text
-      << "\", \"" << m.details << "\"}";
+      << "\", \"" << m.details << "\"";
+  if (m.openFolder) *os << ", open \"" << m.openFolder->folder << "\" at \"" << m.openFolder->file << "\"";
+  *os << "}";
 }
 }  // namespace frontend
 
@@ -51,6 +54,16 @@ Message error(const std::string& text, const std::string& details = {}) {
   return {Kind::Error, "Error", text, details};
 }
 Message information(const std::string& text) { return {Kind::Information, "Information", text, {}}; }
+
+// The messages as they read without their details and folder, for a test about
+// something else.
+std::vector<Message> withoutDetails(std::vector<Message> messages) {
+  for (Message& m : messages) {
+    m.details.clear();
+    m.openFolder.reset();
+  }
+  return messages;
+}
 
 
 // The event thread of the tests: the calls the worker posts, run on the test's own
@@ -245,7 +258,11 @@ TEST_F(WindowModelTest, SplitAndJoinRunOnTheWorkerAndTellTheOutcome) {
   model->setStartFolder(dir(), dir() + "elsewhere", "/opt/program");
   customSize("1");
   model->editFileName("data.bin");
-  EXPECT_EQ(go(), std::vector<Message>{information("Done!!")});
+  const std::string folder = dir().substr(0, dir().size() - 1);
+  Message done = information("Done!!");
+  done.details = "data.bin: 3 segments of 1 KB, data.bin.sha256sums and data.bin.fsm in " + folder;
+  done.openFolder = frontend::FolderToOpen{folder, path("data.bin.fsm")};
+  EXPECT_EQ(go(), std::vector<Message>{done});
   EXPECT_EQ(view.progressAtMessage, std::vector<int>{100});
   EXPECT_EQ(view.positions, (std::vector<int>{34, 68, 100, 0}));  // 1024 of 3000 bytes...
   EXPECT_EQ(model->fileNameText(), "");
@@ -257,7 +274,10 @@ TEST_F(WindowModelTest, SplitAndJoinRunOnTheWorkerAndTellTheOutcome) {
   model->chooseMode(Mode::Join);
   model->editFileName(path("data.bin.fsm"));
   view.progressAtMessage.clear();
-  EXPECT_EQ(go(), std::vector<Message>{information("Complete!")});
+  Message complete = information("Complete!");
+  complete.details = "data.bin, 2.9 KB, in " + folder;
+  complete.openFolder = frontend::FolderToOpen{folder, path("data.bin")};
+  EXPECT_EQ(go(), std::vector<Message>{complete});
   EXPECT_EQ(view.progressAtMessage, std::vector<int>{100});
   EXPECT_EQ(readFile("data.bin"), whole);
   EXPECT_EQ(model->fileNameText(), "");
@@ -288,7 +308,7 @@ TEST_F(WindowModelTest, ARelativeNameIsTakenFromTheStartFolderOrHome) {
     model->setStartFolder(c.startFolder, home, program);
     customSize("1");
     model->editFileName("typed.bin");
-    EXPECT_EQ(go(), std::vector<Message>{information("Done!!")}) << c.startFolder;
+    EXPECT_EQ(withoutDetails(go()), std::vector<Message>{information("Done!!")}) << c.startFolder;
     EXPECT_TRUE(exists(c.takenFrom.substr(dir().size()) + "/typed.bin.fsm")) << c.startFolder;
   }
 }
@@ -297,7 +317,7 @@ TEST_F(WindowModelTest, ASplitOrJoinAsksBeforeItReplaces) {
   writeFile("data.bin", "some bytes");
   customSize("1");
   model->editFileName(path("data.bin"));
-  ASSERT_EQ(go(), std::vector<Message>{information("Done!!")});
+  ASSERT_EQ(withoutDetails(go()), std::vector<Message>{information("Done!!")});
   writeFile("data.bin.fsm", "left alone?");
 
   // No: nothing happens, the name stays.
@@ -316,7 +336,7 @@ TEST_F(WindowModelTest, ASplitOrJoinAsksBeforeItReplaces) {
   view.answers = {Answer::Yes};
   const std::vector<Message> replaced = go();
   ASSERT_EQ(replaced.size(), 2u);
-  EXPECT_EQ(replaced[1], information("Done!!"));
+  EXPECT_EQ(withoutDetails(replaced)[1], information("Done!!"));
   EXPECT_NE(readFile("data.bin.fsm"), "left alone?");
 
   // A join over a newer file of that name asks too.
@@ -364,7 +384,7 @@ TEST_F(WindowModelTest, SplittingAMainFileAsksToJoinItInstead) {
   writeFile("h.bin", "the whole file");
   customSize("1");
   model->editFileName(path("h.bin"));
-  ASSERT_EQ(go(), std::vector<Message>{information("Done!!")});
+  ASSERT_EQ(withoutDetails(go()), std::vector<Message>{information("Done!!")});
   ASSERT_EQ(std::rename(path("h.bin.fsm").c_str(), path("h.bin main").c_str()), 0);
   const std::set<std::string> before = listing();
   const Message joinInstead{Kind::Question, "Confirm",
@@ -388,7 +408,7 @@ TEST_F(WindowModelTest, SplittingAMainFileAsksToJoinItInstead) {
   ASSERT_EQ(joined.size(), 3u);
   EXPECT_EQ(joined[0], joinInstead);
   EXPECT_EQ(joined[1].text, frontend::joinReplaceQuestion(path("h.bin main")));
-  EXPECT_EQ(joined[2], information("Complete!"));
+  EXPECT_EQ(withoutDetails(joined)[2], information("Complete!"));
   EXPECT_EQ(readFile("h.bin"), "the whole file");
   EXPECT_EQ(model->mode(), Mode::Join);
 
@@ -396,7 +416,7 @@ TEST_F(WindowModelTest, SplittingAMainFileAsksToJoinItInstead) {
   model->chooseMode(Mode::Split);
   model->editFileName(path("h.bin main"));
   view.answers = {Answer::No};
-  EXPECT_EQ(go(), (std::vector<Message>{joinInstead, information("Done!!")}));
+  EXPECT_EQ(withoutDetails(go()), (std::vector<Message>{joinInstead, information("Done!!")}));
   EXPECT_EQ(model->mode(), Mode::Split);
   EXPECT_EQ(readFile("h.bin main.1.fss"), readFile("h.bin main"));
   EXPECT_TRUE(exists("h.bin main.fsm"));
@@ -405,7 +425,7 @@ TEST_F(WindowModelTest, SplittingAMainFileAsksToJoinItInstead) {
   ASSERT_EQ(std::remove(path("h.bin").c_str()), 0);
   model->chooseMode(Mode::Join);
   model->editFileName(path("h.bin main"));
-  EXPECT_EQ(go(), std::vector<Message>{information("Complete!")});
+  EXPECT_EQ(withoutDetails(go()), std::vector<Message>{information("Complete!")});
 }
 
 TEST_F(WindowModelTest, AChosenFileSetsTheModeAndKeepsItsExactBytes) {
@@ -457,7 +477,7 @@ TEST_F(WindowModelTest, DisplayTextEscapesWhatWouldMisleadTheReader) {
 // An operation that tells half of its bytes, then waits until it is asked to stop.
 frontend::Operations heldOperations() {
   frontend::Operations operations = frontend::fileOperations();
-  operations.split = [](const std::string&, std::int32_t, splitset::Host& host) {
+  operations.split = [](const std::string&, std::int32_t, splitset::Host& host) -> splitset::SplitResult {
     host.bytesDone(50, 100);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!host.stopRequested() && std::chrono::steady_clock::now() < deadline) {
@@ -633,7 +653,7 @@ TEST_F(WindowModelTest, CloseWhileBusyStopsThenClosesWithoutABox) {
 
 TEST_F(WindowModelTest, AnInterruptionNobodyAskedForIsAGeneralError) {
   frontend::Operations operations = frontend::fileOperations();
-  operations.split = [](const std::string&, std::int32_t, splitset::Host&) {
+  operations.split = [](const std::string&, std::int32_t, splitset::Host&) -> splitset::SplitResult {
     throw splitset::Interrupted(splitset::Operation::Split, "source.bin", "/data/source.bin");
   };
   makeModel(operations);
@@ -659,13 +679,13 @@ TEST_F(WindowModelTest, EveryOutcomeIsToldAsBefore) {
   } cases[] = {
       {"unreadable source", Mode::Split,
        [&] { throw splitset::RefusedError(splitset::Refusal::SourceUnreadable, "/data/set.bin", "/data/set.bin", cause); },
-       {}, error("Can't read file specified.  Try again.")},
+       {}, error("Can't read file specified.  Try again.", "No such file or directory.\n\nFile: /data/set.bin")},
       {"corrupted main file", Mode::Join,
        [&] { throw splitset::RefusedError(mainFile, mainFile, "its first line is not \"Dado Dezevira\""); },
-       {}, error("File is corrupted.", "Its first line is not \"Dado Dezevira\".")},
+       {}, error("File is corrupted.", "Its first line is not \"Dado Dezevira\".\n\nFile: " + mainFile)},
       {"output not replaceable", Mode::Join,
        [&] { throw splitset::RefusedError(splitset::Refusal::OutputNotReplaceable, "/data/set.bin", "/data/set.bin", cause); },
-       {}, error(" Can't recreate file.  Please try again.")},
+       {}, error(" Can't recreate file.  Please try again.", "No such file or directory.\n\nFile: /data/set.bin")},
       {"damaged segment", Mode::Join, [&] { throw damaged; }, {},
        error(frontend::damagedJoinText(damaged))},
       {"not enough free space", Mode::Split,
@@ -680,8 +700,14 @@ TEST_F(WindowModelTest, EveryOutcomeIsToldAsBefore) {
   };
   for (const auto& c : cases) {
     frontend::Operations operations;
-    operations.split = [&c](const std::string&, std::int32_t, splitset::Host&) { c.raise(); };
-    operations.join = [&c](const std::string&, const std::string&, splitset::Host&) { c.raise(); };
+    operations.split = [&c](const std::string&, std::int32_t, splitset::Host&) -> splitset::SplitResult {
+      c.raise();
+      return {};
+    };
+    operations.join = [&c](const std::string&, const std::string&, splitset::Host&) -> splitset::JoinResult {
+      c.raise();
+      return {};
+    };
     operations.folderWritable = [](const std::string&) { return true; };
     makeModel(operations);
     model->applyBranding(c.branding);
@@ -692,6 +718,112 @@ TEST_F(WindowModelTest, EveryOutcomeIsToldAsBefore) {
     EXPECT_EQ(model->fileNameText(), c.mode == Mode::Join ? mainFile : "/data/set.bin")
         << c.name << ": the name stays";
     EXPECT_FALSE(model->busy()) << c.name;
+  }
+}
+
+// What the boxes of a finished split and join say comes from what the operation
+// reports: none of these files is on disk.
+TEST_F(WindowModelTest, DoneAndCompleteSayWhatWasWrittenAndWhere) {
+  const frontend::DigitGrouping none{};
+  const struct {
+    const char* name;
+    frontend::DigitGrouping grouping;
+    std::int32_t sizeKB;  // 0: a join
+    splitset::SplitResult split;
+    splitset::JoinResult join;
+    std::string details;
+    frontend::FolderToOpen folder;
+  } cases[] = {
+      {"split, floppy size", frontend::kThousandsWithCommas, 1400,
+       {"/home/u/Downloads/big.iso.fsm", 1498, 2'147'483'648, true}, {},
+       "big.iso: 1,498 segments of 1.4 MB, big.iso.sha256sums and big.iso.fsm in /home/u/Downloads",
+       {"/home/u/Downloads", "/home/u/Downloads/big.iso.fsm"}},
+      {"split, 5 MB, no list, no grouping", none, 5120,
+       {"/home/u/Downloads/big.iso.fsm", 1498, 2'147'483'648, false}, {},
+       "big.iso: 1498 segments of 5 MB and big.iso.fsm in /home/u/Downloads",
+       {"/home/u/Downloads", "/home/u/Downloads/big.iso.fsm"}},
+      {"split, custom size, one segment, in /", frontend::kThousandsWithCommas, 3000,
+       {"/notes.txt.fsm", 1, 20, true}, {},
+       "notes.txt: 1 segment of 3,000 KB, notes.txt.sha256sums and notes.txt.fsm in /",
+       {"/", "/notes.txt.fsm"}},
+      {"split, a size typed in MB", frontend::kThousandsWithCommas, 50 * 1024,
+       {"/data/x.fsm", 2, 60 << 20, true}, {}, "x: 2 segments of 50 MB, x.sha256sums and x.fsm in /data",
+       {"/data", "/data/x.fsm"}},
+      {"split, whole GB", frontend::kThousandsWithCommas, 3 * 1024 * 1024,
+       {"/data/x.fsm", 1, 1, false}, {}, "x: 1 segment of 3 GB and x.fsm in /data", {"/data", "/data/x.fsm"}},
+      {"join", frontend::kThousandsWithCommas, 0, {}, {"/home/u/Downloads/big.iso", 1498, 2'147'483'648, true},
+       "big.iso, 2.0 GB, in /home/u/Downloads", {"/home/u/Downloads", "/home/u/Downloads/big.iso"}},
+      {"join, bytes grouped", frontend::kThousandsWithCommas, 0, {}, {"/data/small.txt", 1, 1023, false},
+       "small.txt, 1,023 bytes, in /data", {"/data", "/data/small.txt"}},
+  };
+  for (const auto& c : cases) {
+    frontend::Operations operations;
+    operations.split = [&c](const std::string&, std::int32_t, splitset::Host&) { return c.split; };
+    operations.join = [&c](const std::string&, const std::string&, splitset::Host&) { return c.join; };
+    operations.folderWritable = [](const std::string&) { return true; };
+    makeModel(operations);
+    model->setDigitGrouping(c.grouping);
+    model->chooseMode(c.sizeKB == 0 ? Mode::Join : Mode::Split);
+    customSize(std::to_string(c.sizeKB));
+    model->editFileName("/data/anything");
+    const std::vector<Message> shown = go();
+    ASSERT_EQ(shown.size(), 1u) << c.name;
+    EXPECT_EQ(shown[0].kind, Kind::Information) << c.name;
+    EXPECT_EQ(shown[0].text, c.sizeKB == 0 ? "Complete!" : "Done!!") << c.name;
+    EXPECT_EQ(shown[0].details, c.details) << c.name;
+    EXPECT_EQ(shown[0].openFolder, c.folder) << c.name;
+  }
+}
+
+// A split or a join that refuses to begin keeps its words and says in the details
+// why, and of which file, as the system told it.
+TEST_F(WindowModelTest, ARefusalSaysWhichFileAndWhyInTheDetails) {
+  writeFile("held.bin", "held by another program");
+  writeFile("set.bin.fsm", "Dado Dezevira\r\n");
+  // Root writes into any folder whatever its mode; a read-only mount stops it.
+  std::string reasonReadOnly = "Permission denied.";
+  std::string why;
+  if (splitset_test::runningAsRoot()) {
+    if (!mountTmpfs("ro", "1m", &why)) GTEST_SKIP() << why;
+    reasonReadOnly = "Read-only file system.";
+  } else {
+    std::filesystem::create_directory(splitset_test::fsPath(path("ro")));
+  }
+  writeFile("ro/out.1.fss", "abc");
+  writeFile("ro/out.fsm", "Dado Dezevira\r\nVersion 1.00\r\n*Warning* Don't modify!\r\nout\r\n1\r\n");
+  if (splitset_test::runningAsRoot()) {
+    ASSERT_TRUE(remountReadOnly("ro"));
+  } else {
+    std::filesystem::permissions(splitset_test::fsPath(path("ro")),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  }
+  const platform::File held = platform::File::openRead(path("held.bin"), platform::Share::None);
+  // A join from a folder that takes no new file asks where to save it: a name in
+  // that same folder is refused, and says why.
+  view.saveAnswer = path("ro/out");
+
+  const struct {
+    const char* name;
+    Mode mode;
+    std::string file;
+    Message shown;
+  } cases[] = {
+      {"missing source", Mode::Split, path("missing.bin"),
+       error("Can't read file specified.  Try again.",
+             "No such file or directory.\n\nFile: " + path("missing.bin"))},
+      {"source in use", Mode::Split, path("held.bin"),
+       error("Can't read file specified.  Try again.",
+             "The file is in use by another program.\n\nFile: " + path("held.bin"))},
+      {"read-only folder", Mode::Join, path("ro/out.fsm"),
+       error(" Can't recreate file.  Please try again.", reasonReadOnly + "\n\nFile: " + path("ro/out"))},
+      {"corrupted main file", Mode::Join, path("set.bin.fsm"),
+       error("File is corrupted.", "It has only 1 line, not 5.\n\nFile: " + path("set.bin.fsm"))},
+  };
+  for (const auto& c : cases) {
+    model->chooseMode(c.mode);
+    customSize("1");
+    model->editFileName(c.file);
+    EXPECT_EQ(go(), std::vector<Message>{c.shown}) << c.name;
   }
 }
 
@@ -741,19 +873,26 @@ class ReadOnlySetTest : public WindowModelTest {
 
 TEST_F(ReadOnlySetTest, AJoinAsksWhereToSaveAndCancelWritesNothing) {
   const std::string refused = " Can't recreate file.  Please try again.";
+  const auto complete = [this](const std::string& name) {
+    Message m = information("Complete!");
+    m.details = name + ", 2.4 KB, in " + path("home");
+    m.openFolder = frontend::FolderToOpen{path("home"), path("home/" + name)};
+    return m;
+  };
   const struct {
     const char* name;
     std::optional<std::string> answer;
     std::vector<Message> shown;
     std::string written;  // the file that holds the joined bytes, "" for none
   } cases[] = {
-      {"line 4's name in home", path("home/data.bin"), {information("Complete!")}, "home/data.bin"},
-      {"another name", path("home/joined.bin"), {information("Complete!")}, "home/joined.bin"},
+      {"line 4's name in home", path("home/data.bin"), {complete("data.bin")}, "home/data.bin"},
+      {"another name", path("home/joined.bin"), {complete("joined.bin")}, "home/joined.bin"},
       {"cancelled", std::nullopt, {}, ""},
       {"the main file", path("cd/data.bin.fsm"),
-       {error(refused, "It is the main file of the set being joined.")}, ""},
+       {error(refused, "It is the main file of the set being joined.\n\nFile: " + path("cd/data.bin.fsm"))}, ""},
       {"a segment file", path("cd/data.bin.2.fss"),
-       {error(refused, "It is segment file 2 of the set being joined.")}, ""},
+       {error(refused, "It is segment file 2 of the set being joined.\n\nFile: " + path("cd/data.bin.2.fss"))},
+       ""},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(splitset_test::fsPath(path("home")));
@@ -831,12 +970,12 @@ TEST_F(WindowModelTest, ASetOnAReadOnlyMountIsJoinedWhereTheUserSays) {
   model->editFileName(path("cd/data.bin.fsm"));
   view.saveAnswer = path("cd/data.bin");
   EXPECT_EQ(go(), std::vector<Message>{error(" Can't recreate file.  Please try again.",
-                                             "Read-only file system.")});
+                                             "Read-only file system.\n\nFile: " + path("cd/data.bin"))});
   EXPECT_FALSE(exists("cd/data.bin"));
 
   view.saveAsked.clear();
   view.saveAnswer = path("data.bin");
-  EXPECT_EQ(go(), std::vector<Message>{information("Complete!")});
+  EXPECT_EQ(withoutDetails(go()), std::vector<Message>{information("Complete!")});
   EXPECT_EQ(view.saveAsked, std::vector<std::string>{dir() + " | data.bin"});
   EXPECT_EQ(readFile("data.bin"), whole);
 }
@@ -860,15 +999,16 @@ TEST_F(WindowModelTest, AMainFileThatIsNoneIsCorruptedForAJoinAsForAVerify) {
   const int ended = view.ended;
   model->verify(path("notes.txt.fsm"));
   ASSERT_TRUE(loop.runUntil([&] { return view.ended == ended + 1; }));
-  EXPECT_EQ(view.messages, std::vector<Message>{error(
-                               "File is corrupted.", "Its first line is not \"Dado Dezevira\".")});
+  EXPECT_EQ(view.messages,
+            std::vector<Message>{error("File is corrupted.", "Its first line is not \"Dado Dezevira\".\n\nFile: " +
+                                                                 path("notes.txt.fsm"))});
 }
 
 TEST_F(WindowModelTest, VerifySetTellsTheReportWithTheBarFull) {
   writeFile("data.bin", splitset_test::patternBytes(2500));
   customSize("1");
   model->editFileName(path("data.bin"));
-  ASSERT_EQ(go(), std::vector<Message>{information("Done!!")});
+  ASSERT_EQ(withoutDetails(go()), std::vector<Message>{information("Done!!")});
   view.messages.clear();
   view.progressAtMessage.clear();
   model->verify(path("data.bin.fsm"));

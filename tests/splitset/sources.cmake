@@ -7,6 +7,7 @@ else()
   set(splitset_test_support_sources ${_dir}/test_support.cpp ${_dir}/test_support_posix.cpp)
 endif()
 set(splitset_portable_tests
+  ${_dir}/buffered_hash_test.cpp
   ${_dir}/checksum_list_test.cpp
   ${_dir}/checksum_set_test.cpp
   ${_dir}/created_files_test.cpp

@@ -121,9 +121,22 @@ void ModalAnswerer::poll() {
     seen.defaultButton = box->standardButton(box->defaultButton());
     seen.defaultIsEscape = box->defaultButton() != nullptr && box->escapeButton() == box->defaultButton();
     seen.transientParent = box->windowHandle() != nullptr ? box->windowHandle()->transientParent() : nullptr;
+    seen.details = box->detailedText();
+    QAbstractButton* pressed = nullptr;
+    for (QAbstractButton* button : box->buttons()) {
+      // Qt's own button that shows the details is none of the box's.
+      if (box->standardButton(button) != QMessageBox::NoButton ||
+          button->text().startsWith(QStringLiteral("Show Details"))) {
+        continue;
+      }
+      seen.otherButtons << button->text();
+      if (!press.isEmpty() && button->text() == press) pressed = button;
+    }
     boxes.push_back(seen);
     if (onBox) onBox(seen);
-    if (QAbstractButton* chosen = answer != QMessageBox::NoButton ? box->button(answer) : nullptr) {
+    if (pressed != nullptr) {
+      pressed->click();
+    } else if (QAbstractButton* chosen = answer != QMessageBox::NoButton ? box->button(answer) : nullptr) {
       chosen->click();
     } else if (closeKey != 0) {
       QTest::keyClick(box, static_cast<Qt::Key>(closeKey));

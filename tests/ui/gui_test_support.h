@@ -6,6 +6,7 @@
 #include <QWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -108,6 +109,10 @@ struct SeenBox {
   int offCentre = 0;
   // The window the box belongs to (the desktop keeps it above that one).
   QWindow* transientParent = nullptr;
+  // Its details ("" when it has none), and the texts of its buttons that are not
+  // standard ones ("Open Folder").
+  QString details;
+  QStringList otherButtons;
 };
 
 // How far window's centre lies from the centre of its screen's available area.
@@ -137,6 +142,8 @@ class ModalAnswerer {
   // A box with this button (a question's Yes or No) is answered with it rather than
   // as closeKey says.
   QMessageBox::StandardButton answer = QMessageBox::NoButton;
+  // A box with a button of this text ("Open Folder") is closed with it.
+  QString press;
 
  private:
   void poll();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,6 +30,7 @@
 #include <QScopeGuard>
 
 #include "exemod/exe_mod.h"
+#include "frontend/digit_grouping.h"
 #include "gui_test_support.h"
 #include "ui/application.h"
 #include "ui/messages.h"
@@ -86,6 +88,102 @@ TEST_F(OperationsTest, SplitsAndJoinsThroughTheWindow) {
   EXPECT_EQ(form.progressBar->value(), 0);
   EXPECT_TRUE(form.fileNameEdit->text().isEmpty());
   EXPECT_EQ(readFile(source), original);
+}
+
+// "Done!!" and "Complete!" say in their details what was written and where, and
+// offer "Open Folder", which hands the folder's file URL to the desktop's opener.
+TEST_F(OperationsTest, DoneAndCompleteTellWhatWasWrittenAndOpenItsFolder) {
+  std::vector<QUrl> opened;
+  ui::setFolderOpener([&opened](const QUrl& url) { opened.push_back(url); });
+  const auto restore = qScopeGuard([] { ui::setFolderOpener({}); });
+  const QString source = dir.filePath(QStringLiteral("movie.avi"));
+  ASSERT_TRUE(writeFile(source, patternBytes(5 * 1024 + 300)));
+  const QString folder = QDir(dir.path()).absolutePath();
+
+  prepareSplit(source, 2);
+  {
+    ModalAnswerer pressing;
+    pressing.press = QStringLiteral("Open Folder");
+    click(form.goButton);
+    waitForTheEnd();
+    ASSERT_EQ(pressing.boxes.size(), 1u);
+    const guitest::SeenBox& done = pressing.boxes[0];
+    EXPECT_EQ(done.text, QStringLiteral("Done!!"));
+    EXPECT_EQ(done.details,
+              QStringLiteral("movie.avi: 3 segments of 2 KB, movie.avi.sha256sums and movie.avi.fsm in ") + folder);
+    EXPECT_EQ(done.otherButtons, QStringList{QStringLiteral("Open Folder")});
+    EXPECT_EQ(done.defaultButton, QMessageBox::Ok);
+    EXPECT_TRUE(done.okIsEscape);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].scheme(), QStringLiteral("file"));
+    EXPECT_EQ(opened[0].toLocalFile(), folder);
+    EXPECT_TRUE(form.fileNameEdit->text().isEmpty()) << "done as with OK";
+  }
+
+  // OK opens nothing.
+  ASSERT_TRUE(QFile::remove(source));
+  click(form.modeGroup->button(1));
+  form.fileNameEdit->setText(source + QStringLiteral(".fsm"));
+  const auto boxes = go();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Complete!"));
+  EXPECT_EQ(boxes[0].details, QStringLiteral("movie.avi, 5.2 KB, in ") + folder);
+  EXPECT_EQ(boxes[0].otherButtons, QStringList{QStringLiteral("Open Folder")});
+  EXPECT_EQ(opened.size(), 1u);
+
+  // An error offers no folder.
+  form.fileNameEdit->setText(dir.filePath(QStringLiteral("missing.fsm")));
+  const auto failed = go();
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_TRUE(failed[0].otherButtons.isEmpty());
+}
+
+// The URL handed to the opener names the folder's exact bytes, whatever they hold.
+TEST(OpenFolderTest, TheUrlCarriesTheFoldersBytes) {
+  std::vector<QUrl> opened;
+  ui::setFolderOpener([&opened](const QUrl& url) { opened.push_back(url); });
+  const auto restore = qScopeGuard([] { ui::setFolderOpener({}); });
+  const struct {
+    const char* folder;
+    const char* url;
+  } cases[] = {
+      {"/home/u/Downloads", "file:///home/u/Downloads"},
+      {"/", "file:///"},
+      {"/data/a b#c?d%e", "file:///data/a%20b%23c%3Fd%25e"},
+      {"/data/caf\xC3\xA9", "file:///data/caf%C3%A9"},
+      {"/data/caf\xE9", "file:///data/caf%E9"},
+      {"/data/-x", "file:///data/-x"},
+  };
+  for (const auto& c : cases) {
+    opened.clear();
+    ui::openFolder(c.folder);
+    ASSERT_EQ(opened.size(), 1u) << c.folder;
+    EXPECT_EQ(opened[0].toEncoded(), QByteArray(c.url)) << c.folder;
+    EXPECT_EQ(opened[0].isLocalFile(), true) << c.folder;
+  }
+}
+
+// The window groups the digits in its messages as Qt's locale writes numbers.
+TEST(LocaleGroupingTest, FollowsQtsLocale) {
+  const struct {
+    QLocale locale;
+    const char* shown;  // 3000000
+  } cases[] = {
+      {QLocale(QLocale::English, QLocale::UnitedStates), "3,000,000"},
+      {QLocale(QLocale::German, QLocale::Germany), "3.000.000"},
+      {QLocale::c(), "3000000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(frontend::groupedNumber(3000000, ui::localeDigitGrouping(c.locale)), c.shown)
+        << c.locale.name().toStdString();
+  }
+  // Where Qt groups as India does, so does the window.
+  const QLocale india(QLocale::English, QLocale::India);
+  EXPECT_EQ(QString::fromStdString(frontend::groupedNumber(3000000, ui::localeDigitGrouping(india))),
+            india.toString(3000000));
+  QLocale omitting(QLocale::English, QLocale::UnitedStates);
+  omitting.setNumberOptions(QLocale::OmitGroupSeparator);
+  EXPECT_EQ(frontend::groupedNumber(3000000, ui::localeDigitGrouping(omitting)), "3000000");
 }
 
 TEST_F(OperationsTest, TheNameReachesTheOperationUntrimmed) {
@@ -354,7 +452,7 @@ TEST_F(OperationsTest, ARelativeNameIsTakenFromTheStartFolder) {
 }
 
 // A join of a file that is not a main file says "File is corrupted." and, in the
-// box's details, why.
+// box's details, why, and which file.
 TEST_F(OperationsTest, ACorruptedMainFileSaysWhyInTheDetails) {
   const struct {
     const char* bytes;
@@ -383,7 +481,7 @@ TEST_F(OperationsTest, ACorruptedMainFileSaysWhyInTheDetails) {
     waitForTheEnd();
     ASSERT_EQ(answerer.boxes.size(), 1u) << c.details;
     EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("File is corrupted."));
-    EXPECT_EQ(details, QString::fromLatin1(c.details));
+    EXPECT_EQ(details, QString::fromLatin1(c.details) + QStringLiteral("\n\nFile: ") + mainFile);
   }
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("set.fsm")});
 }
@@ -410,8 +508,8 @@ TEST_F(OperationsTest, AJoinAsksBeforeReplacingAnotherFile) {
   } cases[] = {
       {"newer, answered no", sameSize, 3600, "it is newer than the set's main file", QMessageBox::No},
       {"newer, answered yes", sameSize, 3600, "it is newer than the set's main file", QMessageBox::Yes},
-      {"another size, answered no", "previous", -3600, "it holds 8 bytes, the set 5120", QMessageBox::No},
-      {"another size, answered yes", "previous", -3600, "it holds 8 bytes, the set 5120", QMessageBox::Yes},
+      {"another size, answered no", "previous", -3600, "it holds 8 bytes, the set ", QMessageBox::No},
+      {"another size, answered yes", "previous", -3600, "it holds 8 bytes, the set ", QMessageBox::Yes},
       {"older and of the set's size", sameSize, -3600, nullptr, QMessageBox::No},
   };
   click(form.modeGroup->button(1));
@@ -435,8 +533,12 @@ TEST_F(OperationsTest, AJoinAsksBeforeReplacingAnotherFile) {
       EXPECT_EQ(boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
       EXPECT_EQ(boxes[0].defaultButton, QMessageBox::No);
       EXPECT_TRUE(boxes[0].defaultIsEscape);
-      EXPECT_EQ(boxes[0].text, QStringLiteral("File \"%1\" already exists: %2.\n\nReplace it?")
-                                   .arg(source, QString::fromLatin1(c.why)));
+      // The set's size as the user's locale writes numbers ("5,120" in English).
+      QString why = QString::fromLatin1(c.why);
+      if (why.endsWith(QLatin1Char(' '))) {
+        why += QString::fromStdString(frontend::groupedNumber(5120, ui::localeDigitGrouping(QLocale())));
+      }
+      EXPECT_EQ(boxes[0].text, QStringLiteral("File \"%1\" already exists: %2.\n\nReplace it?").arg(source, why));
     }
     if (replaced) {
       EXPECT_EQ(boxes.back().text, QStringLiteral("Complete!"));

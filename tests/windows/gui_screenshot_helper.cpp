@@ -25,6 +25,7 @@ frontend::Operations waitingOperations() {
   operations.split = [](const std::string&, std::int32_t, splitset::Host& host) {
     host.bytesDone(42, 100);
     while (!host.stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return splitset::SplitResult{};
   };
   return operations;
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "frontend/window_model.h"
+#include "platform/path.h"
 #include "platform/text_win.h"
 #include "splitset/split_set.h"
 #include "tests/splitset/test_support.h"
@@ -68,11 +69,13 @@ frontend::Operations slowOperations() {
   frontend::Operations operations = frontend::fileOperations();
   operations.split = [](const std::string& source, std::int32_t sizeKB, splitset::Host& host) {
     SlowHost slow(host);
-    splitset::SplitFile(source, sizeKB, slow);
+    return splitset::SplitFile(source, sizeKB, slow);
   };
   operations.join = [](const std::string& mainFile, const std::string& outputPath, splitset::Host& host) {
     SlowHost slow(host);
-    splitset::JoinFile(mainFile, slow, splitset::JoinOptions{.outputPath = outputPath});
+    return splitset::JoinFile(mainFile, slow,
+                              splitset::JoinOptions{.verify = true, .outputPath = outputPath,
+                                                    .directory = {}, .checkFreeSpace = true});
   };
   return operations;
 }
@@ -239,7 +242,12 @@ TEST_F(GuiWindowTest, ASplitAndAJoinThroughTheWindowWriteWhatTheCoreWrites) {
   chooseCustomSize("100");
   click("Button1");
   ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty() && !busy(); }));
-  EXPECT_EQ(m_boxes, std::vector<Message>{information("Done!!")});
+  // The box says what was written and where, and offers the folder.
+  const std::string folder = platform::fullPath(path("window"));
+  Message done = information("Done!!");
+  done.details = "data.bin: 4 segments of 100 KB, data.bin.sha256sums and data.bin.fsm in " + folder;
+  done.openFolder = frontend::FolderToOpen{folder, platform::fullPath(path("window/data.bin.fsm"))};
+  EXPECT_EQ(m_boxes, std::vector<Message>{done});
   EXPECT_EQ(text("Edit1"), "");
   EXPECT_EQ(::SendMessageW(control("ProgressBar1"), PBM_GETPOS, 0, 0), 0);
 
@@ -259,7 +267,10 @@ TEST_F(GuiWindowTest, ASplitAndAJoinThroughTheWindowWriteWhatTheCoreWrites) {
   type("Edit1", path("window/data.bin.fsm"));
   click("Button1");
   ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty() && !busy(); }));
-  EXPECT_EQ(m_boxes, std::vector<Message>{information("Complete!")});
+  Message complete = information("Complete!");
+  complete.details = "data.bin, 350.0 KB, in " + folder;
+  complete.openFolder = frontend::FolderToOpen{folder, platform::fullPath(path("window/data.bin"))};
+  EXPECT_EQ(m_boxes, std::vector<Message>{complete});
   EXPECT_EQ(readFile("window/data.bin"), source);
 }
 
@@ -384,10 +395,14 @@ TEST_F(GuiWindowTest, AJoinFromAFolderThatCannotBeWrittenAsksWhereToSave) {
     EXPECT_EQ(owner, m_window->handle());
     return answer;
   });
+  Message complete = information("Complete!");
+  const std::string home = platform::fullPath(path("home"));
+  complete.details = "joined.bin, 4.8 KB, in " + home;
+  complete.openFolder = frontend::FolderToOpen{home, platform::fullPath(path("home/joined.bin"))};
   const struct {
     std::optional<std::string> answer;
     std::vector<Message> shown;
-  } cases[] = {{std::nullopt, {}}, {path("home/joined.bin"), {information("Complete!")}}};
+  } cases[] = {{std::nullopt, {}}, {path("home/joined.bin"), {complete}}};
   for (const auto& c : cases) {
     m_boxes.clear();
     asked.clear();
@@ -409,7 +424,7 @@ TEST_F(GuiWindowTest, AJoinFromAFolderThatCannotBeWrittenAsksWhereToSave) {
 // title as the caption, a full stop added; the window goes on.
 TEST_F(GuiWindowTest, AnErrorThatEscapesIsToldInTheGeneralErrorReport) {
   frontend::Operations operations = frontend::fileOperations();
-  operations.split = [](const std::string&, std::int32_t, splitset::Host&) {
+  operations.split = [](const std::string&, std::int32_t, splitset::Host&) -> splitset::SplitResult {
     throw std::runtime_error("The disk went away");
   };
   make(std::move(operations));
