@@ -110,10 +110,11 @@ WindowLayout makeMainWindowLayout() {
            .fit = Fit::EndsBefore,
            .before = "SpinEdit1",
            .gap = 2},
+          // Wide enough for 1000000000 whole.
           {.name = "SpinEdit1",
            .kind = SpinEdit,
            .parent = "GroupBox1",
-           .rect = {124, 72, 77, 22},
+           .rect = {124, 72, 96, 22},
            .text = "1",
            .tabOrder = 3,
            .enabled = false,
@@ -124,7 +125,7 @@ WindowLayout makeMainWindowLayout() {
           {.name = "Label4",
            .kind = Label,
            .parent = "GroupBox1",
-           .rect = {208, 76, 14, 13},
+           .rect = {224, 76, 14, 13},
            .text = "KB",
            .enabled = false,
            .fit = Fit::GrowsRight},
@@ -183,18 +184,20 @@ WindowLayout makeAboutWindowLayout() {
 WindowLayout makeSegmentSizeDialogLayout() {
   return WindowLayout{
       .caption = "File Segment Size",
-      .width = 193,
+      .width = 224,
       .height = 81,
       .controls = {
+          // Wide enough for 1000000000 whole; the dialog is as much wider, its
+          // buttons centred in it.
           {.name = "SpinEdit1",
            .kind = SpinEdit,
-           .rect = {100, 8, 65, 22},
+           .rect = {100, 8, 96, 22},
            .text = "1",
            .tabOrder = 0,
            .minimum = 1,
            .maximum = 1'000'000'000,
            .value = 1},
-          {.name = "Label1", .kind = Label, .rect = {168, 12, 14, 13}, .text = "KB", .fit = Fit::GrowsRight},
+          {.name = "Label1", .kind = Label, .rect = {200, 12, 14, 13}, .text = "KB", .fit = Fit::GrowsRight},
           // The caption has 86 pixels before the spin edit, leaving a gap of 6 to
           // it; in most fonts it needs a little more, so its letters sit a bit
           // closer together (or it gets smaller).
@@ -205,16 +208,18 @@ WindowLayout makeSegmentSizeDialogLayout() {
            .fit = Fit::EndsBefore,
            .before = "SpinEdit1",
            .gap = 6},
+          // Enter presses "OK" and Esc "Cancel" wherever the focus is, except that
+          // Enter on a button presses that button.
           {.name = "Button1",
            .kind = PushButton,
-           .rect = {12, 48, 75, 25},
-           .text = "OK",
+           .rect = {28, 48, 75, 25},
+           .text = "&OK",
            .tabOrder = 1,
            .fit = Fit::FontFitsWidth},
           {.name = "Button2",
            .kind = PushButton,
-           .rect = {104, 48, 75, 25},
-           .text = "Cancel",
+           .rect = {120, 48, 75, 25},
+           .text = "&Cancel",
            .tabOrder = 2,
            .fit = Fit::FontFitsWidth},
       }};
@@ -288,6 +293,9 @@ int textRoom(const WindowLayout& layout, const Control& control) {
     case Fit::FontFitsWidth:
       return control.rect.width - kButtonTextMargin;
     default:
+      if (control.kind == ControlKind::SpinEdit) {
+        return control.rect.width - kSpinButtonWidth - kEditTextMargins;
+      }
       return control.rect.width;
   }
 }

@@ -138,8 +138,9 @@ const WindowLayout& segmentSizeDialogLayout();
 WindowLayout widenedForDropDown(const WindowLayout& layout, int dropDownWidth);
 
 // The widest a text may be in control: for Fit::EndsBefore up to the gap before
-// its neighbour, for Fit::FontFitsWidth the control's width less kButtonTextMargin;
-// its own width otherwise.
+// its neighbour, for Fit::FontFitsWidth the control's width less kButtonTextMargin,
+// for a spin edit its width less its buttons and kEditTextMargins; its own width
+// otherwise.
 int textRoom(const WindowLayout& layout, const Control& control);
 
 // The place of control once its text (or picture) has been measured in the font
@@ -150,5 +151,15 @@ Rect fittedRect(const WindowLayout& layout, const Control& control, int textWidt
 
 // The margin a push button keeps on both sides of its text together.
 inline constexpr int kButtonTextMargin = 12;
+
+// A spin edit's up and down buttons, one above the other at its right edge.
+inline constexpr int kSpinButtonWidth = 15;
+// What a text field keeps beside its text: a frame of 2 and a margin of 2 on either
+// side, and 1 for the cursor after the last figure.
+inline constexpr int kEditTextMargins = 2 + 2 + 2 + 2 + 1;
+// The widest a figure is in the sans-serif fonts the windows are drawn in at 11
+// pixels (DejaVu Sans; MS Sans Serif and Liberation Sans need 6): a spin edit shows
+// its largest value whole in digits of this width.
+inline constexpr int kDigitWidth = 7;
 
 }  // namespace frontend

@@ -104,11 +104,11 @@ void WindowModel::applyBranding(const std::vector<std::string>& fields) {
     m_title = fields[0];
     m_view.changed(Part::Title);
   }
+  if (fields.size() >= 3) m_linkUrl = fields[2];
   if (fields.size() >= 2) {
     m_linkCaption = fields[1];
     m_view.changed(Part::LinkCaption);
   }
-  if (fields.size() >= 3) m_linkUrl = fields[2];
 }
 
 void WindowModel::setBanner(std::optional<exemod::Picture> banner) {
@@ -173,9 +173,7 @@ void WindowModel::setStartFolder(const std::string& folder, const std::string& h
 void WindowModel::go() {
   // While an operation runs the button reads "Stop".
   if (m_busy) {
-    m_worker->requestStop();
-    m_stopUsable = false;  // until the operation has stopped
-    m_view.changed(Part::Busy);
+    requestStop();
     return;
   }
 
@@ -333,7 +331,7 @@ void WindowModel::operationFinished(std::exception_ptr error) {
     WindowModel* model;
     ~EndScope() {
       if (model->m_worker->running()) return;  // the outcome started the next step
-      model->m_percentShown = false;
+      model->setPercentShown(false);
       model->m_busy = false;
       model->m_view.changed(Part::Busy);
       if (model->m_closePending) {
@@ -371,7 +369,15 @@ void WindowModel::setBusy(bool busy) {
   m_showsBusy = busy;
   m_stopUsable = true;
   // The share done, as a figure too, until the outcome has been told.
-  if (busy) m_percentShown = true;
+  if (busy) setPercentShown(true);
+  m_view.changed(Part::Busy);
+}
+
+void WindowModel::requestStop() {
+  m_worker->requestStop();
+  // Said at once: what the operation holds may take seconds to be written out
+  // before it stops, and the button can do nothing more until then.
+  m_stopUsable = false;
   m_view.changed(Part::Busy);
 }
 
@@ -379,6 +385,18 @@ void WindowModel::setProgress(int position) {
   if (position == m_progress) return;
   m_progress = position;
   m_view.changed(Part::Progress);
+  if (m_percentShown) m_view.changed(Part::Title);
+}
+
+void WindowModel::setPercentShown(bool shown) {
+  if (shown == m_percentShown) return;
+  m_percentShown = shown;
+  m_view.changed(Part::Title);
+}
+
+std::string WindowModel::windowTitle() const {
+  if (!m_percentShown) return m_title;
+  return std::to_string(m_progress) + "% - " + m_title;
 }
 
 Usable WindowModel::usable() const {
@@ -393,7 +411,10 @@ Usable WindowModel::usable() const {
   return u;
 }
 
-const char* WindowModel::goText() const { return m_showsBusy ? "Stop" : "&Go !"; }
+const char* WindowModel::goText() const {
+  if (!m_showsBusy) return "&Go !";
+  return stopOffered() ? "&Stop" : "Stopping...";
+}
 
 bool WindowModel::closing() const {
   return m_closePending || platform::stopSignal() != platform::StopSignal::None;
@@ -411,14 +432,17 @@ bool WindowModel::closeRequested() {
   // the window closes once it has stopped and cleaned up.
   if (!m_busy) return true;
   m_closePending = true;
-  m_worker->requestStop();
+  requestStop();
   return false;
 }
 
-// Hands the address to the desktop's URL opener as it is, also when it is empty
-// (no address in the trailer): what an empty address opens is the opener's
-// choice. Whether the opener starts is not looked at.
-void WindowModel::linkClicked() const { exemod::openLink(m_linkUrl); }
+// Hands the address to the desktop's URL opener as it is. Without an address (a
+// program that is not branded) the label is no link and there is nothing to open.
+// Whether the opener starts is not looked at.
+void WindowModel::linkClicked() const {
+  if (!linkUsable()) return;
+  exemod::openLink(m_linkUrl);
+}
 
 void WindowModel::useCustomSize(std::int32_t kilobytes) {
   m_segmentSizeKB = kilobytes;

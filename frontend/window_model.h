@@ -80,8 +80,8 @@ enum class Part {
   SegmentSize,   // customSize(), customSizeText(), and what the ticked box enables
   Busy,          // busy(), what is usable while busy, goText(), percentShown()
   Progress,      // progress()
-  Title,         // title()
-  LinkCaption,   // linkCaption()
+  Title,         // title(), windowTitle()
+  LinkCaption,   // linkCaption(), linkUsable()
   Banner,        // banner()
 };
 
@@ -125,7 +125,7 @@ struct Usable {
   bool segmentSizes = true;    // the group box around the sizes
   bool predefined = true;      // "Predefined" and the drop-down
   bool custom = false;         // "File Segment Size:", the size field and "KB"
-  bool go = true;              // "Go !" or, while busy, "Stop"
+  bool go = true;              // "Go !" or, while busy, "Stop" (not while it stops)
   bool help = true;            // F1, the About window
   bool drops = true;           // a file dropped on the window
 };
@@ -192,7 +192,9 @@ class WindowModel {
   void setStartFolder(const std::string& folder, const std::string& home,
                       const std::string& programFolder);
 
-  // "Go !": while busy, it is "Stop". Otherwise the size, the name, then a split or
+  // "Go !": while busy, it is "Stop", which asks the operation to stop and reads
+  // "Stopping..." until it has (a join may first have to finish writing out what
+  // it holds, which takes seconds). Otherwise the size, the name, then a split or
   // a join on the worker, asking before it replaces anything. A split of a main
   // file asks first whether to join it instead (Yes joins it, in "Join Files", No
   // splits it, Cancel does neither). A join whose main file lies in a folder that
@@ -202,10 +204,11 @@ class WindowModel {
   // "Verify Set..." once a main file has been chosen: checks its set on the worker.
   void verify(const std::string& mainFile);
   // The user closes the window (Close, the close box, Ctrl+Q, SIGTERM). True when it
-  // may close now; while busy the operation is asked to stop and the window closes
-  // once it has (closeWindow), without a box.
+  // may close now; while busy the operation is asked to stop as by "Stop" and the
+  // window closes once it has (closeWindow), without a box.
   bool closeRequested();
-  // The link label: opens linkUrl() in the desktop's browser.
+  // The link label: opens linkUrl() in the desktop's browser; nothing without an
+  // address (linkUsable).
   void linkClicked() const;
   // How the user's locale groups digits, for the numbers in messages ("3,000,000").
   // Until this is called, as the program's global C++ locale groups them (the "C"
@@ -234,8 +237,12 @@ class WindowModel {
   // From the start of a split, a join or a check until its outcome has been shown.
   bool busy() const { return m_busy; }
   Usable usable() const;
-  // "&Go !", or "Stop" while an operation runs ("&" marks the letter for Alt).
+  // "&Go !", "&Stop" while an operation runs, and "Stopping..." once it has been
+  // asked to stop ("&" marks the letter for Alt). While busy, Alt+G presses the
+  // button too, as it started the operation.
   const char* goText() const;
+  // Whether the button is "&Stop" and can be pressed.
+  bool stopOffered() const { return m_showsBusy && m_stopUsable; }
   // The bar's position, 0 to 100, and whether it shows the figure too.
   int progress() const { return m_progress; }
   bool percentShown() const { return m_percentShown; }
@@ -243,8 +250,14 @@ class WindowModel {
   // The application title (the window caption and the general error report's
   // caption), the link caption and address, and the banner.
   const std::string& title() const { return m_title; }
+  // The window caption: the title, preceded while the bar shows the share done by
+  // that share, "42% - Dado Dezevira", so that it shows in the task bar too.
+  std::string windowTitle() const;
   const std::string& linkCaption() const { return m_linkCaption; }
   const std::string& linkUrl() const { return m_linkUrl; }
+  // Whether the link label is a link: only with an address to open. Without one it
+  // is a plain label (no hand cursor, no keyboard focus, clicks do nothing).
+  bool linkUsable() const { return !m_linkUrl.empty(); }
   const std::optional<exemod::Picture>& banner() const { return m_banner; }
 
   // The right-click menu's entries; none while busy (they open windows that an
@@ -266,6 +279,9 @@ class WindowModel {
   void operationFinished(std::exception_ptr error);
   void setBusy(bool busy);
   void setProgress(int position);
+  void setPercentShown(bool shown);
+  // "Stop" pressed, or a close asked for, while busy.
+  void requestStop();
   void startSplit(const std::string& source, std::int32_t sizeKB);
   void startJoin(const std::string& mainFile, const std::string& outputPath = {});
   // A join of mainFile, asking first when it would replace a file, or where to save

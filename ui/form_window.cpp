@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QShortcut>
+#include <QWindow>
 
 #include "ui/messages.h"
 
@@ -40,6 +41,24 @@ QFont formFont() {
   return font;
 }
 
+namespace {
+QPointer<QWidget> g_owner;
+}  // namespace
+
+void setOwnerWindow(QWidget* owner) { g_owner = owner; }
+
+QWidget* ownerWindow() { return g_owner.data(); }
+
+void belongToOwner(QWidget& window) {
+  QWidget* owner = g_owner.data();
+  if (owner == nullptr || owner == &window || !window.isWindow()) return;
+  // Both need their platform windows for that; a widget makes its own at its first
+  // showing otherwise.
+  owner->winId();
+  window.winId();
+  if (QWindow* handle = window.windowHandle()) handle->setTransientParent(owner->windowHandle());
+}
+
 void pressOnEscape(QWidget* window, QAbstractButton* button) {
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
   QObject::connect(escape, &QShortcut::activated, button, &QAbstractButton::click);
@@ -62,6 +81,7 @@ FormWindow::~FormWindow() {
 FormWindow::ModalResult FormWindow::showModal() {
   m_modalResult = ModalResult::None;
   setWindowModality(Qt::ApplicationModal);
+  belongToOwner(*this);
   QEventLoop loop;
   m_loop = &loop;
   // The window may be destroyed while its loop runs (its destructor ends the loop);
@@ -83,13 +103,19 @@ void FormWindow::setModalResult(ModalResult result) {
 void FormWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (event->spontaneous()) return;
-  centreOnScreen();
+  if (m_keepsPlace && m_lastPlace) {
+    move(*m_lastPlace);
+  } else {
+    centreOnScreen();
+  }
   runHandler([this] { formShow(); });
 }
 
 void FormWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  if (!event->spontaneous() && m_loop != nullptr) m_loop->exit(0);
+  if (event->spontaneous()) return;
+  m_lastPlace = pos();
+  if (m_loop != nullptr) m_loop->exit(0);
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {

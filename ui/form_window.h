@@ -2,8 +2,11 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QPoint>
 #include <QSize>
 #include <QWidget>
+
+#include <optional>
 
 class QAbstractButton;
 class QEventLoop;
@@ -15,9 +18,13 @@ namespace ui {
 // background, the program's font, centring on the screen at every showing, and a
 // modal showing with a result.
 //
-// The modal showing is our own rather than QDialog's: QDialog makes a button the
-// default, and the segment-size dialog must not. Esc can be given to the button
-// that leaves a window (pressOnEscape): the About window has it.
+// The modal showing is our own rather than QDialog's, whose default-button rules
+// are not the windows' own. Esc can be given to the button that leaves a window
+// (pressOnEscape).
+//
+// Every other window and box of the program belongs to the owner window (the main
+// window, setOwnerWindow): the desktop keeps it above that window and gives the
+// keyboard back to it once it closes.
 class FormWindow : public QWidget {
   Q_OBJECT
 
@@ -34,6 +41,10 @@ class FormWindow : public QWidget {
   // Sets the result; inside a modal showing a result other than None ends it.
   void setModalResult(ModalResult result);
   ModalResult modalResult() const { return m_modalResult; }
+
+  // A window that is shown again after it was hidden comes back where it was,
+  // instead of centred on the screen again.
+  void keepPlaceWhenShownAgain() { m_keepsPlace = true; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -53,7 +64,18 @@ class FormWindow : public QWidget {
 
   ModalResult m_modalResult = ModalResult::None;
   QEventLoop* m_loop = nullptr;
+  bool m_keepsPlace = false;
+  std::optional<QPoint> m_lastPlace;  // where it was when it was last hidden
 };
+
+// The window every other window and box of the program belongs to; nullptr (the
+// start) for none. It must outlive what it owns or be set back to nullptr first.
+void setOwnerWindow(QWidget* owner);
+QWidget* ownerWindow();
+// Makes the top-level window a transient of the owner window (when there is one
+// and it is not that window): the desktop stacks it above its owner and hands the
+// keyboard back to the owner when it closes. Its place is its own.
+void belongToOwner(QWidget& window);
 
 // The program's font: the system sans-serif at a pixel size of 11.
 QFont formFont();

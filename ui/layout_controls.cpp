@@ -62,12 +62,8 @@ QWidget* makeWidget(const Control& control, QWidget* parent) {
       return new QGroupBox(text(control.text), parent);
     case ControlKind::Label:
       return new QLabel(text(control.text), parent);
-    case ControlKind::LinkLabel: {
-      auto* link = new ClickableLabel(text(control.text), parent);
-      link->setCursor(Qt::PointingHandCursor);
-      link->setFocusPolicy(Qt::StrongFocus);  // Enter and Space open the link too
-      return link;
-    }
+    case ControlKind::LinkLabel:
+      return new ClickableLabel(text(control.text), parent);
     case ControlKind::Edit:
       return new QLineEdit(parent);
     case ControlKind::EditableDropDown: {

@@ -161,6 +161,10 @@ auto handlerSlot(MainWindow* window, Handler handler) {
 
 MainWindow::MainWindow() : FormWindow(Qt::Window, clientSize(frontend::mainWindowLayout())) {
   setObjectName(QStringLiteral("Form1"));
+  // Every box and the other windows belong to this one. Hidden for the About
+  // window, it comes back where the user left it.
+  setOwnerWindow(this);
+  keepPlaceWhenShownAgain();
   // The worker's calls come back through the event queue, each inside the general
   // error report as an event handler runs.
   m_model = std::make_unique<frontend::WindowModel>(
@@ -172,6 +176,7 @@ MainWindow::MainWindow() : FormWindow(Qt::Window, clientSize(frontend::mainWindo
   buildLayout();
   followControls();
   runHandler([this] { onCreate(); });
+  changed(frontend::Part::LinkCaption);  // a link only with an address, branded or not
   m_aboutWindow = std::make_unique<AboutWindow>(*this);
   m_segmentSizeDialog =
       std::make_unique<SegmentSizeDialog>([this] { return m_model->segmentSizeShown(); });
@@ -183,6 +188,7 @@ MainWindow::~MainWindow() {
   m_model.reset();
   m_aboutWindow.reset();
   m_segmentSizeDialog.reset();
+  if (ownerWindow() == this) setOwnerWindow(nullptr);
 }
 
 void MainWindow::buildLayout() {
@@ -221,18 +227,33 @@ void MainWindow::buildLayout() {
   // "..." has no letter of its own to underline: Alt+B (browse) presses it.
   auto* browseShortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_B), this);
   connect(browseShortcut, &QShortcut::activated, m_browseButton, &QToolButton::click);
+  // While an operation runs, Alt+G, which started it, presses "&Stop" too; only
+  // then, as "&Go !" answers Alt+G itself.
+  m_stopShortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_G), this);
+  m_stopShortcut->setEnabled(false);
+  connect(m_stopShortcut, &QShortcut::activated, m_goButton, &QPushButton::click);
   // Ctrl+Q closes the window as "Close" does, stopping a running operation first.
   auto* quitShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
   connect(quitShortcut, &QShortcut::activated, this, &QWidget::close);
   // Shift+F10 and the Menu key open the right-click menu from whichever control has
   // the focus, also from the fields, which have menus of their own for the mouse.
+  // In the file-name field the Menu key opens the field's own menu (cut, copy,
+  // paste...), as it does in the text fields of every desktop program; Shift+F10
+  // still opens the window's there.
   for (const QKeySequence& keys :
        {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
     auto* menuShortcut = new QShortcut(keys, this);
-    connect(menuShortcut, &QShortcut::activated, this, [this] {
-      const QWidget* focused = QApplication::focusWidget();
-      const QWidget* at = focused != nullptr && isAncestorOf(focused) ? focused : this;
-      showWindowMenu(at->mapToGlobal(at->rect().center()));
+    const bool menuKey = keys == QKeySequence(Qt::Key_Menu);
+    connect(menuShortcut, &QShortcut::activated, this, [this, menuKey] {
+      QWidget* focused = QApplication::focusWidget();
+      QWidget* at = focused != nullptr && isAncestorOf(focused) ? focused : this;
+      const QPoint centre = at->rect().center();
+      if (menuKey && at == m_fileNameEdit) {
+        QContextMenuEvent fieldMenu(QContextMenuEvent::Keyboard, centre, at->mapToGlobal(centre));
+        QApplication::sendEvent(at, &fieldMenu);
+        return;
+      }
+      showWindowMenu(at->mapToGlobal(centre));
     });
   }
 
@@ -315,6 +336,7 @@ void MainWindow::changed(frontend::Part part) {
     case Part::Busy:
       showUsable();
       m_goButton->setText(QString::fromLatin1(m_model->goText()));
+      m_stopShortcut->setEnabled(m_model->stopOffered());
       // The share done, as a figure too, until the outcome has been told.
       m_progressBar->setTextVisible(m_model->percentShown());
       break;
@@ -322,11 +344,16 @@ void MainWindow::changed(frontend::Part part) {
       m_progressBar->setValue(m_model->progress());
       break;
     case Part::Title:
-      if (Application* app = Application::instance()) app->setTitle(m_model->title());
-      setWindowTitle(literalWindowTitle(fromBytes(m_model->title())));
+      // The application title is the title itself, without the share done.
+      if (Application* app = Application::instance(); app != nullptr && m_model->title() != m_titleGiven) {
+        m_titleGiven = m_model->title();
+        app->setTitle(m_titleGiven);
+      }
+      setWindowTitle(literalWindowTitle(fromBytes(m_model->windowTitle())));
       break;
     case Part::LinkCaption:
       m_linkLabel->setText(fromBytes(m_model->linkCaption()));
+      m_linkLabel->setUsable(m_model->linkUsable());
       break;
     case Part::Banner:
       if (m_model->banner()) m_bannerView->setImage(bannerImage(*m_model->banner()));

@@ -154,6 +154,8 @@ class MainWindow : public FormWindow, private frontend::WindowView {
   ClickableLabel* m_linkLabel;
   ImageView* m_bannerView;
   QShortcut* m_helpShortcut = nullptr;
+  QShortcut* m_stopShortcut = nullptr;
+  std::string m_titleGiven;  // the title last given to the application  // Alt+G while "Go !" reads "&Stop"
 
   // What the file dialog remembers from its last accepted use.
   QString m_lastFileName;

@@ -18,6 +18,7 @@
 #include "frontend/display_text.h"
 #include "frontend/error_text.h"
 #include "ui/application.h"
+#include "ui/form_window.h"
 
 namespace ui {
 
@@ -56,9 +57,12 @@ QMessageBox::StandardButton runBox(const QString& caption, const QString& text,
                                    QMessageBox::StandardButton escapeAnswer = QMessageBox::NoButton,
                                    const std::optional<frontend::FolderToOpen>& folder = std::nullopt) {
   if (escapeAnswer == QMessageBox::NoButton) escapeAnswer = defaultAnswer;
-  // No parent: a box without one is centred on the screen rather than on a window,
-  // and it still blocks every window of the program while it is up.
+  // No parent widget: a box without one is centred on the screen rather than on a
+  // window, and it still blocks every window of the program while it is up. It
+  // belongs to the main window all the same, so that the desktop keeps it above
+  // that window and gives the keyboard back to it afterwards.
   QMessageBox box(icon, caption, QString(), buttons);
+  belongToOwner(box);
   box.setTextFormat(Qt::PlainText);
   int maxWidth = kMessageRunWidth;
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -1,6 +1,7 @@
 #include "ui/segment_size_dialog.h"
 
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -19,13 +20,14 @@ SegmentSizeDialog::SegmentSizeDialog(std::function<std::int32_t()> shownSize)
       m_shownSize(std::move(shownSize)) {
   setObjectName(QStringLiteral("Form3"));
   setWindowIcon(QIcon(QStringLiteral(":/dezevira/dialog.png")));
-  // Enter presses the focused button; no button is the dialog's default.
   const LayoutControls controls(this, frontend::segmentSizeDialogLayout());
   m_sizeSpin = controls.get<SpinEdit>("SpinEdit1");
   m_unitLabel = controls.get<QLabel>("Label1");
   m_sizeLabel = controls.get<QLabel>("Label2");
   m_okButton = controls.get<QPushButton>("Button1");
   m_cancelButton = controls.get<QPushButton>("Button2");
+  m_sizeSpin->setEnterForWindow(true);
+  pressOnEscape(this, m_cancelButton);
 
   connect(m_okButton, &QPushButton::clicked, this,
           [this] { runHandler([this] { onOkClicked(); }); });
@@ -42,6 +44,16 @@ std::optional<std::int32_t> SegmentSizeDialog::choose() {
 }
 
 void SegmentSizeDialog::formShow() { onShow(); }
+
+void SegmentSizeDialog::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if (enter && modifiers == Qt::NoModifier) {
+    m_okButton->click();
+    return;
+  }
+  FormWindow::keyPressEvent(event);
+}
 
 void SegmentSizeDialog::onShow() { m_sizeSpin->setValue(m_shownSize()); }
 

@@ -14,9 +14,9 @@ namespace ui {
 class SpinEdit;
 
 // The segment-size dialog: shows a size in kilobytes and lets the user choose
-// another. Neither button is a default or cancel button: Enter presses only the
-// button that has the focus, and Esc closes nothing. Its controls keep their layout
-// names (SpinEdit1, Button1, ...) as Qt object names.
+// another. Enter presses "OK" (a button that has the focus takes Enter itself) and
+// Esc presses "Cancel"; Alt+O and Alt+C press them too. Its controls keep their
+// layout names (SpinEdit1, Button1, ...) as Qt object names.
 class SegmentSizeDialog : public FormWindow {
   Q_OBJECT
 
@@ -36,6 +36,8 @@ class SegmentSizeDialog : public FormWindow {
 
  protected:
   void formShow() override;
+  // Enter that no control took: "OK".
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // The controls, in their declared order.

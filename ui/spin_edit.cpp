@@ -12,12 +12,14 @@
 #include <string>
 #include <string_view>
 
+#include "frontend/layout.h"
+
 
 namespace ui {
 
 namespace {
 
-constexpr int kButtonWidth = 15;
+constexpr int kButtonWidth = frontend::kSpinButtonWidth;
 
 // A character that typing may put into the text.
 bool isTypedCharacter(QChar c) {
@@ -73,6 +75,10 @@ void SpinEdit::keyPressEvent(QKeyEvent* event) {
       return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+      if (m_enterForWindow) {
+        event->ignore();
+        return;
+      }
       QApplication::beep();
       event->accept();
       return;

@@ -17,7 +17,8 @@ namespace ui {
 // gives the minimum, 1, when it is not one (empty, with a decimal separator, out
 // of the 32-bit range) or is below the minimum; reading never changes the text.
 // Typing accepts only digits, "+", "-", the decimal separator and control keys
-// other than Enter; any other key beeps and is dropped. A validator holds the text
+// other than Enter; any other key beeps and is dropped (Enter too, unless it is
+// the window's: setEnterForWindow). A validator holds the text
 // to those characters whatever puts it there (a paste, the context menu, a drop,
 // an input method). The arrow keys and the buttons step by 1 within the range.
 // Leaving the edit replaces a whole number above the range by the maximum and
@@ -43,6 +44,10 @@ class SpinEdit : public QLineEdit {
   // Steps the value by delta, clamped to the range.
   void stepBy(int delta);
 
+  // Enter beeps and is dropped unless it is the window's: then the edit leaves it to
+  // the window (a dialog's Enter presses its "OK").
+  void setEnterForWindow(bool forWindow) { m_enterForWindow = forWindow; }
+
   QToolButton* upButton() const { return m_up; }
   QToolButton* downButton() const { return m_down; }
 
@@ -54,6 +59,7 @@ class SpinEdit : public QLineEdit {
  private:
   QToolButton* m_up;
   QToolButton* m_down;
+  bool m_enterForWindow = false;
 };
 
 }  // namespace ui

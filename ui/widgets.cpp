@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFocusRect>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -142,34 +143,53 @@ void ImageView::paintEvent(QPaintEvent* /*event*/) {
 // ---- ClickableLabel ----
 
 ClickableLabel::ClickableLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-  useLinkColour();
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);  // Enter and Space open the link too
+  useTextColour();
 }
 
-void ClickableLabel::useLinkColour() {
-  const QColor link = palette().color(QPalette::Link);
+void ClickableLabel::setUsable(bool usable) {
+  if (usable == m_usable) return;
+  m_usable = usable;
+  if (usable) {
+    setCursor(Qt::PointingHandCursor);
+  } else {
+    unsetCursor();
+  }
+  setFocusPolicy(usable ? Qt::StrongFocus : Qt::NoFocus);
+  if (!usable && hasFocus()) focusNextChild();
+  useTextColour();
+  update();
+}
+
+void ClickableLabel::useTextColour() {
+  const QPalette inherited = parentWidget() != nullptr ? parentWidget()->palette() : QPalette();
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-    if (palette().color(group, QPalette::WindowText) == link) continue;
+    const QColor wanted =
+        m_usable ? palette().color(QPalette::Link) : inherited.color(group, QPalette::WindowText);
+    if (palette().color(group, QPalette::WindowText) == wanted) continue;
     QPalette pal = palette();
-    pal.setColor(group, QPalette::WindowText, link);
+    pal.setColor(group, QPalette::WindowText, wanted);
     setPalette(pal);  // the change event this sends finds the colour in place
   }
 }
 
 void ClickableLabel::changeEvent(QEvent* event) {
   QLabel::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange) useLinkColour();
+  if (event->type() == QEvent::PaletteChange) useTextColour();
 }
 
 void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
   QLabel::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+  if (m_usable && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
     emit clicked();
   }
 }
 
 void ClickableLabel::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
-  if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+  if (m_usable &&
+      (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier)) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
       event->accept();
       emit clicked();
@@ -177,6 +197,20 @@ void ClickableLabel::keyPressEvent(QKeyEvent* event) {
     }
   }
   QLabel::keyPressEvent(event);
+}
+
+void ClickableLabel::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  if (!hasFocus() || text().isEmpty()) return;
+  // The mark goes round the text, a pixel outside it, within the label.
+  const QRect textRect =
+      style()->itemTextRect(fontMetrics(), contentsRect(), static_cast<int>(alignment().toInt()), isEnabled(), text());
+  QStyleOptionFocusRect option;
+  option.initFrom(this);
+  option.rect = textRect.adjusted(-1, 0, 1, 0).intersected(rect());
+  option.backgroundColor = palette().color(QPalette::Window);
+  QPainter painter(this);
+  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 // ---- BevelPanel ----

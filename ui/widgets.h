@@ -81,12 +81,18 @@ class ImageView : public QWidget {
 
 // A label that reports a click of the left mouse button, and Enter or Space while
 // it has the focus, as a click. Its text has the link colour of the palette in use,
-// also after the palette changes (a dark theme).
+// also after the palette changes (a dark theme), the hand cursor is shown over it,
+// and it draws a focus mark around its text while it has the keyboard focus. Made
+// not usable, it is a plain label: the window's text colour, the arrow, no focus
+// and no clicks.
 class ClickableLabel : public QLabel {
   Q_OBJECT
 
  public:
   explicit ClickableLabel(const QString& text, QWidget* parent = nullptr);
+
+  void setUsable(bool usable);
+  bool isUsable() const { return m_usable; }
 
  signals:
   void clicked();
@@ -95,9 +101,13 @@ class ClickableLabel : public QLabel {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
-  void useLinkColour();
+  // The link colour while usable, the window's text colour otherwise.
+  void useTextColour();
+
+  bool m_usable = true;
 };
 
 // A frame with a raised outer and a lowered inner bevel.

@@ -61,7 +61,7 @@ TEST(WindowLayouts, WindowsHaveTheirCaptionsAndSizes) {
   } cases[] = {
       {frontend::mainWindowLayout(), "Dado Dezevira", 258, 357},
       {frontend::aboutWindowLayout(), "About ...", 260, 222},
-      {frontend::segmentSizeDialogLayout(), "File Segment Size", 193, 81},
+      {frontend::segmentSizeDialogLayout(), "File Segment Size", 224, 81},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.layout.caption, c.caption);
@@ -284,6 +284,22 @@ TEST(FittedRect, TextRoom) {
   EXPECT_EQ(frontend::textRoom(dialog, control(dialog, "Label2")), 100 - 6 - 8);
   EXPECT_EQ(frontend::textRoom(main, control(main, "Button1")), 113 - frontend::kButtonTextMargin);
   EXPECT_EQ(frontend::textRoom(main, control(main, "Label1")), 50);
+  EXPECT_EQ(frontend::textRoom(main, control(main, "SpinEdit1")),
+            96 - frontend::kSpinButtonWidth - frontend::kEditTextMargins);
+}
+
+// Every spin edit shows its largest value whole, in figures of the widest digit.
+TEST(FittedRect, SpinEditsShowTheirLargestValueWhole) {
+  for (const auto& [window, layout] : allWindows()) {
+    for (const Control& c : layout->controls) {
+      if (c.kind != frontend::ControlKind::SpinEdit) continue;
+      const int figures = static_cast<int>(std::to_string(c.maximum).size());
+      EXPECT_GE(frontend::textRoom(*layout, c), figures * frontend::kDigitWidth)
+          << window << ": " << c.name;
+      EXPECT_EQ(frontend::fittedRect(*layout, c, figures * frontend::kDigitWidth, 13), c.rect)
+          << window << ": " << c.name << " keeps its place";
+    }
+  }
 }
 
 }  // namespace

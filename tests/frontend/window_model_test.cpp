@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
-#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,7 +16,10 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "frontend/display_text.h"
 #include "frontend/outcome_texts.h"
@@ -117,6 +122,9 @@ class RecordingView : public frontend::WindowView {
   }
   void changed(Part part) override {
     if (part == Part::Progress) positions.push_back(model->progress());
+    if (part == Part::Title) titles.push_back(model->windowTitle());
+    if (part == Part::Busy) goTexts.push_back(model->goText());
+    if (part == Part::LinkCaption) linkUsable.push_back(model->linkUsable());
   }
   void closeWindow() override {
     ++closeCalls;
@@ -134,6 +142,10 @@ class RecordingView : public frontend::WindowView {
   std::vector<int> progressAtMessage;
   std::deque<Answer> answers;
   std::vector<int> positions;
+  // What the view was told, as it would draw it.
+  std::vector<std::string> titles;
+  std::vector<std::string> goTexts;
+  std::vector<bool> linkUsable;
   int closeCalls = 0;
   bool closed = false;
   int ended = 0;
@@ -493,7 +505,7 @@ TEST_F(WindowModelTest, WhileBusyOnlyStopCloseAndTheLinkAreUsable) {
   EXPECT_FALSE(busy.mode || busy.fileName || busy.browse || busy.segmentSizes || busy.help ||
                busy.drops);
   EXPECT_TRUE(busy.go);
-  EXPECT_STREQ(model->goText(), "Stop");
+  EXPECT_STREQ(model->goText(), "&Stop");
   EXPECT_TRUE(model->percentShown());
   EXPECT_TRUE(model->menu().empty());
 
@@ -510,6 +522,118 @@ TEST_F(WindowModelTest, WhileBusyOnlyStopCloseAndTheLinkAreUsable) {
   EXPECT_FALSE(model->percentShown());
   EXPECT_EQ(model->fileNameText(), path("source.bin")) << "a stopped split keeps the name";
   EXPECT_EQ(view.closeCalls, 0);
+}
+
+// Asked to stop, by "Stop" or by a close, the button says so at once and can do
+// nothing more until the operation has stopped (a join may have to finish writing
+// out its file first); the view is told before the operation ends.
+TEST_F(WindowModelTest, StopReadsStoppingUntilTheOperationHasStopped) {
+  const struct {
+    const char* name;
+    std::function<void(WindowModel&)> stop;
+  } cases[] = {
+      {"Stop", [](WindowModel& m) { m.go(); }},
+      {"a close", [](WindowModel& m) { EXPECT_FALSE(m.closeRequested()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeModel(heldOperations());
+    view.goTexts.clear();
+    customSize("1");
+    model->editFileName(path("source.bin"));
+    model->go();
+    ASSERT_TRUE(loop.runUntil([&] { return model->progress() == 50; }));
+    EXPECT_TRUE(model->stopOffered());
+    c.stop(*model);
+    EXPECT_STREQ(model->goText(), "Stopping...");
+    EXPECT_FALSE(model->stopOffered());
+    EXPECT_FALSE(model->usable().go);
+    ASSERT_GE(view.goTexts.size(), 2u);
+    EXPECT_EQ(view.goTexts.back(), "Stopping...") << "told before the operation has stopped";
+    EXPECT_EQ(view.goTexts[view.goTexts.size() - 2], "&Stop");
+    const std::size_t told = view.goTexts.size();
+    ASSERT_TRUE(loop.runUntil([&] { return !model->busy(); }));
+    EXPECT_STREQ(model->goText(), "&Go !");
+    EXPECT_TRUE(model->usable().go);
+    for (std::size_t i = told; i < view.goTexts.size(); ++i) EXPECT_EQ(view.goTexts[i], "&Go !");
+  }
+}
+
+// While busy the caption starts with the share done, and follows the bar; the title
+// itself (the caption of the general error report) stays as it is.
+TEST_F(WindowModelTest, TheWindowTitleShowsThePercentageWhileBusy) {
+  for (const std::vector<std::string>& branding : {std::vector<std::string>{},
+                                                   std::vector<std::string>{"Mine"}}) {
+    makeModel(heldOperations());
+    model->applyBranding(branding);
+    const std::string title = branding.empty() ? "Dado Dezevira" : branding[0];
+    view.titles.clear();
+    EXPECT_EQ(model->windowTitle(), title);
+    customSize("1");
+    model->editFileName(path("source.bin"));
+    model->go();
+    EXPECT_EQ(model->windowTitle(), "0% - " + title) << "from the start";
+    ASSERT_TRUE(loop.runUntil([&] { return model->progress() == 50; }));
+    EXPECT_EQ(model->windowTitle(), "50% - " + title);
+    EXPECT_EQ(model->title(), title);
+    EXPECT_EQ(model->errorReport("x").caption, title);
+    model->go();  // Stop
+    ASSERT_TRUE(loop.runUntil([&] { return !model->busy(); }));
+    EXPECT_EQ(model->windowTitle(), title);
+    EXPECT_EQ(view.titles, (std::vector<std::string>{"0% - " + title, "50% - " + title,
+                                                     "0% - " + title, title}));
+  }
+}
+
+// The link is one only with an address: without one, a click opens nothing (the
+// opener would be started with an empty address and fail without a word).
+TEST_F(WindowModelTest, ALinkWithoutAnAddressIsNone) {
+  const struct {
+    std::vector<std::string> branding;
+    bool usable;
+  } cases[] = {
+      {{}, false},
+      {{"Mine", "Go there"}, false},
+      {{"Mine", "Go there", ""}, false},
+      {{"Mine", "Go there", "https://example.org/"}, true},
+      {{"Mine", "", "https://example.org/"}, true},
+  };
+  for (const auto& c : cases) {
+    makeModel(frontend::fileOperations());
+    view.linkUsable.clear();
+    model->applyBranding(c.branding);
+    EXPECT_EQ(model->linkUsable(), c.usable) << c.branding.size();
+    if (c.branding.size() >= 2) {
+      EXPECT_EQ(view.linkUsable, std::vector<bool>{c.usable}) << "the view is told";
+    }
+  }
+
+  // The opener records what it was given; only the click with an address reaches it.
+  const std::string opened = path("opened");
+  const std::string opener = path("opener.sh");
+  std::ofstream(opener) << "#!/bin/sh\necho \"[$1]\" >> '" << opened << "'\n";
+  ASSERT_EQ(::chmod(opener.c_str(), 0755), 0);
+  const auto contents = [&opened] {
+    std::ifstream in(opened);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const char* before = std::getenv("DEZEVIRA_URL_OPENER");
+  const std::optional<std::string> saved = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+  ::setenv("DEZEVIRA_URL_OPENER", opener.c_str(), 1);
+  makeModel(frontend::fileOperations());
+  model->linkClicked();
+  model->applyBranding({"Mine", "Go there", "https://example.org/"});
+  model->linkClicked();
+  for (int i = 0; i < 500 && contents().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a first call's line, had it run
+  EXPECT_EQ(contents(), "[https://example.org/]\n");
+  if (saved) {
+    ::setenv("DEZEVIRA_URL_OPENER", saved->c_str(), 1);
+  } else {
+    ::unsetenv("DEZEVIRA_URL_OPENER");
+  }
 }
 
 TEST_F(WindowModelTest, CloseWhileBusyStopsThenClosesWithoutABox) {

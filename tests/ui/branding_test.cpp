@@ -319,18 +319,21 @@ TEST_F(LinkClickTest, OpenerGetsLinkUrlAsItsOnlyArgument) {
   const std::string pwned = m_dir.filePath(QStringLiteral("pwned")).toStdString();
   const struct {
     const char* name;
-    std::optional<std::string> url;  // none: a record without an address
+    std::string url;
   } cases[] = {
       {"plain address", "https://acme.test/tools"},
       {"shell syntax stays text",
        "http://x/a b?q=\"1\"&r='2'; touch " + pwned + " $(touch " + pwned + ") `touch " + pwned +
            "` | -new "},
       {"leading and trailing blanks kept", "  http://acme.test/  "},
-      {"no address", std::nullopt},
   };
-  // An address that an opener could take for an option opens nothing.
-  useTrailer(exemod::trailerRecord({"Title", "Caption", "--help"}));
-  {
+  // An address that an opener could take for an option opens nothing, and without
+  // an address the label is no link: the opener is not started with an empty one.
+  for (const std::vector<std::string>& fields :
+       {std::vector<std::string>{"Title", "Caption", "--help"},
+        std::vector<std::string>{"Title", "Caption"}, std::vector<std::string>{"Title", "Caption", ""}}) {
+    SCOPED_TRACE(fields.size() == 3 ? fields[2] : "no address");
+    useTrailer(exemod::trailerRecord(fields));
     guitest::ModalAnswerer answerer;
     createWindow();
     ASSERT_FALSE(HasFatalFailure());
@@ -343,17 +346,14 @@ TEST_F(LinkClickTest, OpenerGetsLinkUrlAsItsOnlyArgument) {
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<std::string> fields =
-        c.url ? std::vector<std::string>{"Title", "Caption", *c.url}
-              : std::vector<std::string>{"Title", "Caption"};
-    useTrailer(exemod::trailerRecord(fields));
+    useTrailer(exemod::trailerRecord({"Title", "Caption", c.url}));
     guitest::ModalAnswerer answerer;
     createWindow();
     if (HasFatalFailure()) return;
 
     const std::optional<std::string> recorded = clickAndRecord();
     ASSERT_TRUE(recorded.has_value()) << "the opener was not started";
-    EXPECT_EQ(*recorded, "1\n" + c.url.value_or(""));
+    EXPECT_EQ(*recorded, "1\n" + c.url);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(pwned)));
     EXPECT_TRUE(answerer.boxes.empty());
   }

@@ -120,6 +120,7 @@ void ModalAnswerer::poll() {
     seen.buttons = box->standardButtons();
     seen.defaultButton = box->standardButton(box->defaultButton());
     seen.defaultIsEscape = box->defaultButton() != nullptr && box->escapeButton() == box->defaultButton();
+    seen.transientParent = box->windowHandle() != nullptr ? box->windowHandle()->transientParent() : nullptr;
     seen.details = box->detailedText();
     QAbstractButton* pressed = nullptr;
     for (QAbstractButton* button : box->buttons()) {

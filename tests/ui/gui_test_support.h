@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QWindow>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -106,6 +107,8 @@ struct SeenBox {
   bool defaultIsEscape = false;
   // How far the box's centre lies from the centre of its screen, in pixels.
   int offCentre = 0;
+  // The window the box belongs to (the desktop keeps it above that one).
+  QWindow* transientParent = nullptr;
   // Its details ("" when it has none), and the texts of its buttons that are not
   // standard ones ("Open Folder").
   QString details;

@@ -185,7 +185,9 @@ TEST_F(KeysTest, EnterInTheFileNamePressesGo) {
 }
 
 // Shift+F10 and the Menu key bring up the window's menu whichever control has the
-// focus, also the fields that have a menu of their own for the right button.
+// focus, also the fields that have a menu of their own for the right button; only
+// the Menu key in the file-name field opens that field's own menu, as in the text
+// fields of every desktop program.
 TEST_F(KeysTest, MenuKeysOpenTheWindowMenuFromEveryControl) {
   const QStringList expected{QStringLiteral("About..."), QStringLiteral("Segment Size..."),
                              QStringLiteral("Verify Set...")};
@@ -200,11 +202,65 @@ TEST_F(KeysTest, MenuKeysOpenTheWindowMenuFromEveryControl) {
       const QStringList entries = guitest::chooseFromMenu(
           [&] {
             QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
+            // The field's own menu pops up without waiting for the choice.
+            EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
           },
           -1);
-      EXPECT_EQ(entries, expected) << control->objectName().toStdString() << " "
-                                   << QKeySequence(keys).toString().toStdString();
+      const std::string where =
+          control->objectName().toStdString() + " " + QKeySequence(keys).toString().toStdString();
+      if (control == form.fileNameEdit && keys.key() == Qt::Key_Menu) {
+        EXPECT_FALSE(entries.contains(expected[0])) << where;
+        EXPECT_FALSE(entries.filter(QStringLiteral("Paste")).isEmpty())
+            << where << ": " << entries.join(QLatin1Char('|')).toStdString();
+      } else {
+        EXPECT_EQ(entries, expected) << where;
+      }
     }
+  }
+}
+
+// The link shows that it has the keyboard focus: reached by Tab, it is drawn with a
+// mark that it does not have otherwise.
+TEST_F(KeysTest, TheLinkShowsAFocusMark) {
+  focus(form.closeButton);
+  const QImage without = form.linkLabel->grab().toImage();
+  QTest::keyClick(form.closeButton, Qt::Key_Tab);
+  ASSERT_TRUE(focusIsOn(form.linkLabel));
+  const QImage with = form.linkLabel->grab().toImage();
+  EXPECT_NE(with, without);
+  QTest::keyClick(form.linkLabel, Qt::Key_Tab);
+  ASSERT_FALSE(focusIsOn(form.linkLabel));
+  EXPECT_EQ(form.linkLabel->grab().toImage(), without) << "the mark goes with the focus";
+}
+
+// Without an address (a program that is not branded) the label is no link: no hand
+// cursor, no place in the keyboard round, the window's text colour, and neither a
+// click nor a key opens anything. With one, it is a link again.
+TEST_F(KeysTest, ALinkWithoutAnAddressIsAPlainLabel) {
+  QSignalSpy opened(form.linkLabel, &ui::ClickableLabel::clicked);
+  const struct {
+    const char* address;
+    bool link;
+  } cases[] = {{"", false}, {kLinkAddress, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    mainWindow->model().applyBranding({"Dado Dezevira", "Visit my website", c.address});
+    const qsizetype before = opened.count();
+    EXPECT_EQ(form.linkLabel->cursor().shape(), c.link ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    EXPECT_EQ(form.linkLabel->focusPolicy(), c.link ? Qt::StrongFocus : Qt::NoFocus);
+    EXPECT_EQ(form.linkLabel->palette().color(QPalette::WindowText) ==
+                  form.linkLabel->palette().color(QPalette::Link),
+              c.link);
+    EXPECT_EQ(form.linkLabel->palette().color(QPalette::WindowText) ==
+                  mainWindow->palette().color(QPalette::WindowText),
+              !c.link);
+    // Tab from "Close" reaches the link only when it is one.
+    focus(form.closeButton);
+    QTest::keyClick(form.closeButton, Qt::Key_Tab);
+    EXPECT_EQ(focusIsOn(form.linkLabel), c.link);
+    click(form.linkLabel);
+    QTest::keyClick(form.linkLabel, Qt::Key_Return);
+    EXPECT_EQ(opened.count() - before, c.link ? 2 : 0);
   }
 }
 

@@ -40,13 +40,18 @@ using guitest::ModalAnswerer;
 // Whether the drop-down's field shows text whole: with the cursor after the last
 // letter, the first is still in view, and the cursor (1 pixel) is inside the field's
 // margin of 2 pixels.
-bool showsWhole(ui::CompletingComboBox* combo, const QString& text) {
-  QLineEdit* field = combo->lineEdit();
-  combo->setEditText(text);
+bool showsWhole(QLineEdit* field, const QString& text) {
+  field->setText(text);
   field->end(false);
   field->repaint();  // the field scrolls its text as it paints
   return field->cursorPositionAt(QPoint(0, field->height() / 2)) == 0 &&
-         field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() <= field->width() - 3;
+         field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() <=
+             field->width() - 3 - field->textMargins().right();
+}
+
+bool showsWhole(ui::CompletingComboBox* combo, const QString& text) {
+  combo->setEditText(text);
+  return showsWhole(combo->lineEdit(), text);
 }
 
 class MainWindowTest : public WindowsTest {
@@ -723,6 +728,14 @@ TEST_F(MainWindowTest, EveryTextFitsItsControl) {
   EXPECT_LE(form.predefinedLabel->geometry().right(), form.predefinedSizeCombo->x());
   // The segment-size dialog's caption keeps a gap to its field.
   EXPECT_LE(sizeForm.sizeLabel->geometry().right() + 5, sizeForm.sizeSpin->x());
+  // Both size fields show the largest size whole, beside their "KB".
+  for (ui::SpinEdit* spin : {form.customSizeSpin, sizeForm.sizeSpin}) {
+    const QString saved = spin->text();
+    EXPECT_TRUE(showsWhole(spin, QStringLiteral("1000000000"))) << spin->window()->objectName().toStdString();
+    spin->setText(saved);
+  }
+  EXPECT_LT(form.customSizeSpin->geometry().right(), form.customSizeUnitLabel->x());
+  EXPECT_LT(sizeForm.sizeSpin->geometry().right(), sizeForm.unitLabel->x());
   // Every entry of the drop-down shows whole in the window's font: in the field, its
   // first letter is still in view with the cursor after its last one, and in the
   // open list each entry is as wide as it asks to be.
@@ -763,7 +776,7 @@ TEST_F(MainWindowTest, TheDropDownsRoomKeepsTheLayout) {
       {"lblTextLink", form.linkLabel, {9, 340, 240, 13}, true},
       {"ComboBox1", form.predefinedSizeCombo, {80, 24, 153, 21}, false},
       {"CheckBox1", form.customSizeCheck, {8, 50, 129, 17}, false},
-      {"SpinEdit1", form.customSizeSpin, {124, 72, 77, 22}, false},
+      {"SpinEdit1", form.customSizeSpin, {124, 72, 96, 22}, false},
   };
   const int grown = f.width() - 258;
   for (const auto& c : cases) {

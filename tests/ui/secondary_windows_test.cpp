@@ -55,7 +55,7 @@ TEST_F(SecondaryWindowsTest, WindowsAreFixedDialogsWithTheirCaptions) {
     QSize size;
   } cases[] = {
       {aboutWindow, "About ...", QSize(260, 222)},
-      {sizeDialog, "File Segment Size", QSize(193, 81)},
+      {sizeDialog, "File Segment Size", QSize(224, 81)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.window->windowTitle(), QString::fromLatin1(c.caption));
@@ -165,28 +165,134 @@ TEST_F(SecondaryWindowsTest, OkRefusesASizeThatIsNotAWholeNumberInRange) {
   }
 }
 
-TEST_F(SecondaryWindowsTest, NoDefaultOrCancelButton) {
-  withDialog([this] {
-    retype(QStringLiteral("2500"));
-    // Esc closes nothing; Enter in the spin edit presses nothing.
-    QTest::keyClick(sizeForm.sizeSpin, Qt::Key_Escape);
-    QTest::keyClick(sizeForm.sizeSpin, Qt::Key_Return);
-    stillShown = sizeDialog->isVisible();
-    EXPECT_FALSE(sizeForm.okButton->isDefault());
-    EXPECT_FALSE(sizeForm.cancelButton->isDefault());
-    // Enter presses the button that has the focus.
-    QTest::keyClick(sizeForm.sizeSpin, Qt::Key_Tab);
-    focusedOk = QApplication::focusWidget() == sizeForm.okButton;
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    if (sizeDialog->isVisible()) sizeDialog->close();
-  });
-  EXPECT_TRUE(stillShown);
-  EXPECT_TRUE(focusedOk);
-  EXPECT_EQ(mainWindow->model().SegmentSizeKB(), 2500);
+// Enter is "OK", with its check, and Esc "Cancel"; a button that has the focus
+// takes Enter itself, and Alt with the underlined letter presses either button.
+TEST_F(SecondaryWindowsTest, EnterIsOkAndEscIsCancel) {
+  enum class Focus { Field, Ok, Cancel };
+  const struct {
+    const char* name;
+    const char* typed;
+    Focus focus;
+    QKeyCombination keys;
+    bool stored;  // 2500 became the size
+    bool refused;  // an error box, and the dialog stays
+  } cases[] = {
+      {"Enter in the field", "2500", Focus::Field, QKeyCombination(Qt::Key_Return), true, false},
+      {"keypad Enter in the field", "2500", Focus::Field, Qt::KeypadModifier | Qt::Key_Enter, true, false},
+      {"Esc in the field", "2500", Focus::Field, QKeyCombination(Qt::Key_Escape), false, false},
+      {"Enter on OK", "2500", Focus::Ok, QKeyCombination(Qt::Key_Return), true, false},
+      {"Enter on Cancel", "2500", Focus::Cancel, QKeyCombination(Qt::Key_Return), false, false},
+      {"Esc on OK", "2500", Focus::Ok, QKeyCombination(Qt::Key_Escape), false, false},
+      {"Alt+O", "2500", Focus::Field, Qt::ALT | Qt::Key_O, true, false},
+      {"Alt+C", "2500", Focus::Field, Qt::ALT | Qt::Key_C, false, false},
+      {"Enter with 0 in the field", "0", Focus::Field, QKeyCombination(Qt::Key_Return), false, true},
+      {"Enter with a size too large", "1000000001", Focus::Field, QKeyCombination(Qt::Key_Return), false,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    mainWindow->model().setSegmentSizeKB(1400);
+    // The dialog takes the keyboard from the active main window.
+    mainWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
+    std::vector<guitest::SeenBox> boxes;
+    withDialog([&] {
+      // The keys go to the control that has the focus in the active dialog; the
+      // size is typed last, so that the field is not left (which would bring a
+      // size above the range down to the largest).
+      QWidget* target = c.focus == Focus::Field ? static_cast<QWidget*>(sizeForm.sizeSpin)
+                        : c.focus == Focus::Ok  ? sizeForm.okButton
+                                                : sizeForm.cancelButton;
+      sizeDialog->activateWindow();
+      sizeForm.sizeSpin->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::focusWidget() == sizeForm.sizeSpin; }, 2000));
+      retype(QString::fromLatin1(c.typed));
+      target->setFocus(Qt::TabFocusReason);
+      ASSERT_EQ(QApplication::focusWidget(), target);
+      {
+        ModalAnswerer inner;  // a box opens inside the dialog's own answer
+        inner.onModal = [](QWidget*) {};  // the dialog itself stays as the keys left it
+        QTest::keyClick(QApplication::focusWidget(), c.keys.key(), c.keys.keyboardModifiers());
+        // A mnemonic presses its button after a short animation.
+        if (c.keys.keyboardModifiers() & Qt::AltModifier) {
+          EXPECT_TRUE(QTest::qWaitFor([this] { return !sizeDialog->isVisible(); }, 2000));
+        }
+        boxes = inner.boxes;
+      }
+      stillShown = sizeDialog->isVisible();
+      if (stillShown) sizeDialog->close();
+    });
+    EXPECT_EQ(stillShown, c.refused);
+    EXPECT_EQ(mainWindow->model().SegmentSizeKB(), c.stored ? 2500 : 1400);
+    if (c.refused) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, QString::fromLatin1(frontend::kSegmentSizeRangeText));
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+  }
+  EXPECT_EQ(sizeForm.okButton->text(), QStringLiteral("&OK"));
+  EXPECT_EQ(sizeForm.cancelButton->text(), QStringLiteral("&Cancel"));
 }
 
-// Esc leaves the About window as its button does (the segment-size dialog keeps its
-// rule: Esc closes nothing there).
+// Every window and box belongs to the main window, not to a hidden window of its
+// own: the desktop keeps it above the main window and hands the keyboard back to
+// that window when it closes.
+TEST_F(SecondaryWindowsTest, WindowsAndBoxesBelongToTheMainWindow) {
+  QWindow* const main = mainWindow->windowHandle();
+  ASSERT_NE(main, nullptr);
+  QWindow* aboutOwner = nullptr;
+  {
+    ModalAnswerer answerer;
+    answerer.onModal = [&](QWidget* modal) {
+      aboutOwner = modal->windowHandle()->transientParent();
+      click(aboutForm.closeButton);
+    };
+    ui::runHandler([this] { mainWindow->onAboutChosen(); });
+  }
+  EXPECT_EQ(aboutOwner, main) << "About";
+  QWindow* dialogOwner = nullptr;
+  withDialog([&] {
+    dialogOwner = sizeDialog->windowHandle()->transientParent();
+    click(sizeForm.cancelButton);
+  });
+  EXPECT_EQ(dialogOwner, main) << "segment size";
+  {
+    ModalAnswerer answerer;
+    form.fileNameEdit->setText(QString());
+    click(form.goButton);
+    ui::showMessage({frontend::Message::Kind::Question, "Confirm", "Replace?", {}});
+    ASSERT_EQ(answerer.boxes.size(), 2u);
+    for (const guitest::SeenBox& box : answerer.boxes) {
+      EXPECT_EQ(box.transientParent, main) << box.text.toStdString();
+      EXPECT_LE(box.offCentre, 2) << "centred on the screen still";
+    }
+  }
+}
+
+// Hidden for the About window, the main window comes back exactly where the user
+// had put it, however the About window was closed.
+TEST_F(SecondaryWindowsTest, TheMainWindowComesBackWhereItWas) {
+  const QPoint place = mainWindow->pos() + QPoint(-123, 45);
+  for (const bool byButton : {true, false}) {
+    mainWindow->move(place);
+    ASSERT_EQ(mainWindow->pos(), place);
+    ModalAnswerer answerer;
+    answerer.onModal = [&](QWidget* modal) {
+      if (byButton) {
+        click(aboutForm.closeButton);
+      } else {
+        modal->windowHandle()->close();
+      }
+    };
+    ui::runHandler([this] { mainWindow->onAboutChosen(); });
+    ASSERT_TRUE(mainWindow->isVisible());
+    EXPECT_EQ(mainWindow->pos(), place) << (byButton ? "button" : "close box");
+    EXPECT_EQ(mainWindow->frameGeometry().topLeft(), place) << (byButton ? "button" : "close box");
+  }
+}
+
+// Esc leaves the About window as its button does.
 TEST_F(SecondaryWindowsTest, EscapeLeavesTheAboutWindow) {
   bool aboutShown = false;
   {

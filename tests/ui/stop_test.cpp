@@ -139,7 +139,7 @@ TEST_F(StopTest, StopEndsASplitOrAJoinWithItsCleanUp) {
       ASSERT_TRUE(held.waitUntilHeld());
       // Busy: what cannot be used is disabled, and "Go !" reads "Stop".
       EXPECT_TRUE(mainWindow->isBusy());
-      EXPECT_EQ(form.goButton->text(), QStringLiteral("Stop"));
+      EXPECT_EQ(form.goButton->text(), QStringLiteral("&Stop"));
       EXPECT_TRUE(form.goButton->isEnabled());
       EXPECT_FALSE(form.fileNameEdit->isEnabled());
       EXPECT_FALSE(form.browseButton->isEnabled());
@@ -205,6 +205,34 @@ TEST_F(StopTest, CloseAndSigtermStopTheOperationThenCloseTheWindow) {
       EXPECT_EQ(closer->exitStatus(), 143);
     }
   }
+}
+
+// A join held in its last flush: Alt+G, which started it, presses "Stop", which says
+// "Stopping..." at once and takes no second press; meanwhile the title shows the
+// share done. Once stopped, the window is as before.
+TEST_F(StopTest, StopSaysStoppingAtOnceWhileTheJoinFinishesItsFlush) {
+  prepareJoin();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(writeFile(file("big.bin"), "previous"));
+  guitest::ModalAnswerer answerer;
+  answerer.answer = QMessageBox::Yes;  // "previous" is not the set's size: replace it
+  HeldCopy held(HeldCopy::After::FirstSync);
+  click(form.goButton);
+  ASSERT_TRUE(held.waitUntilHeld());
+  EXPECT_EQ(mainWindow->windowTitle(), QStringLiteral("100% - Dado Dezevira"));
+  EXPECT_EQ(form.goButton->text(), QStringLiteral("&Stop"));
+  mainWindow->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
+  QTest::keyClick(mainWindow.get(), Qt::Key_G, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return form.goButton->text() == QStringLiteral("Stopping..."); }, 2000));
+  EXPECT_FALSE(form.goButton->isEnabled());
+  EXPECT_TRUE(mainWindow->isBusy()) << "still held in the flush";
+  held.release();
+  waitForTheEnd();
+  ASSERT_FALSE(answerer.boxes.empty());
+  EXPECT_EQ(form.goButton->text(), QStringLiteral("&Go !"));
+  EXPECT_TRUE(form.goButton->isEnabled());
+  EXPECT_EQ(mainWindow->windowTitle(), QStringLiteral("Dado Dezevira"));
 }
 
 // With the last segment of a join that replaces a file appended and flushed, one

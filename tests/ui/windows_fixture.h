@@ -29,11 +29,15 @@ class WindowsTest : public ::testing::Test {
     form = guitest::MainWindowControls(*mainWindow);
     aboutForm = guitest::AboutWindowControls(*aboutWindow);
     sizeForm = guitest::SegmentSizeDialogControls(*sizeDialog);
+    // The link has an address, as a branded program's has: without one it is no link.
+    mainWindow->model().applyBranding({"Dado Dezevira", "Visit my website", kLinkAddress});
     mainWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
   }
 
   void TearDown() override { mainWindow.reset(); }
+
+  static constexpr const char* kLinkAddress = "https://example.org/";
 
   std::unique_ptr<ui::MainWindow> mainWindow;
   ui::AboutWindow* aboutWindow = nullptr;  // the main window's
