@@ -520,6 +520,18 @@ void FormWindow::placeControls() {
   ::InvalidateRect(m_window, nullptr, TRUE);
 }
 
+void FormWindow::setLinksUsable(bool usable) {
+  m_linksUsable = usable;
+  for (const Item& item : m_items) {
+    if (item.control->kind != ControlKind::LinkLabel) continue;
+    LONG_PTR style = ::GetWindowLongPtrW(item.window, GWL_STYLE);
+    style = usable ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+    ::SetWindowLongPtrW(item.window, GWL_STYLE, style);
+    if (!usable && ::GetFocus() == item.window) ::SendMessageW(m_window, WM_NEXTDLGCTL, 0, FALSE);
+    ::InvalidateRect(item.window, nullptr, TRUE);
+  }
+}
+
 void FormWindow::showCentred() {
   if (m_window == nullptr) return;
   MONITORINFO monitor{};
@@ -578,14 +590,14 @@ LRESULT FormWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC: {
       const Item* item = itemOf(reinterpret_cast<HWND>(lParam));
       const LRESULT brush = ::DefWindowProcW(m_window, message, wParam, lParam);
-      if (item != nullptr && item->control->kind == ControlKind::LinkLabel) {
+      if (item != nullptr && item->control->kind == ControlKind::LinkLabel && m_linksUsable) {
         ::SetTextColor(reinterpret_cast<HDC>(wParam), linkColour());
       }
       return brush;
     }
     case WM_SETCURSOR: {
       const Item* item = itemOf(reinterpret_cast<HWND>(wParam));
-      if (item != nullptr && item->control->kind == ControlKind::LinkLabel) {
+      if (item != nullptr && item->control->kind == ControlKind::LinkLabel && m_linksUsable) {
         ::SetCursor(::LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));  // IDC_HAND
         return TRUE;
       }

@@ -68,6 +68,10 @@ class FormWindow {
   int dpi() const { return m_dpi; }
 
   void setCaption(const std::string& caption);
+  // Whether the window's link labels are links: in the system's link colour, with
+  // the hand cursor, reached with Tab. Without an address to open, a link label is
+  // a plain label.
+  void setLinksUsable(bool usable);
 
   // The picture an image control shows stretched over itself; the window owns it
   // from here on (nullptr: none, the window's colour).
@@ -116,6 +120,7 @@ class FormWindow {
   DWORD m_exStyle = 0;
   HWND m_window = nullptr;
   int m_dpi = 96;
+  bool m_linksUsable = true;
   HFONT m_font = nullptr;
   HFONT m_boldFont = nullptr;
   std::vector<Item> m_items;

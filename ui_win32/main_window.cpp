@@ -34,6 +34,7 @@ enum Command : WORD {
   kCommandVerify,
   kCommandBrowse,
   kCommandMenu,
+  kCommandGo,
 };
 
 // A single fixed border, a title bar with the system menu and the close box, and
@@ -137,7 +138,7 @@ MainWindow::MainWindow(frontend::Operations operations)
   ACCEL keys[] = {
       {FVIRTKEY | FCONTROL, 'Q', kCommandQuit},   {FVIRTKEY, VK_F1, kCommandAbout},
       {FVIRTKEY | FALT, 'B', kCommandBrowse},     {FVIRTKEY | FSHIFT, VK_F10, kCommandMenu},
-      {FVIRTKEY, VK_APPS, kCommandMenu},
+      {FVIRTKEY, VK_APPS, kCommandMenu},          {FVIRTKEY | FALT, 'G', kCommandGo},
   };
   m_accelerators = ::CreateAcceleratorTableW(keys, static_cast<int>(std::size(keys)));
 }
@@ -236,12 +237,13 @@ void MainWindow::changed(frontend::Part part) {
       }
       break;
     case Part::Title:
-      setCaption(m_model->title());
+      setCaption(m_model->windowTitle());
       break;
     case Part::LinkCaption:
       if (HWND link = control("lblTextLink"); link != nullptr) {
         ::SetWindowTextW(link, wide(m_model->linkCaption()).c_str());
       }
+      setLinksUsable(m_model->linkUsable());
       break;
     case Part::Banner:
       showBanner();
@@ -307,6 +309,12 @@ void MainWindow::onCommand(HWND from, int id, int notification) {
         return;
       case kCommandBrowse:
         if (m_model->usable().browse) onBrowseClicked();
+        return;
+      case kCommandGo:
+        // Alt+G: "&Go !", and while work runs "&Stop" too (its own letter is S).
+        if (HWND go = control("Button1"); go != nullptr && ::IsWindowEnabled(go) != 0) {
+          ::SendMessageW(go, BM_CLICK, 0, 0);
+        }
         return;
       case kCommandMenu: {
         // From the control that has the focus, or the window's middle.

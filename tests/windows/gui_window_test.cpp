@@ -329,8 +329,11 @@ TEST_F(GuiWindowTest, SplittingAMainFileAsksWhetherToJoinItInstead) {
 
 TEST_F(GuiWindowTest, StopDuringASplitLeavesNoSetAndSaysStopped) {
   ASSERT_TRUE(startSlowSplit());
-  // Running: "Stop", the figure on the bar, what cannot be used disabled.
-  EXPECT_EQ(text("Button1"), "Stop");
+  // Running: "Stop", the figure on the bar and in the caption, what cannot be used
+  // disabled.
+  EXPECT_EQ(text("Button1"), "&Stop");
+  EXPECT_EQ(ui_win32::windowText(m_window->handle()), m_window->model().windowTitle());
+  EXPECT_EQ(ui_win32::windowText(m_window->handle()).find('%') != std::string::npos, true);
   EXPECT_TRUE(m_window->model().percentShown());
   EXPECT_EQ(::SendMessageW(control("ProgressBar1"), PBM_GETPOS, 0, 0), m_window->model().progress());
   for (const char* name : {"Edit1", "SpeedButton1", "CheckBox1", "SpinEdit1", "GroupBox1"}) {
@@ -363,8 +366,8 @@ TEST_F(GuiWindowTest, StopDuringAJoinLeavesTheSetAndNoFile) {
   type("Edit1", path("data.bin.fsm"));
   click("Button1");
   ASSERT_TRUE(pumpUntil([&] { return m_window->model().progress() >= 2; }));
-  EXPECT_EQ(text("Button1"), "Stop");
-  click("Button1");
+  EXPECT_EQ(text("Button1"), "&Stop");
+  pressKeys({VK_MENU, 'G'});  // Alt+G stops as it started
   ASSERT_TRUE(pumpUntil([&] { return !busy(); }));
   EXPECT_EQ(m_boxes, std::vector<Message>{information("Stopped.")});
   EXPECT_EQ(listing(), set);
@@ -587,7 +590,11 @@ TEST_F(GuiWindowTest, TheAboutWindowHidesTheMainWindowUntilItCloses) {
 
 TEST_F(GuiWindowTest, TheBrandingShowsAndTheLinkOpensOnlyWebAddresses) {
   make();
+  // Unbranded, the link has no address: a plain label the keyboard passes by.
+  const auto tabStop = [&] { return (::GetWindowLongPtrW(control("lblTextLink"), GWL_STYLE) & WS_TABSTOP) != 0; };
+  EXPECT_FALSE(tabStop());
   m_window->model().applyBranding({"Brand \xE2\x84\xA2", "Our site", "file:///C:/windows/notepad.exe"});
+  EXPECT_TRUE(tabStop());
   EXPECT_EQ(ui_win32::windowText(m_window->handle()), "Brand \xE2\x84\xA2");
   EXPECT_EQ(text("lblTextLink"), "Our site");
 
