@@ -127,6 +127,7 @@ MainWindow::MainWindow(frontend::Operations operations)
       std::move(operations));
   m_model->setDigitGrouping(localeDigitGrouping());
   subclassControls();
+  setLinksUsable(m_model->linkUsable());
   if (HWND dropDown = control("ComboBox1"); dropDown != nullptr) {
     m_model->editPredefinedText(windowText(dropDown));
   }
