@@ -45,7 +45,7 @@ shot "Dado Dezevira" windows-main-window.png
 shot "About ..." windows-about-window.png
 shot "File Segment Size" windows-segment-size-dialog.png
 show running
-shot "Dado Dezevira" windows-main-window-running.png
+shot "42% - Dado Dezevira" windows-main-window-running.png
 show box
 shot "Error" windows-no-file-selected.png
 echo "Saved $out/windows-main-window.png, windows-about-window.png, windows-segment-size-dialog.png," \
