@@ -131,35 +131,9 @@ echo "dist/windows: both architectures' programs are GUI and console programs th
 ((run_tests)) || exit 0
 
 echo "== Windows tests under Wine =="
-# Wine wants a display for its first start even for console programs: a private
-# Xvfb for this run, then one wineserver for every test, started before anything
-# else of this prefix runs and kept running until the end. A server that only
-# lives while it has clients ends in the gaps between two tests, and a test
-# started as it ends can die at once without a word; one left from an earlier
-# run, or the one wineboot starts, would keep a persistent one from starting at
-# all. Its output goes away (CTest would wait on a pipe it holds).
-export WINEPREFIX=$root/build-win64/wine-prefix WINEDEBUG=-all
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-server=
-stop_wine() {
-  WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
-  [ -n "$server" ] && wait "$server" 2>/dev/null
-  kill "$xvfb" 2>/dev/null || true
-}
-trap stop_wine EXIT
-export DISPLAY=$display
-mkdir -p "$WINEPREFIX"
-wineserver -k >/dev/null 2>&1 || true
-wineserver -w
-wineserver --foreground --persistent >/dev/null 2>&1 </dev/null &
-server=$!
-sleep 1
-kill -0 "$server" 2>/dev/null || { echo "scripts/windows.sh: the wineserver for $WINEPREFIX did not stay up" >&2; exit 1; }
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  wineboot --init >/dev/null 2>&1 </dev/null
-fi
+source scripts/wine_session.sh
+trap wine_session_end EXIT
+wine_session_start "$root/build-win64/wine-prefix"
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true   # warm: the first start is slow
 ctest --test-dir build-win64 --output-on-failure -j "$jobs"
 

@@ -21,26 +21,9 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -static bench/windows/
   -o "$out/window_bench.exe"
 
 work=$(mktemp -d "${folder:-/tmp}/dezevira-window-bench.XXXXXX")
-export WINEPREFIX=$root/$out/wine-prefix WINEDEBUG=-all
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-server=
-cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  [ -n "$server" ] && wait "$server" 2>/dev/null
-  kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export DISPLAY=$display
-mkdir -p "$WINEPREFIX"
-wineserver -k >/dev/null 2>&1 || true
-wineserver -w
-wineserver --foreground --persistent >/dev/null 2>&1 </dev/null &
-server=$!
-sleep 1
-[ -f "$WINEPREFIX/system.reg" ] || wineboot --init >/dev/null 2>&1 </dev/null
+source scripts/wine_session.sh
+trap 'wine_session_end; rm -rf "$work"' EXIT
+wine_session_start "$root/$out/wine-prefix"
 
 cp "$programs/dezevira.exe" "$programs/dezevira-cli.exe" "$work/"
 head -c $((size * 1024 * 1024)) /dev/urandom >"$work/data.bin"
