@@ -80,6 +80,69 @@ std::string missingDisplay(const std::vector<std::string>& words, const Environm
   return "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)";
 }
 
+DisplayChoice chooseDisplay(const std::vector<std::string>& words, const EnvironmentLookup& environment,
+                            const DisplayProbes& probes) {
+  const std::optional<std::string> optionDisplay = qtOptionValue(words, "display");
+  const std::string xName = optionDisplay ? "-display " + *optionDisplay : "DISPLAY=" + environment("DISPLAY").value_or("");
+  const std::string xDisplay = optionDisplay.value_or(environment("DISPLAY").value_or(""));
+  const std::string waylandDisplay = environment("WAYLAND_DISPLAY").value_or("");
+  // Each display is asked at most once, and only when it matters.
+  std::optional<bool> xReached;
+  std::optional<bool> waylandReached;
+  const auto xServer = [&] {
+    if (!xReached) xReached = !xDisplay.empty() && probes.xServer(xDisplay);
+    return *xReached;
+  };
+  const auto compositor = [&] {
+    // WAYLAND_SOCKET hands over a connection that is already open.
+    if (!waylandReached) {
+      waylandReached = isSet(environment, "WAYLAND_SOCKET") ||
+                       (!waylandDisplay.empty() &&
+                        probes.compositor(waylandDisplay, environment("XDG_RUNTIME_DIR").value_or("")));
+    }
+    return *waylandReached;
+  };
+  // Why the displays asked about cannot be used, in one line.
+  const auto refusal = [&](bool askedX, bool askedWayland, bool pluginMissing) {
+    std::string reasons;
+    const auto add = [&](const std::string& reason) { reasons += (reasons.empty() ? "" : "; ") + reason; };
+    if (askedX) add(xDisplay.empty() ? "DISPLAY is not set" : xName + " cannot be reached");
+    if (askedWayland && !compositor()) {
+      add(waylandDisplay.empty() ? "WAYLAND_DISPLAY is not set"
+                                 : "WAYLAND_DISPLAY=" + waylandDisplay + " cannot be reached");
+    }
+    if (pluginMissing) add("Qt's Wayland plugin is not installed");
+    return DisplayChoice{{}, "cannot open a window: no display (" + reasons + ")"};
+  };
+
+  const std::string named = qtOptionValue(words, "platform").value_or(environment("QT_QPA_PLATFORM").value_or(""));
+  if (!named.empty()) {
+    bool askedX = false;
+    bool askedWayland = false;
+    for (std::size_t start = 0; start <= named.size();) {
+      std::size_t end = named.find(';', start);
+      if (end == std::string::npos) end = named.size();
+      const std::string entry = named.substr(start, end - start);
+      const std::string name = entry.substr(0, entry.find(':'));
+      start = end + 1;
+      if (!needsDisplay(entry)) return {};
+      const bool x = name.empty() || name == "xcb";
+      const bool wayland = name.empty() || name.starts_with("wayland");
+      askedX = askedX || x;
+      askedWayland = askedWayland || wayland;
+      if ((x && xServer()) || (wayland && compositor())) return {};
+    }
+    return refusal(askedX, askedWayland, false);
+  }
+  if (compositor()) {
+    if (probes.waylandPlugin()) return {xServer() ? "wayland;xcb" : "wayland", {}};
+    if (xServer()) return {"xcb", {}};
+    return refusal(true, true, true);
+  }
+  if (xServer()) return {"xcb", {}};
+  return refusal(true, true, false);
+}
+
 WindowArguments windowArguments(const std::vector<std::string>& words, bool startupTakesFirst) {
   WindowArguments result;
   bool optionsEnded = false;

@@ -29,6 +29,33 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const char* n
 // trying, e.g. with QT_QPA_PLATFORM=offscreen.
 std::string missingDisplay(const std::vector<std::string>& words, const EnvironmentLookup& environment);
 
+// Whether a display can be reached, asked of the running system.
+struct DisplayProbes {
+  // An X server answers at this DISPLAY (or Qt's -display value).
+  std::function<bool(const std::string& display)> xServer;
+  // A Wayland compositor listens at this WAYLAND_DISPLAY: a socket name in
+  // runtimeDir ($XDG_RUNTIME_DIR, possibly empty) or an absolute path.
+  std::function<bool(const std::string& name, const std::string& runtimeDir)> compositor;
+  // Qt's Wayland platform plugin is installed.
+  std::function<bool()> waylandPlugin;
+};
+
+// The platform the window is opened on, once missingDisplay has found a
+// display set.
+struct DisplayChoice {
+  // What QT_QPA_PLATFORM is set to before Qt starts; empty to leave it as it is
+  // (the user chose a platform, or the one named needs no display).
+  std::string platform;
+  std::string problem;  // why no window can be opened; empty when one can
+};
+
+// The Wayland compositor when WAYLAND_DISPLAY (or WAYLAND_SOCKET) reaches one
+// and Qt's Wayland plugin is there, else the X server when DISPLAY reaches one.
+// A platform the user named (QT_QPA_PLATFORM, -platform) is kept; it is only
+// refused when every platform it lists needs a display that cannot be reached.
+DisplayChoice chooseDisplay(const std::vector<std::string>& words, const EnvironmentLookup& environment,
+                            const DisplayProbes& probes);
+
 // What the words left after Qt took its own options ask of the window.
 struct WindowArguments {
   std::optional<std::string> file;  // the FILE to show, exactly as given

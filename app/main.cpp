@@ -6,6 +6,7 @@
 
 #include "app/app_core.h"
 #include "app/command_line.h"
+#include "app/display_probe.h"
 #include "frontend/standard_output.h"
 #include "platform/terminal.h"
 
@@ -24,15 +25,22 @@ int main(int argc, char** argv) {
       break;
   }
   // Qt would abort without a display to talk to; say so instead.
-  const std::string noDisplay =
-      app::missingDisplay(words, [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        if (value == nullptr) return std::nullopt;
-        return value;
-      });
+  const app::EnvironmentLookup environment = [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return value;
+  };
+  const std::string noDisplay = app::missingDisplay(words, environment);
   if (!noDisplay.empty()) {
     std::fprintf(stderr, "dezevira: %s\n", noDisplay.c_str());
     return 1;
   }
+  // A display that is set but does not answer would make Qt abort as well.
+  const app::DisplayChoice display = app::chooseDisplay(words, environment, app::systemDisplayProbes());
+  if (!display.problem.empty()) {
+    std::fprintf(stderr, "dezevira: %s\n", display.problem.c_str());
+    return 1;
+  }
+  if (!display.platform.empty()) ::setenv("QT_QPA_PLATFORM", display.platform.c_str(), 1);
   return app::runProgram(argc, argv);
 }

@@ -11,7 +11,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev
   clang-14 libclang-rt-14-dev
-  qt6-base-dev qt6-base-private-dev libjpeg62-turbo-dev libssl-dev
+  qt6-base-dev qt6-base-private-dev libxcb1-dev libjpeg62-turbo-dev libssl-dev
   xfsprogs
   fonts-dejavu-core xvfb xauth
   scdoc groff-base bash-completion

@@ -34,6 +34,19 @@ DISPLAY=|a.bin
 QT_QPA_PLATFORM=xcb|
 QT_QPA_PLATFORM=offscreen|-platform xcb
 CASES
+# A display that is set but does not answer: one line and 1 too, soon, never Qt's abort.
+touch "$work/not-a-socket"
+unreachable="dezevira: cannot open a window: no display ("
+while IFS='|' read -r environment why; do
+  # shellcheck disable=SC2086 # the words of the case
+  check "unreachable: [$environment]" 1 "" "$unreachable$why)" -- bare $environment timeout 10 "$program"
+done <<CASES
+DISPLAY=:93|DISPLAY=:93 cannot be reached; WAYLAND_DISPLAY is not set
+WAYLAND_DISPLAY=nosuch|DISPLAY is not set; WAYLAND_DISPLAY=nosuch cannot be reached
+DISPLAY=:93 WAYLAND_DISPLAY=not-a-socket XDG_RUNTIME_DIR=$work|DISPLAY=:93 cannot be reached; WAYLAND_DISPLAY=not-a-socket cannot be reached
+WAYLAND_DISPLAY=$work/not-a-socket|DISPLAY is not set; WAYLAND_DISPLAY=$work/not-a-socket cannot be reached
+QT_QPA_PLATFORM=xcb DISPLAY=:93|DISPLAY=:93 cannot be reached
+CASES
 for words in --help "-h" "x.fsm --help"; do
   # shellcheck disable=SC2086 # the words of the case
   check "help: $words" 0 "~^Usage:" "" -- bare "$program" $words
