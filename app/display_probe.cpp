@@ -15,13 +15,28 @@ namespace app {
 
 namespace {
 
+// The connection that found the X server answering. It stays open while the
+// program runs: a server that resets when its last client leaves (Xvfb, a bare
+// xinit) would otherwise be resetting just when Qt connects.
+struct XConnection {
+  xcb_connection_t* connection = nullptr;
+  ~XConnection() {
+    if (connection != nullptr) xcb_disconnect(connection);
+  }
+};
+XConnection g_xConnection;
+
 bool xServerAnswers(const std::string& display) {
   // xcb does what Qt's X platform will do: the same socket, host and
   // authorisation rules.
   xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-  const bool reached = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  return reached;
+  if (xcb_connection_has_error(connection) != 0) {
+    xcb_disconnect(connection);
+    return false;
+  }
+  if (g_xConnection.connection != nullptr) xcb_disconnect(g_xConnection.connection);
+  g_xConnection.connection = connection;
+  return true;
 }
 
 bool compositorListens(const std::string& name, const std::string& runtimeDir) {

@@ -13,7 +13,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   qt6-base-dev qt6-base-private-dev libxcb1-dev libjpeg62-turbo-dev libssl-dev
   xfsprogs
-  fonts-dejavu-core xvfb xauth
+  fonts-dejavu-core xvfb xauth x11-utils
   scdoc groff-base bash-completion
   dpkg-dev file lintian desktop-file-utils appstream
   shared-mime-info xdg-utils libfile-mimeinfo-perl

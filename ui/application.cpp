@@ -17,8 +17,12 @@ Application::Application(int& argc, char** argv) : m_app(argc, argv) {
   // Only the main window ends the program; closing the About window or the
   // segment-size dialog never does.
   QApplication::setQuitOnLastWindowClosed(false);
-  // The desktop entry names the icon the desktop shows for our windows.
+  // The desktop entry names the icon the desktop shows for our windows; on
+  // Wayland its name is the windows' app id. On X the window's class is the
+  // application name ("dezevira", the desktop entry's StartupWMClass),
+  // whatever the program file is called.
   QGuiApplication::setDesktopFileName(QStringLiteral(DEZEVIRA_DESKTOP_ID));
+  QCoreApplication::setApplicationName(QStringLiteral("dezevira"));
   QApplication::setWindowIcon(programIcon());
   // The program keeps no settings. Qt's file dialog reads and writes its own in the
   // user's QtProject.conf, which every Qt program shares (last folder, history,

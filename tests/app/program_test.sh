@@ -47,6 +47,24 @@ DISPLAY=:93 WAYLAND_DISPLAY=not-a-socket XDG_RUNTIME_DIR=$work|DISPLAY=:93 canno
 WAYLAND_DISPLAY=$work/not-a-socket|DISPLAY is not set; WAYLAND_DISPLAY=$work/not-a-socket cannot be reached
 QT_QPA_PLATFORM=xcb DISPLAY=:93|DISPLAY=:93 cannot be reached
 CASES
+# On an X server that answers, the window opens there, with the class the desktop
+# entry's StartupWMClass names, whatever the program file is called.
+wm_class=$(sed -nE 's/^StartupWMClass=(.*)/\1/p' "$(dirname "$0")/../../assets/dezevira.desktop")
+cp "$program" "$work/renamed"
+cat >"$work/window_class.sh" <<'SCRIPT'
+"$1" & pid=$!
+for _ in $(seq 100); do
+  xprop -name "Dado Dezevira" WM_CLASS 2>/dev/null && break
+  sleep 0.1
+done
+kill -TERM "$pid"
+wait "$pid"
+SCRIPT
+for copy in "$program" "$work/renamed"; do
+  check "window class: $(basename "$copy")" 143 "WM_CLASS(STRING) = \"$(basename "$copy")\", \"$wm_class\"" "" \
+    -- env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work" xvfb-run --auto-servernum bash "$work/window_class.sh" "$copy"
+done
+
 for words in --help "-h" "x.fsm --help"; do
   # shellcheck disable=SC2086 # the words of the case
   check "help: $words" 0 "~^Usage:" "" -- bare "$program" $words
