@@ -44,7 +44,8 @@ depends=$(field Depends)
 for library in libc6 libstdc++6 libqt6widgets6 libjpeg62-turbo libssl3; do
   [[ ", $depends" == *", $library (>= "[0-9]* ]] || fail "Depends lacks a versioned $library: $depends"
 done
-[ "$(field Recommends)" = "xdg-utils" ] || fail "Recommends is \"$(field Recommends)\", expected \"xdg-utils\""
+[ "$(field Recommends)" = "xdg-utils, qt6-wayland" ] ||
+  fail "Recommends is \"$(field Recommends)\", expected \"xdg-utils, qt6-wayland\""
 
 # --- Contents: exactly these files, owned by root, with the usual modes ---
 appstream_id=$(sed -nE 's/^set\(DEZEVIRA_APPSTREAM_ID "([^"]+)".*/\1/p' CMakeLists.txt)
