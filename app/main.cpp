@@ -41,6 +41,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dezevira: %s\n", display.problem.c_str());
     return 1;
   }
-  if (!display.platform.empty()) ::setenv("QT_QPA_PLATFORM", display.platform.c_str(), 1);
-  return app::runProgram(argc, argv);
+  if (display.platform.empty()) return app::runProgram(argc, argv);
+  // Given to Qt as its -platform option rather than in the environment, which
+  // the programs started from the window (the link's opener) inherit.
+  std::string platformOption = "-platform";
+  std::string platform = display.platform;
+  std::vector<char*> arguments{argv[0], platformOption.data(), platform.data()};
+  arguments.insert(arguments.end(), argv + 1, argv + argc);
+  int count = static_cast<int>(arguments.size());
+  arguments.push_back(nullptr);
+  return app::runProgram(count, arguments.data());
 }
