@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QWindow>
 
+#include "ui/accessibility.h"
 #include "ui/messages.h"
 
 
@@ -68,6 +69,7 @@ FormWindow::FormWindow(Qt::WindowType kind, QSize clientSize)
     : QWidget(nullptr, kind | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   initResources();
+  installAccessibility();
   setFont(formFont());
   useButtonFace();
   setAutoFillBackground(true);

@@ -354,6 +354,8 @@ void MainWindow::changed(frontend::Part part) {
     case Part::LinkCaption:
       m_linkLabel->setText(fromBytes(m_model->linkCaption()));
       m_linkLabel->setUsable(m_model->linkUsable());
+      // Read out after the caption: where the link leads.
+      m_linkLabel->setAccessibleDescription(fromBytes(m_model->linkUrl()));
       break;
     case Part::Banner:
       if (m_model->banner()) m_bannerView->setImage(bannerImage(*m_model->banner()));

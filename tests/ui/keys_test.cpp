@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -273,7 +274,7 @@ TEST_F(KeysTest, EveryControlHasAnAccessibleName) {
   } cases[] = {
       {form.modeGroup->button(0), "Split Files"},
       {form.modeGroup->button(1), "Join Files"},
-      {form.predefinedSizeCombo, "1.4 MB - Floppy Disk"},  // Qt's name for it: its text
+      {form.predefinedSizeCombo, "Predefined"},  // its label's text, not what it holds
       {form.customSizeCheck, "Custom Segment Size"},
       {form.customSizeSpin, "File segment size in KB"},
       {form.fileNameEdit, "File Name"},
@@ -296,6 +297,81 @@ TEST_F(KeysTest, EveryControlHasAnAccessibleName) {
   for (const auto& label : labels) labelNames << label.first->text(QAccessible::Name);
   EXPECT_TRUE(labelNames.contains(QStringLiteral("Predefined")))
       << labelNames.join(QLatin1Char('|')).toStdString();
+}
+
+// Each window reads as a window named by its title: the main window as a window,
+// the other two as dialogs. A title the program is branded with is the name.
+TEST_F(KeysTest, WindowsReadAsWindowsNamedByTheirTitles) {
+  const struct {
+    QWidget* window;
+    QAccessible::Role role;
+    const char* name;
+  } cases[] = {
+      {mainWindow.get(), QAccessible::Window, "Dado Dezevira"},
+      {aboutWindow, QAccessible::Dialog, "About ..."},
+      {sizeDialog, QAccessible::Dialog, "File Segment Size"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.window);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), c.role);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromLatin1(c.name));
+  }
+  mainWindow->model().applyBranding({"Splitter Deluxe", "Visit my website", kLinkAddress});
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(mainWindow.get())->text(QAccessible::Name),
+            QStringLiteral("Splitter Deluxe"));
+}
+
+// The drop-down is named by its label whatever it holds; what it holds is its value,
+// and its list opens from assistive technology as from the mouse.
+TEST_F(KeysTest, TheDropDownIsNamedByItsLabel) {
+  QAccessibleInterface* combo = QAccessible::queryAccessibleInterface(form.predefinedSizeCombo);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->role(), QAccessible::ComboBox);
+  EXPECT_TRUE(combo->state().editable);
+  for (const char* held : {"1.4 MB - Floppy Disk", "700 MB - CD", "12345"}) {
+    SCOPED_TRACE(held);
+    form.predefinedSizeCombo->setEditText(QString::fromLatin1(held));
+    EXPECT_EQ(combo->text(QAccessible::Name), QStringLiteral("Predefined"));
+    EXPECT_EQ(combo->text(QAccessible::Value), QString::fromLatin1(held));
+  }
+  QAccessibleActionInterface* actions = combo->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+  actions->doAction(QAccessibleActionInterface::showMenuAction());
+  EXPECT_TRUE(QTest::qWaitFor([this] { return form.predefinedSizeCombo->view()->isVisible(); }, 2000));
+  EXPECT_TRUE(combo->state().expanded);
+  actions->doAction(QAccessibleActionInterface::showMenuAction());
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !form.predefinedSizeCombo->view()->isVisible(); }, 2000));
+}
+
+// The link label reads as a link named by its caption and described by its address,
+// and pressing it from assistive technology opens it. Without an address it is plain
+// text with nothing to press.
+TEST_F(KeysTest, TheLinkReadsAsALinkToItsAddress) {
+  QSignalSpy opened(form.linkLabel, &ui::ClickableLabel::clicked);
+  const struct {
+    const char* address;
+    QAccessible::Role role;
+  } cases[] = {
+      {kLinkAddress, QAccessible::Link},
+      {"", QAccessible::StaticText},
+      {"https://example.com/other", QAccessible::Link},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    mainWindow->model().applyBranding({"Dado Dezevira", "Visit my website", c.address});
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(form.linkLabel);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->role(), c.role);
+    EXPECT_EQ(link->state().linked, c.role == QAccessible::Link);
+    EXPECT_EQ(link->text(QAccessible::Name), QStringLiteral("Visit my website"));
+    EXPECT_EQ(link->text(QAccessible::Description), QString::fromLatin1(c.address));
+    const qsizetype before = opened.count();
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(opened.count() - before, c.role == QAccessible::Link ? 1 : 0);
+  }
 }
 
 }  // namespace
