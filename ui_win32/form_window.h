@@ -72,6 +72,7 @@ class FormWindow {
   // the hand cursor, reached with Tab. Without an address to open, a link label is
   // a plain label.
   void setLinksUsable(bool usable);
+  bool linksUsable() const { return m_linksUsable; }
 
   // The picture an image control shows stretched over itself; the window owns it
   // from here on (nullptr: none, the window's colour).

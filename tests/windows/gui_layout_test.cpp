@@ -279,10 +279,11 @@ void checkWindow(const char* name, ui_win32::FormWindow& form, const WindowLayou
   }
 
   // The keyboard's round: the enabled tab stops in the table's order, a radio
-  // group by its chosen button.
+  // group by its chosen button; a link label only while it has an address to open.
   std::vector<const Control*> stops;
   for (const Control& control : table.controls) {
-    if (control.tabStop() && control.enabled) stops.push_back(&control);
+    const bool plainLink = control.kind == ControlKind::LinkLabel && !form.linksUsable();
+    if (control.tabStop() && control.enabled && !plainLink) stops.push_back(&control);
   }
   std::sort(stops.begin(), stops.end(), [](const Control* a, const Control* b) { return a->tabOrder < b->tabOrder; });
   ASSERT_FALSE(stops.empty());
