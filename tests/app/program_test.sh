@@ -48,7 +48,8 @@ WAYLAND_DISPLAY=$work/not-a-socket|DISPLAY is not set; WAYLAND_DISPLAY=$work/not
 QT_QPA_PLATFORM=xcb DISPLAY=:93|DISPLAY=:93 cannot be reached
 CASES
 # On an X server that answers, the window opens there, with the class the desktop
-# entry's StartupWMClass names, whatever the program file is called.
+# entry's StartupWMClass names, whatever the program file is called. (A sanitizer
+# build's list of the leak suppressions it used is no output of the program's.)
 wm_class=$(sed -nE 's/^StartupWMClass=(.*)/\1/p' "$(dirname "$0")/../../assets/dezevira.desktop")
 cp "$program" "$work/renamed"
 cat >"$work/window_class.sh" <<'SCRIPT'
@@ -62,7 +63,9 @@ wait "$pid"
 SCRIPT
 for copy in "$program" "$work/renamed"; do
   check "window class: $(basename "$copy")" 143 "WM_CLASS(STRING) = \"$(basename "$copy")\", \"$wm_class\"" "" \
-    -- env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work" xvfb-run --auto-servernum bash "$work/window_class.sh" "$copy"
+    -- env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work" \
+       LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0" \
+       xvfb-run --auto-servernum bash "$work/window_class.sh" "$copy"
 done
 
 for words in --help "-h" "x.fsm --help"; do
