@@ -250,7 +250,10 @@ TEST_F(StopTest, SigtermDuringTheFlushOfAJoinStopsItBeforeItsRename) {
   HeldCopy held(HeldCopy::After::FirstSync);
   click(form.goButton);
   ASSERT_TRUE(held.waitUntilHeld());
-  EXPECT_EQ(form.progressBar->value(), 100) << "held after the last segment";
+  // The last position was posted before the hold; the event loop may not have
+  // drawn it yet when the hold is seen.
+  EXPECT_TRUE(QTest::qWaitFor([this] { return form.progressBar->value() == 100; }, 5'000))
+      << "held after the last segment, at " << form.progressBar->value();
   ASSERT_EQ(std::raise(SIGTERM), 0);
   held.release();
   EXPECT_TRUE(QTest::qWaitFor([this] { return !mainWindow->isVisible(); }, 10'000));
