@@ -114,6 +114,13 @@ class StopTest : public OperationWindowsTest {
   }
 
   QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+  // Whether the bar comes to 100 with the event loop running: the worker posts its
+  // last position before it is held in the join's last flush, and the window may
+  // not have taken it yet when the hold is seen.
+  bool lastPositionShown() {
+    return QTest::qWaitFor([this] { return form.progressBar->value() == 100; }, 5'000);
+  }
 };
 
 // Stop during a split and during a join: the operation stops at its next safe point
@@ -219,6 +226,7 @@ TEST_F(StopTest, StopSaysStoppingAtOnceWhileTheJoinFinishesItsFlush) {
   HeldCopy held(HeldCopy::After::FirstSync);
   click(form.goButton);
   ASSERT_TRUE(held.waitUntilHeld());
+  EXPECT_TRUE(lastPositionShown()) << "held after the last segment, at " << form.progressBar->value();
   EXPECT_EQ(mainWindow->windowTitle(), QStringLiteral("100% - Dado Dezevira"));
   EXPECT_EQ(form.goButton->text(), QStringLiteral("&Stop"));
   mainWindow->activateWindow();
@@ -250,10 +258,7 @@ TEST_F(StopTest, SigtermDuringTheFlushOfAJoinStopsItBeforeItsRename) {
   HeldCopy held(HeldCopy::After::FirstSync);
   click(form.goButton);
   ASSERT_TRUE(held.waitUntilHeld());
-  // The last position was posted before the hold; the event loop may not have
-  // drawn it yet when the hold is seen.
-  EXPECT_TRUE(QTest::qWaitFor([this] { return form.progressBar->value() == 100; }, 5'000))
-      << "held after the last segment, at " << form.progressBar->value();
+  EXPECT_TRUE(lastPositionShown()) << "held after the last segment, at " << form.progressBar->value();
   ASSERT_EQ(std::raise(SIGTERM), 0);
   held.release();
   EXPECT_TRUE(QTest::qWaitFor([this] { return !mainWindow->isVisible(); }, 10'000));
