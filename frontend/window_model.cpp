@@ -318,6 +318,7 @@ void WindowModel::showDone(const char* text, const std::string& details, const s
 
 void WindowModel::runOperation(Worker::Work work, std::function<void()> onSuccess) {
   m_onSuccess = std::move(onSuccess);
+  m_startedAt = m_clock();  // a step after a question is timed from the answer
   m_worker->start(std::move(work));
   setBusy(true);
   m_busy = true;
@@ -362,7 +363,18 @@ void WindowModel::operationFinished(std::exception_ptr error) {
     tell(Message::Kind::Error, damagedJoinText(damaged));
   } catch (const splitset::NotEnoughSpaceError& noSpace) {
     tell(Message::Kind::Error, errorText(notEnoughSpaceText(noSpace), ErrorReader::Window));
+  } catch (const std::exception& other) {
+    noticeIfLong(errorReport(other));  // the general error report shows it
+    throw;
   }
+}
+
+// The end of a long operation is told on the desktop too when the user works in
+// another window meanwhile, so that they need not keep looking at this one.
+void WindowModel::noticeIfLong(const Message& outcome) {
+  if (!m_busy || m_clock() - m_startedAt <= kNoticeAfter || m_view.windowActive()) return;
+  m_view.notify({m_title, outcome.details.empty() ? outcome.text : outcome.text + "\n" + outcome.details,
+                 outcome.kind == Message::Kind::Error});
 }
 
 void WindowModel::setBusy(bool busy) {
@@ -423,8 +435,10 @@ bool WindowModel::closing() const {
 void WindowModel::tell(Message::Kind kind, const std::string& text, const std::string& details,
                        std::optional<FolderToOpen> openFolder) {
   if (closing()) return;
-  m_view.showMessage({kind, kind == Message::Kind::Error ? kErrorCaption : kInformationCaption, text,
-                      details, false, std::move(openFolder)});
+  Message message{kind, kind == Message::Kind::Error ? kErrorCaption : kInformationCaption, text,
+                  details, false, std::move(openFolder)};
+  noticeIfLong(message);
+  m_view.showMessage(message);
 }
 
 bool WindowModel::closeRequested() {

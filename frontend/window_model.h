@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -79,11 +80,26 @@ enum class Part {
   FileName,      // fileNameText()
   SegmentSize,   // customSize(), customSizeText(), and what the ticked box enables
   Busy,          // busy(), what is usable while busy, goText(), percentShown()
-  Progress,      // progress()
+  Progress,      // progress(); the task bar or dock shows it too while percentShown()
   Title,         // title(), windowTitle()
   LinkCaption,   // linkCaption(), linkUsable()
   Banner,        // banner()
 };
+
+// A notice on the desktop, outside the window: the end of an operation that ran
+// long while the user worked elsewhere. summary is the window's title, body what the
+// box that follows says (its text, then its details).
+struct Notice {
+  std::string summary;
+  std::string body;
+  bool error = false;
+
+  friend bool operator==(const Notice&, const Notice&) = default;
+};
+
+// How long an operation must have run for its end to be told on the desktop too
+// when the window is not the active one.
+inline constexpr std::chrono::seconds kNoticeAfter{10};
 
 // The button that closed a box: Ok for an error or an information. A question's box
 // closed otherwise (Esc, its close box) answers "No", or "Cancel" when it has one.
@@ -112,6 +128,13 @@ class WindowView {
   // nothing when the user cancelled.
   virtual std::optional<std::string> askSaveName(const std::string& startFolder,
                                                  const std::string& name) = 0;
+  // Whether the window is the one the user works in (it has the keyboard).
+  virtual bool windowActive() const { return true; }
+  // An operation that ran longer than kNoticeAfter ended while the window was not
+  // active: the view tells the desktop (a notification; a flash of the task bar
+  // button on Windows), just before the box that tells the outcome. It must not
+  // wait for the user, and does nothing where the desktop offers no such thing.
+  virtual void notify(const Notice& /*notice*/) {}
 };
 
 // The caption of the dialog of WindowView::askSaveName.
@@ -214,6 +237,10 @@ class WindowModel {
   // Until this is called, as the program's global C++ locale groups them (the "C"
   // locale: not at all); a window passes its toolkit's locale.
   void setDigitGrouping(DigitGrouping grouping) { m_grouping = std::move(grouping); }
+  // The clock that times operations (for WindowView::notify); the steady clock until
+  // a test gives another.
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  void setClock(Clock clock) { m_clock = std::move(clock); }
   const DigitGrouping& digitGrouping() const { return m_grouping; }
   // The segment-size dialog's "OK" with a valid size: it becomes SegmentSizeKB and
   // the custom size, ticked, so that the next "Go !" uses it.
@@ -294,6 +321,9 @@ class WindowModel {
   void tell(Message::Kind kind, const std::string& text, const std::string& details = {},
             std::optional<FolderToOpen> openFolder = std::nullopt);
   bool closing() const;
+  // Tells the desktop the outcome of an operation that ran long, when the user
+  // works in another window (WindowView::notify).
+  void noticeIfLong(const Message& outcome);
   void setFileNameText(std::string text);
 
   WindowView& m_view;
@@ -318,6 +348,10 @@ class WindowModel {
   std::string m_linkUrl;
   std::optional<exemod::Picture> m_banner;
   DigitGrouping m_grouping;
+  Clock m_clock = [] { return std::chrono::steady_clock::now(); };
+  // When the step that runs now started (the split or join itself after the looks
+  // and the questions before it).
+  std::chrono::steady_clock::time_point m_startedAt{};
   std::function<void()> m_onSuccess;
   std::unique_ptr<Worker> m_worker;  // last: it stops before the rest goes
 };

@@ -115,6 +115,7 @@ class RecordingView : public frontend::WindowView {
     messages.push_back(message);
     progressAtMessage.push_back(model->progress());
     if (message.kind != Kind::Question) return Answer::Ok;
+    if (onQuestion) onQuestion();
     if (answers.empty()) return Answer::No;
     const Answer answer = answers.front();
     answers.pop_front();
@@ -136,6 +137,8 @@ class RecordingView : public frontend::WindowView {
     saveAsked.push_back(startFolder + " | " + name);
     return saveAnswer;
   }
+  bool windowActive() const override { return active; }
+  void notify(const frontend::Notice& notice) override { notices.push_back(notice); }
 
   WindowModel* model = nullptr;
   std::vector<Message> messages;
@@ -149,6 +152,9 @@ class RecordingView : public frontend::WindowView {
   int closeCalls = 0;
   bool closed = false;
   int ended = 0;
+  bool active = true;
+  std::vector<frontend::Notice> notices;
+  std::function<void()> onQuestion;
   // Each save dialog asked for, as "<start folder> | <name>", and its answer.
   std::vector<std::string> saveAsked;
   std::optional<std::string> saveAnswer;
@@ -662,6 +668,63 @@ TEST_F(WindowModelTest, AnInterruptionNobodyAskedForIsAGeneralError) {
   const Message report{Kind::Error, "Dado Dezevira",
                        "Split of \"/data/source.bin\" interrupted: the segments it wrote are removed.", {}};
   EXPECT_EQ(go(), std::vector<Message>{report});
+}
+
+// The desktop hears of an end only when the operation itself ran long and the
+// user is in another window; the time spent answering a question does not count.
+TEST_F(WindowModelTest, ALongOperationThatEndsUnwatchedIsToldOnTheDesktop) {
+  using std::chrono::seconds;
+  auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+  const struct {
+    const char* name;
+    seconds runs;
+    bool active;
+    bool fails;
+    seconds atQuestion;  // the user's time on "Replace it?" before the split
+    std::vector<frontend::Notice> notices;
+  } cases[] = {
+      {"long, elsewhere", seconds(11), false, false, seconds(0),
+       {{"Dado Dezevira", "Done!!\nsource.bin: 1 segment of 1 KB and source.bin.fsm in /data", false}}},
+      {"long, failed, elsewhere", seconds(40), false, true, seconds(0),
+       {{"Dado Dezevira", "Disk full!", true}}},
+      {"long, watched", seconds(600), true, false, seconds(0), {}},
+      {"just 10 s, elsewhere", seconds(10), false, false, seconds(0), {}},
+      {"short after a long question", seconds(1), false, false, seconds(60), {}},
+      {"long after a question", seconds(30), false, false, seconds(5),
+       {{"Dado Dezevira", "Done!!\nsource.bin: 1 segment of 1 KB and source.bin.fsm in /data", false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    frontend::Operations operations = frontend::fileOperations();
+    operations.split = [&c, now](const std::string&, std::int32_t, splitset::Host&) {
+      *now += c.runs;
+      if (c.fails) throw std::runtime_error("Disk full!");
+      splitset::SplitResult result;
+      result.mainFilePath = "/data/source.bin.fsm";
+      result.segmentCount = 1;
+      result.bytes = 1024;
+      return result;
+    };
+    makeModel(operations);
+    model->setClock([now] { return *now; });
+    view.active = c.active;
+    view.notices.clear();
+    customSize("1");
+    const bool asks = c.atQuestion.count() > 0;
+    writeFile("source.bin", "x");
+    if (asks) {
+      writeFile("source.bin.fsm", "Dado Dezevira\n");
+    } else {
+      std::remove(path("source.bin.fsm").c_str());
+    }
+    model->editFileName(path("source.bin"));
+    view.answers = {Answer::Yes};
+    // The question's box is where the time passes.
+    view.onQuestion = [&] { *now += c.atQuestion; };
+    go();
+    view.onQuestion = nullptr;
+    EXPECT_EQ(view.notices, c.notices);
+  }
 }
 
 // Each way an operation can end, with the operation standing in for the real one.
