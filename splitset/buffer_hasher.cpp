@@ -1,5 +1,6 @@
 #include "splitset/buffer_hasher.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <utility>
@@ -8,6 +9,8 @@ namespace splitset {
 
 BufferHasher::BufferHasher(const ByteCounter* counter) : m_counter(counter) {
   for (auto& buffer : m_buffers) buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  m_free.reserve(kBuffers);
+  for (std::size_t b = kBuffers; b > 0; --b) m_free.push_back(static_cast<int>(b - 1));
   m_thread = std::thread([this] { work(); });
 }
 
@@ -36,25 +39,30 @@ void BufferHasher::waitFor(std::unique_lock<std::mutex>& lock, Predicate ready) 
 }
 
 char* BufferHasher::buffer() {
-  std::unique_lock lock(m_mutex);
-  if (m_busy[m_next]) waitFor(lock, [this] { return !m_busy[m_next]; });
-  return m_buffers[m_next].get();
+  if (m_next < 0) {
+    std::unique_lock lock(m_mutex);
+    if (m_free.empty()) waitFor(lock, [this] { return !m_free.empty(); });
+    m_next = m_free.back();
+    m_free.pop_back();
+  }
+  return m_buffers[static_cast<std::size_t>(m_next)].get();
 }
 
 void BufferHasher::hash(std::size_t count) {
   if (m_here) throw std::logic_error("BufferHasher: a piece hashed here cannot be handed over");
   if (count == 0) return;
+  if (m_next < 0) throw std::logic_error("BufferHasher::hash: no buffer was taken");
   m_handedOver = true;
   m_length += static_cast<std::int64_t>(count);
   Item item;
-  item.buffer = static_cast<int>(m_next);
+  item.buffer = std::exchange(m_next, -1);
   item.count = count;
   {
     const std::lock_guard lock(m_mutex);
-    m_busy[m_next] = true;
+    m_queued += static_cast<std::int64_t>(count);
+    m_items.push_back(std::move(item));
   }
-  m_next = (m_next + 1) % kBuffers;
-  push(std::move(item));
+  m_wake.notify_one();
 }
 
 void BufferHasher::hashHere(const void* data, std::size_t count) {
@@ -94,11 +102,12 @@ void BufferHasher::push(Item item) {
   m_wake.notify_one();
 }
 
-bool BufferHasher::behind() const {
+bool BufferHasher::hashesHere(std::int64_t size) const {
+  if (size <= kSmallPiece) return true;
+  constexpr auto kHalfTheBuffers = static_cast<std::int64_t>(kBuffers * kBufferSize / 2);
+  const std::int64_t enough = std::min(size, kHalfTheBuffers / 2) * 2;
   const std::lock_guard lock(m_mutex);
-  std::size_t busy = 0;
-  for (const bool b : m_busy) busy += b ? 1 : 0;
-  return busy >= kBuffers / 2;
+  return m_queued >= enough;
 }
 
 std::size_t BufferHasher::pending() const {
@@ -152,7 +161,8 @@ void BufferHasher::work() {
       // and collect tells the failure.
       if (error && !m_error) m_error = error;
       if (item.buffer >= 0) {
-        m_busy[static_cast<std::size_t>(item.buffer)] = false;
+        m_free.push_back(item.buffer);
+        m_queued -= static_cast<std::int64_t>(item.count);
       } else {
         m_finished.push_back(item.end);
       }

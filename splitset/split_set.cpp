@@ -646,9 +646,6 @@ SplitResult SplitStream(ByteSource& input, const std::string& name, std::int32_t
   } else {
     plain = std::make_unique_for_overwrite<char[]>(BufferHasher::kBufferSize);
   }
-  // Small segments are hashed on this thread, which costs less than handing them
-  // over, and so is a segment that begins while the hasher is behind.
-  const bool small = HashPool::hashHere(segmentSize);
   // The bytes read and not yet written, all of one segment: a read never goes past
   // the segment's end, and a segment is made only once a byte for it has arrived, so
   // an input that ends at a segment's end leaves no empty one. A buffer is filled as
@@ -683,7 +680,10 @@ SplitResult SplitStream(ByteSource& input, const std::string& name, std::int32_t
                          .copy =
                              [&](platform::File& segment, std::int64_t most) {
                                std::int64_t copied = 0;
-                               const bool hashHere = hashes && (small || hashes->behind());
+                               // Small segments are hashed on this thread, which costs less
+                               // than handing them over, and so is a segment that begins
+                               // while the hasher has enough to do (see hashesHere).
+                               const bool hashHere = hashes && hashes->hashesHere(most);
                                while (copied < most && fill(most - copied)) {
                                  if (hashHere) {
                                    hashes->hashHere(buffer, pending);
@@ -915,11 +915,11 @@ class SegmentAppender {
   // The segment is read into the hasher's buffers, and each buffer is written from
   // and hashed while the next is read: what is hashed is what was written. A small
   // segment is hashed on this thread, which costs less than handing it over, and so
-  // is a segment that comes while the hasher is behind: both cores then hash. Each
-  // read asks for one byte more than the segment has left, so that a segment that
+  // is a segment that comes while the hasher has enough to do: both cores then hash,
+  // each a segment of its own (see BufferHasher::hashesHere). Each read asks for one byte more than the segment has left, so that a segment that
   // grew shows without a read of its own.
   std::int64_t appendHashed(platform::File& segment, std::int64_t size, std::int32_t n) {
-    const bool here = HashPool::hashHere(size) || m_buffers->behind();
+    const bool here = m_buffers->hashesHere(size);
     std::int64_t got = 0;
     for (;;) {
       if (got > 0) m_counter.stopPoint();
@@ -1100,8 +1100,8 @@ JoinResult JoinToStream(const std::string& mainFilePath, Host& host, ByteSink& s
       try {
         platform::FileStatus status;
         platform::File segment = openSegment(SegmentFileName(setBase, n), &status);
-        // Hashed here when small, or when the hasher is behind (see appendHashed).
-        const bool hashHere = hashes && (HashPool::hashHere(status.size) || hashes->behind());
+        // Hashed here when small, or when the hasher has enough to do (see appendHashed).
+        const bool hashHere = hashes && hashes->hashesHere(status.size);
         std::int64_t got = 0;
         for (;;) {
           char* buffer = hashes ? hashes->buffer() : plain.get();

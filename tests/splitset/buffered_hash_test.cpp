@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -41,8 +42,8 @@ TEST(BufferHasherTest, DigestsComeBackInOrderOverExactlyTheBytesGiven) {
     std::vector<PieceShape> pieces;
   } cases[] = {
       {"one full buffer", {{{kBuffer}}}},
-      {"a piece over more buffers than there are", {{std::vector<std::size_t>(9, kBuffer - 3)}}},
-      {"many one-buffer pieces, around the buffers twice", std::vector<PieceShape>(11, PieceShape{{1000}})},
+      {"a piece over more buffers than there are", {{std::vector<std::size_t>(2 * BufferHasher::kBuffers + 1, kBuffer - 3)}}},
+      {"many one-buffer pieces, around the buffers twice", std::vector<PieceShape>(2 * BufferHasher::kBuffers + 3, PieceShape{{1000}})},
       {"empty pieces", {{{}}, {{}, true}, {{5}}, {{}}}},
       {"pieces hashed here between pieces handed over",
        {{{kBuffer, kBuffer, 17}}, {{64, 64}, true}, {{1}}, {{3}, true}, {{kBuffer / 2}}}},
@@ -112,7 +113,27 @@ TEST(BufferHasherTest, AHasherWithWorkLeftStopsWhenDestroyed) {
   // Destroyed here without a collect: it must neither hang nor crash.
 }
 
-// Segments of 2500 KB: each spans three buffers, so a damaged byte can lie in a
+TEST(BufferHasherTest, TheCallerHashesSmallPiecesAndLargeOnesOnlyWhileTheHasherHasEnoughToDo) {
+  BufferHasher hasher;
+  EXPECT_TRUE(hasher.hashesHere(0));
+  EXPECT_TRUE(hasher.hashesHere(BufferHasher::kSmallPiece));
+  EXPECT_FALSE(hasher.hashesHere(BufferHasher::kSmallPiece + 1)) << "nothing is handed over yet";
+  // A piece over every buffer, handed over, then collected: once its digest is in,
+  // nothing handed over is left, and large pieces go to the hasher again.
+  std::string whole;
+  for (std::size_t b = 0; b < 2 * BufferHasher::kBuffers; ++b) {
+    const std::string bytes = patternBytes(kBuffer, static_cast<std::uint32_t>(b) + 7);
+    whole += bytes;
+    std::memcpy(hasher.buffer(), bytes.data(), kBuffer);
+    hasher.hash(kBuffer);
+  }
+  hasher.endPiece(1);
+  EXPECT_EQ(hasher.collect().digest, splitset::sha256Of(whole.data(), whole.size()));
+  EXPECT_FALSE(hasher.hashesHere(std::int64_t{3} << 20));
+  EXPECT_FALSE(hasher.hashesHere(std::numeric_limits<std::int64_t>::max()));
+}
+
+// Segments of 2500 KB: each spans several buffers, so a damaged byte can lie in a
 // buffer the hasher gets while later ones are written.
 constexpr std::int32_t kSegmentKB = 2500;
 constexpr std::size_t kSegment = std::size_t{kSegmentKB} * 1024;
@@ -196,6 +217,55 @@ TEST_F(LargeSegmentHashTest, JoinsCheckEveryByteOfSegmentsLargerThanABuffer) {
           << "the bytes before it are the joined file's";
     }
   }
+}
+
+// Segments too large to be hashed on the calling thread by rule, and small enough
+// that the calling thread and the hasher share them: which thread hashes which
+// segment depends on how fast each goes, and a damaged byte in any of them must be
+// found, the first damaged segment named.
+class SharedHashingTest : public splitset_test::TempDirTest {
+ protected:
+  static constexpr std::int32_t kSegmentKB = 300;
+  static constexpr std::int32_t kSegments = 24;
+  static constexpr std::size_t kSegment = std::size_t{kSegmentKB} * 1024;
+};
+
+TEST_F(SharedHashingTest, ADamagedSegmentIsNamedWhicheverThreadHashedIt) {
+  const std::string bytes = patternBytes(kSegments * kSegment - 11, 9);
+  writeFile("f", bytes);
+  {
+    RecordingHost host;
+    splitset::SplitFile(path("f"), kSegmentKB, host);
+  }
+  fs::remove(splitset_test::fsPath(path("f")));
+  const auto segmentName = [](int n) { return splitset::SegmentFileName("f", n); };
+  for (int damaged = 1; damaged <= kSegments; ++damaged) {
+    SCOPED_TRACE(damaged);
+    // The damaged segment, and for every other one a later one too, which must not
+    // be the one named.
+    std::vector<int> flipped{damaged};
+    if (damaged % 2 == 0 && damaged + 3 <= kSegments) flipped.push_back(damaged + 3);
+    std::map<int, std::string> intact;
+    for (const int n : flipped) {
+      std::string segment = readFile(segmentName(n));
+      intact[n] = segment;
+      segment[(static_cast<std::size_t>(n) * 7919) % segment.size()] ^= 0x01;
+      writeFile(segmentName(n), segment);
+    }
+    const std::string expected = splitset::damagedSegmentText(path(segmentName(damaged)), path("f.sha256sums"));
+
+    RecordingHost host;
+    EXPECT_EQ(errorOf([&] { splitset::JoinFile(path("f.fsm"), host); }), expected);
+    EXPECT_FALSE(exists("f"));
+    StringSink sink;
+    const std::size_t wrongFrom = static_cast<std::size_t>(damaged - 1) * kSegment;
+    EXPECT_EQ(errorOf([&] { splitset::JoinToStream(path("f.fsm"), host, sink); }),
+              "The output is wrong from byte " + std::to_string(wrongFrom) + " on: " + expected);
+    for (const auto& [n, segment] : intact) writeFile(segmentName(n), segment);
+  }
+  RecordingHost host;
+  EXPECT_EQ(errorOf([&] { splitset::JoinFile(path("f.fsm"), host); }), "");
+  EXPECT_TRUE(readFile("f") == bytes) << "the restored set joins into the source";
 }
 
 TEST_F(LargeSegmentHashTest, AStreamSplitOfLargeSegmentsListsWhatASplitOfTheFileLists) {
