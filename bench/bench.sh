@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times dezevira-cli against coreutils on one large file and on a set of many small
 # segments, all in the page cache, in one run, and prints the medians, the ratios and
-# the peak RSS of each command.
+# the peak RSS of each command, and (with the openssl program) how close the verified
+# join comes to what its two threads cannot go below on this machine.
 # Usage: bench/bench.sh [BUILD_DIR] [WORK_DIR]
 #   BUILD_DIR  a Release build holding bin/dezevira-cli (built when missing: build-bench)
 #   WORK_DIR   where the test files go (needs about 5 x BENCH_SIZE_MIB free,
@@ -169,6 +170,22 @@ if ((size_mib > 0)); then
   printf '  --no-verify join / cp:                  %s (goal <= 1.05)\n' "$(ratio 'dezevira-cli join --no-verify' 'cp of the whole file')"
   printf '  --no-verify join / cat:                 %s\n' "$(ratio 'dezevira-cli join --no-verify' 'cat of the segments')"
   printf '  join replacing   / join to a new name:  %s (the flush)\n' "$(ratio 'dezevira-cli join, replacing a file' 'dezevira-cli join (verified)')"
+  # What a verified join cannot go below: its work is the copy (as long as the
+  # --no-verify join takes) and the hashing of every byte (as long as libcrypto takes
+  # on one core, by openssl speed), shared by its two threads where there are two cores.
+  if command -v openssl >/dev/null; then
+    rate=$(openssl speed -bytes 1048576 -seconds 2 sha256 2>/dev/null | awk '$1 == "sha256" { sub(/k$/, "", $NF); print $NF * 1000 }')
+    cores=$(($(nproc) >= 2 ? 2 : 1))
+    seconds[floor]=$(awk -v b=$((size_mib * 1048576)) -v r="$rate" -v c="${seconds['dezevira-cli join --no-verify']}" -v n=$cores \
+      'BEGIN { printf "%.3f", (b / r + c) / n }')
+    printf '  verified join floor on %d cores:      %s s = (SHA-256 of %d MiB on one core, %s s at %.0f MB/s by openssl speed, + the --no-verify join) / %d\n' \
+      "$cores" "${seconds[floor]}" "$size_mib" "$(awk -v b=$((size_mib * 1048576)) -v r="$rate" 'BEGIN { printf "%.3f", b / r }')" \
+      "$(awk -v r="$rate" 'BEGIN { print r / 1e6 }')" "$cores"
+    printf '  verified join    / that floor:          %s;  floor / cat of the segments: %s\n' \
+      "$(ratio 'dezevira-cli join (verified)' floor)" "$(ratio floor 'cat of the segments')"
+  else
+    printf '  (no floor of the verified join: it needs the openssl program)\n'
+  fi
   largest_rss
 fi
 
