@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Reads the built window program from outside as a screen reader does: over
+# AT-SPI, with an X server (Xvfb), a session bus and the accessibility bus (which
+# at-spi2-core's bus launcher starts when first asked for) all of the test's own.
+# The program, started with a file, shows its window and each control with its
+# role and name: the window named by its title, the two modes as radio buttons,
+# the file name's edit holding the file, the editable drop-down named by its
+# label, "Go !"; the link label is plain text until a branded program gives it an
+# address, then a link named by its caption and described by its address. No
+# control a user can reach is without a name.
+# Usage: accessibility_test.sh PATH/TO/dezevira PATH/TO/dezevira-cli
+set -uo pipefail
+here=$(dirname "$(realpath "$0")")
+python=/usr/bin/python3  # Debian's, which has pyatspi
+
+# The part that runs on the private session bus (under dbus-run-session): starts
+# each program with the file, reads its tree, then ends it with SIGTERM.
+# Leaves CASE.tree, CASE.reader (the reader's errors), CASE.stderr and
+# CASE.status in the work folder.
+if [ "${1:-}" = --read ]; then
+  work=$2
+  shift 2
+  # A sanitizer build's list of the leak suppressions it used is no output of the program's.
+  [ -n "${LSAN_OPTIONS:-}" ] && export LSAN_OPTIONS="$LSAN_OPTIONS:print_suppressions=0"
+  while [ $# -gt 0 ]; do
+    case=$1 program=$2
+    shift 2
+    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u AT_SPI_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+      "$program" "$work/holiday.iso" >/dev/null 2>"$work/$case.stderr" &
+    pid=$!
+    timeout 60 "$python" "$here/accessible_tree.py" "$pid" 30 >"$work/$case.tree" 2>"$work/$case.reader"
+    kill -TERM "$pid" 2>/dev/null
+    for _ in $(seq 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+      kill -KILL "$pid"
+      wait "$pid"
+      echo hung >"$work/$case.status"
+    else
+      wait "$pid"
+      echo $? >"$work/$case.status"
+    fi
+  done
+  exit 0
+fi
+
+# check, match and expect; they count passes and failures.
+source "$here/../script_checks.sh"
+
+program=$(realpath "$1")
+cli=$(realpath "$2")
+work=$(mktemp -d)
+mkdir -m 700 "$work/runtime"
+# Xvfb, and the session bus with all it starts, each lead a process group of their own.
+groups=()
+finish() {
+  local group
+  for group in "${groups[@]}"; do
+    kill -TERM -- "-$group" 2>/dev/null
+    wait "$group" 2>/dev/null
+    kill -KILL -- "-$group" 2>/dev/null
+  done
+  rm -rf "$work"
+}
+trap finish EXIT
+
+for tool in Xvfb dbus-run-session /usr/libexec/at-spi-bus-launcher "$python"; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+"$python" -c 'import pyatspi' || { echo "FAIL: $python cannot import pyatspi"; exit 1; }
+
+printf 'data' >"$work/holiday.iso"
+caption="Visit hilltop.example"
+url="https://hilltop.example/files"
+"$cli" brand "$program" --title "Hilltop Files" --link-caption "$caption" --url "$url" \
+  -o "$work/branded" >/dev/null || { echo "FAIL: cannot brand a copy of the program"; exit 1; }
+
+setsid Xvfb -displayfd 3 -nolisten tcp 3>"$work/x-display" >"$work/xvfb.log" 2>&1 &
+groups+=($!)
+for _ in $(seq 100); do
+  [ -s "$work/x-display" ] && break
+  sleep 0.1
+done
+[ -s "$work/x-display" ] || { echo "FAIL: Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
+
+DISPLAY=:$(head -1 "$work/x-display") XDG_RUNTIME_DIR=$work/runtime HOME=$work \
+  setsid dbus-run-session -- bash "$0" --read "$work" plain "$program" branded "$work/branded" \
+  >"$work/session.log" 2>&1 &
+groups+=($!)
+wait "${groups[-1]}"
+
+# The lines each tree holds, the window's title put for @TITLE@.
+expected_lines() {
+  sed "s|@TITLE@|$1|g; s|@FILE@|$work/holiday.iso|g" <<'LINES'
+frame "@TITLE@"
+frame "@TITLE@" > panel " What do you want to do? " > radio button "Split Files" [checked] {Toggle, SetFocus}
+frame "@TITLE@" > panel " What do you want to do? " > radio button "Join Files" {Toggle, SetFocus}
+frame "@TITLE@" > text "File Name" [editable] = "@FILE@" {SetFocus}
+frame "@TITLE@" > push button "Go !" {Press, SetFocus}
+frame "@TITLE@" > push button "Close" {Press, SetFocus}
+frame "@TITLE@" > panel "Segment Sizes" > combo box "Predefined" [editable, expandable] {ShowMenu, Press}
+frame "@TITLE@" > panel "Segment Sizes" > combo box "Predefined" > text "" [editable] = "1.4 MB - Floppy Disk" {SetFocus}
+frame "@TITLE@" > panel "Segment Sizes" > check box "Custom Segment Size" {Toggle, SetFocus}
+LINES
+}
+
+while IFS='|' read -r case title link; do
+  tree=$work/$case.tree
+  if [ ! -s "$tree" ]; then
+    echo "FAIL: $case: no tree read:"
+    cat "$work/$case.reader" "$work/session.log"
+    failures=$((failures + 1))
+    continue
+  fi
+  while IFS= read -r line; do
+    expect "$case: $line" grep -qxF -- "$line" "$tree"
+  done < <(expected_lines "$title"; echo "frame \"$title\" > $link")
+  # Every button, field, choice and link has a name; the drop-down's own edit is
+  # read as the drop-down's value.
+  unnamed=$(grep -E '(push button|radio button|check box|combo box|text|link) ""' "$tree" |
+    grep -vE '> combo box "[^"]+" > text "" ')
+  expect "$case: no control without a name: $unnamed" test -z "$unnamed"
+  expect "$case: exit status 143 on SIGTERM, not $(cat "$work/$case.status")" \
+    test "$(cat "$work/$case.status")" = 143
+  expect "$case: nothing on stderr: $(head -5 "$work/$case.stderr")" test ! -s "$work/$case.stderr"
+done <<CASES
+plain|Dado Dezevira|label "Visit my website"
+branded|Hilltop Files|link "$caption" {Press} ($url)
+CASES
+
+echo "dezevira read over AT-SPI: $passes passed, $failures failed"
+((failures == 0))
