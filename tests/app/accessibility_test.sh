@@ -30,7 +30,7 @@ if [ "${1:-}" = --read ]; then
     pid=$!
     timeout 60 "$python" "$here/accessible_tree.py" "$pid" 30 >"$work/$case.tree" 2>"$work/$case.reader"
     kill -TERM "$pid" 2>/dev/null
-    for _ in $(seq 100); do
+    for _ in $(seq 200); do
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
     done

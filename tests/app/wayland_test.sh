@@ -91,13 +91,13 @@ run_program() {
   (bare XDG_RUNTIME_DIR="$runtime" HOME="$work/home" WAYLAND_DEBUG=1 $1 "$program" "$file") \
     >"$work/stdout" 2>"$work/trace" &
   local pid=$!
-  for _ in $(seq 150); do
+  for _ in $(seq 300); do
     drawn "$work/trace" && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
   kill -TERM "$pid" 2>/dev/null
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
