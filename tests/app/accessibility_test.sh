@@ -7,16 +7,17 @@
 # the file name's edit holding the file, the editable drop-down named by its
 # label, "Go !"; the link label is plain text until a branded program gives it an
 # address, then a link named by its caption and described by its address. No
-# control a user can reach is without a name.
+# control a user can reach is without a name. And a screen reader's actions reach
+# the window: the mode chosen, the custom size ticked and stepped up read back so.
 # Usage: accessibility_test.sh PATH/TO/dezevira PATH/TO/dezevira-cli
 set -uo pipefail
 here=$(dirname "$(realpath "$0")")
 python=/usr/bin/python3  # Debian's, which has pyatspi
 
 # The part that runs on the private session bus (under dbus-run-session): starts
-# each program with the file, reads its tree, then ends it with SIGTERM.
-# Leaves CASE.tree, CASE.reader (the reader's errors), CASE.stderr and
-# CASE.status in the work folder.
+# each program with the file, does the actions in CASE.actions if there are any,
+# reads its tree, then ends it with SIGTERM. Leaves CASE.tree, CASE.reader (the
+# reader's errors), CASE.stderr and CASE.status in the work folder.
 if [ "${1:-}" = --read ]; then
   work=$2
   shift 2
@@ -28,7 +29,10 @@ if [ "${1:-}" = --read ]; then
     env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u AT_SPI_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
       "$program" "$work/holiday.iso" >/dev/null 2>"$work/$case.stderr" &
     pid=$!
-    timeout 60 "$python" "$here/accessible_tree.py" "$pid" 30 >"$work/$case.tree" 2>"$work/$case.reader"
+    actions=()
+    [ -f "$work/$case.actions" ] && mapfile -t actions <"$work/$case.actions"
+    timeout 60 "$python" "$here/accessible_tree.py" "$pid" 30 "${actions[@]}" \
+      >"$work/$case.tree" 2>"$work/$case.reader"
     kill -TERM "$pid" 2>/dev/null
     for _ in $(seq 200); do
       kill -0 "$pid" 2>/dev/null || break
@@ -85,8 +89,17 @@ for _ in $(seq 100); do
 done
 [ -s "$work/x-display" ] || { echo "FAIL: Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
 
+# What a screen reader's user does in the third run: choose "Join Files", tick
+# "Custom Segment Size" and press the size's up arrow.
+cat >"$work/acted.actions" <<'ACTIONS'
+radio button|Join Files|Toggle
+check box|Custom Segment Size|Toggle
+push button|Increase|Press
+ACTIONS
+
 DISPLAY=:$(head -1 "$work/x-display") XDG_RUNTIME_DIR=$work/runtime HOME=$work \
-  setsid dbus-run-session -- bash "$0" --read "$work" plain "$program" branded "$work/branded" \
+  setsid dbus-run-session -- bash "$0" --read "$work" \
+  plain "$program" branded "$work/branded" acted "$program" \
   >"$work/session.log" 2>&1 &
 groups+=($!)
 wait "${groups[-1]}"
@@ -106,6 +119,24 @@ frame "@TITLE@" > panel "Segment Sizes" > check box "Custom Segment Size" {Toggl
 LINES
 }
 
+# The lines that the actions change, as they read after them.
+acted_lines() {
+  cat <<'LINES'
+frame "Dado Dezevira" > panel " What do you want to do? " > radio button "Split Files" {Toggle, SetFocus}
+frame "Dado Dezevira" > panel " What do you want to do? " > radio button "Join Files" [checked] {Toggle, SetFocus}
+frame "Dado Dezevira" > panel "Segment Sizes" > combo box "Predefined" [editable, expandable, disabled] {ShowMenu, Press}
+frame "Dado Dezevira" > panel "Segment Sizes" > check box "Custom Segment Size" [checked] {Toggle, SetFocus}
+frame "Dado Dezevira" > panel "Segment Sizes" > text "File segment size in KB" [editable] = "2" {SetFocus}
+LINES
+}
+
+tree_has() {  # tree_has CASE: the lines on stdin are each a line of CASE's tree
+  local case=$1 line
+  while IFS= read -r line; do
+    expect "$case: $line" grep -qxF -- "$line" "$work/$case.tree"
+  done
+}
+
 while IFS='|' read -r case title link; do
   tree=$work/$case.tree
   if [ ! -s "$tree" ]; then
@@ -114,9 +145,11 @@ while IFS='|' read -r case title link; do
     failures=$((failures + 1))
     continue
   fi
-  while IFS= read -r line; do
-    expect "$case: $line" grep -qxF -- "$line" "$tree"
-  done < <(expected_lines "$title"; echo "frame \"$title\" > $link")
+  if [ "$case" = acted ]; then
+    tree_has "$case" < <(acted_lines)
+  else
+    tree_has "$case" < <(expected_lines "$title"; echo "frame \"$title\" > $link")
+  fi
   # Every button, field, choice and link has a name; the drop-down's own edit is
   # read as the drop-down's value.
   unnamed=$(grep -E '(push button|radio button|check box|combo box|text|link) ""' "$tree" |
@@ -128,6 +161,7 @@ while IFS='|' read -r case title link; do
 done <<CASES
 plain|Dado Dezevira|label "Visit my website"
 branded|Hilltop Files|link "$caption" {Press} ($url)
+acted|Dado Dezevira|
 CASES
 
 echo "dezevira read over AT-SPI: $passes passed, $failures failed"

@@ -8,15 +8,19 @@ states that matter here (checked, editable, expandable, and disabled for one
 that is not enabled), its text, its actions and its description, each only when
 there is one.
 
-Usage: accessible_tree.py PID [SECONDS]. Waits up to SECONDS (default 20) for
-the process to show a window with controls on the accessibility bus; ends with 1
-if it does not.
+Usage: accessible_tree.py PID SECONDS [ACTION...]. Waits up to SECONDS for the
+process to show a window with controls on the accessibility bus (ends with 1 if
+it does not), then does each ACTION, "role|name|action" (as a screen reader's
+user would: 'check box|Custom Segment Size|Toggle'), on the first object of that
+role and name, and prints the tree. Nothing is read from libatspi's cache: each
+read is a call that the program answers after the actions before it.
 """
 
 import sys
 import time
 
 import pyatspi
+from gi.repository import Atspi
 
 STATES = [
     (pyatspi.STATE_CHECKED, "checked"),
@@ -71,9 +75,30 @@ def application_of(pid):
     return None
 
 
+def find(accessible, role, name):
+    if accessible.getRoleName() == role and accessible.name == name:
+        return accessible
+    for i in range(accessible.childCount):
+        found = find(accessible.getChildAtIndex(i), role, name)
+        if found is not None:
+            return found
+    return None
+
+
+def act(application, words):
+    role, name, action_name = words.split("|")
+    target = find(application, role, name)
+    if target is None:
+        raise SystemExit(f'no {role} "{name}" to {action_name}')
+    action = target.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    if action_name not in names or not action.doAction(names.index(action_name)):
+        raise SystemExit(f'{role} "{name}" cannot {action_name} (it can {names})')
+
+
 def main():
     pid = int(sys.argv[1])
-    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 20.0
+    seconds = float(sys.argv[2])
     deadline = time.monotonic() + seconds
     application = application_of(pid)
     while application is None:
@@ -82,6 +107,9 @@ def main():
             return 1
         time.sleep(0.1)
         application = application_of(pid)
+    application.set_cache_mask(Atspi.Cache.NONE)
+    for words in sys.argv[3:]:
+        act(application, words)
     for i in range(application.childCount):
         walk(application.getChildAtIndex(i), "")
     return 0
