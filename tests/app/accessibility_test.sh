@@ -13,6 +13,8 @@
 set -uo pipefail
 here=$(dirname "$(realpath "$0")")
 python=/usr/bin/python3  # Debian's, which has pyatspi
+# wait_until, stop_program, end_group, start_xvfb.
+source "$here/processes.sh"
 
 # The part that runs on the private session bus (under dbus-run-session): starts
 # each program with the file, does the actions in CASE.actions if there are any,
@@ -33,19 +35,8 @@ if [ "${1:-}" = --read ]; then
     [ -f "$work/$case.actions" ] && mapfile -t actions <"$work/$case.actions"
     timeout 60 "$python" "$here/accessible_tree.py" "$pid" 30 "${actions[@]}" \
       >"$work/$case.tree" 2>"$work/$case.reader"
-    kill -TERM "$pid" 2>/dev/null
-    for _ in $(seq 200); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-      kill -KILL "$pid"
-      wait "$pid"
-      echo hung >"$work/$case.status"
-    else
-      wait "$pid"
-      echo $? >"$work/$case.status"
-    fi
+    stop_program "$pid"
+    echo "$status" >"$work/$case.status"
   done
   exit 0
 fi
@@ -62,15 +53,13 @@ groups=()
 finish() {
   local group
   for group in "${groups[@]}"; do
-    kill -TERM -- "-$group" 2>/dev/null
-    wait "$group" 2>/dev/null
-    kill -KILL -- "-$group" 2>/dev/null
+    end_group "$group"
   done
   rm -rf "$work"
 }
 trap finish EXIT
 
-for tool in Xvfb dbus-run-session /usr/libexec/at-spi-bus-launcher "$python"; do
+for tool in dbus-run-session /usr/libexec/at-spi-bus-launcher "$python"; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 "$python" -c 'import pyatspi' || { echo "FAIL: $python cannot import pyatspi"; exit 1; }
@@ -81,13 +70,8 @@ url="https://hilltop.example/files"
 "$cli" brand "$program" --title "Hilltop Files" --link-caption "$caption" --url "$url" \
   -o "$work/branded" >/dev/null || { echo "FAIL: cannot brand a copy of the program"; exit 1; }
 
-setsid Xvfb -displayfd 3 -nolisten tcp 3>"$work/x-display" >"$work/xvfb.log" 2>&1 &
-groups+=($!)
-for _ in $(seq 100); do
-  [ -s "$work/x-display" ] && break
-  sleep 0.1
-done
-[ -s "$work/x-display" ] || { echo "FAIL: Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
+start_xvfb "$work" || { echo "FAIL: no X server"; exit 1; }
+groups+=("$x_server")
 
 # What a screen reader's user does in the third run: choose "Join Files", tick
 # "Custom Segment Size" and press the size's up arrow.
@@ -97,7 +81,7 @@ check box|Custom Segment Size|Toggle
 push button|Increase|Press
 ACTIONS
 
-DISPLAY=:$(head -1 "$work/x-display") XDG_RUNTIME_DIR=$work/runtime HOME=$work \
+DISPLAY=$x_display XDG_RUNTIME_DIR=$work/runtime HOME=$work \
   setsid dbus-run-session -- bash "$0" --read "$work" \
   plain "$program" branded "$work/branded" acted "$program" \
   >"$work/session.log" 2>&1 &

@@ -12,6 +12,8 @@
 set -uo pipefail
 # check, match and expect; they count passes and failures.
 source "$(dirname "$0")/../script_checks.sh"
+# wait_until, stop_program, end_group, start_xvfb.
+source "$(dirname "$0")/processes.sh"
 
 program=$(realpath "$1")
 cmake_command=$2
@@ -22,16 +24,11 @@ mkdir -m 700 "$runtime" "$work/home"
 compositor=""
 x_server=""
 finish() {
-  if [ -n "$x_server" ]; then
-    kill -TERM "$x_server" 2>/dev/null
-    wait "$x_server" 2>/dev/null
-  fi
   # weston leads a process group of its own, with the helper clients it starts.
-  if [ -n "$compositor" ]; then
-    kill -TERM -- "-$compositor" 2>/dev/null
-    wait "$compositor" 2>/dev/null
-    kill -KILL -- "-$compositor" 2>/dev/null
-  fi
+  local group
+  for group in $x_server $compositor; do
+    end_group "$group"
+  done
   rm -rf "$work"
 }
 trap finish EXIT
@@ -40,8 +37,10 @@ trap finish EXIT
 "$cmake_command" -DCMAKE_INSTALL_PREFIX="$work/usr" -P "$app_build_dir/cmake_install.cmake" >/dev/null ||
   { echo "FAIL: cannot install the program's files from $app_build_dir"; exit 1; }
 entries=("$work"/usr/share/applications/*.desktop)
-[ ${#entries[@]} -eq 1 ] && [ -f "${entries[0]}" ] ||
-  { echo "FAIL: one desktop entry installed expected: ${entries[*]}"; exit 1; }
+if [ ${#entries[@]} -ne 1 ] || [ ! -f "${entries[0]}" ]; then
+  echo "FAIL: one desktop entry installed expected: ${entries[*]}"
+  exit 1
+fi
 app_id=$(basename "${entries[0]}" .desktop)
 expect "the desktop entry is named Dado Dezevira" grep -qx 'Name=Dado Dezevira' "${entries[0]}"
 
@@ -50,23 +49,11 @@ command -v weston >/dev/null || { echo "FAIL: weston is not installed"; exit 1; 
 XDG_RUNTIME_DIR=$runtime setsid weston --backend=headless-backend.so --socket="$socket" \
   --idle-time=0 --no-config >"$work/weston.log" 2>&1 &
 compositor=$!
-for _ in $(seq 100); do
-  [ -S "$runtime/$socket" ] && break
-  sleep 0.1
-done
-[ -S "$runtime/$socket" ] || { echo "FAIL: weston did not start:"; cat "$work/weston.log"; exit 1; }
+wait_until 100 test -S "$runtime/$socket" || { echo "FAIL: weston did not start:"; cat "$work/weston.log"; exit 1; }
 
 # An X server as well, as on a desktop that runs X programs through Xwayland: the
 # program still takes the compositor.
-command -v Xvfb >/dev/null || { echo "FAIL: Xvfb is not installed"; exit 1; }
-Xvfb -displayfd 3 -nolisten tcp 3>"$work/x-display" >"$work/xvfb.log" 2>&1 &
-x_server=$!
-for _ in $(seq 100); do
-  [ -s "$work/x-display" ] && break
-  sleep 0.1
-done
-[ -s "$work/x-display" ] || { echo "FAIL: Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
-x_display=:$(head -1 "$work/x-display")
+start_xvfb "$work" || { echo "FAIL: no X server"; exit 1; }
 
 # Runs a command in a bare environment but for a sanitizer build's settings, which
 # have nothing to do with displays (and with the list of leak suppressions a
@@ -91,24 +78,8 @@ run_program() {
   (bare XDG_RUNTIME_DIR="$runtime" HOME="$work/home" WAYLAND_DEBUG=1 $1 "$program" "$file") \
     >"$work/stdout" 2>"$work/trace" &
   local pid=$!
-  for _ in $(seq 300); do
-    drawn "$work/trace" && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -TERM "$pid" 2>/dev/null
-  for _ in $(seq 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -KILL "$pid"
-    wait "$pid"
-    status=hung
-  else
-    wait "$pid"
-    status=$?
-  fi
+  wait_until 300 drawn_or_ended "$work/trace" "$pid"
+  stop_program "$pid"
 }
 
 # The id of the first toplevel in a trace, and of the surface it was made from.
@@ -126,6 +97,7 @@ drawn() {
   [ -n "$top" ] && [ -n "$surf" ] &&
     sed -n "/^\[ *[0-9.]*\] xdg_toplevel@$top\.configure(/,\$p" "$1" | grep -q " -> wl_surface@$surf\.attach(wl_buffer@"
 }
+drawn_or_ended() { drawn "$1" || ended "$2"; }
 # What the program says on stderr besides the trace.
 not_trace() { grep -v '^\[ *[0-9.]*\] ' "$1"; }
 
