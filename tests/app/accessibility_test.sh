@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Reads the built window program from outside as a screen reader does: over
-# AT-SPI, with an X server (Xvfb), a session bus and the accessibility bus (which
-# at-spi2-core's bus launcher starts when first asked for) all of the test's own.
+# AT-SPI, with an X server (Xvfb), a Wayland compositor (weston), a session bus
+# and the accessibility bus (which at-spi2-core's bus launcher starts when first
+# asked for) all of the test's own.
 # The program, started with a file, shows its window and each control with its
 # role and name: the window named by its title, the two modes as radio buttons,
 # the file name's edit holding the file, the editable drop-down named by its
@@ -13,23 +14,23 @@
 set -uo pipefail
 here=$(dirname "$(realpath "$0")")
 python=/usr/bin/python3  # Debian's, which has pyatspi
-# wait_until, stop_program, end_group, start_xvfb.
+# wait_until, stop_program, end_group, start_xvfb, start_weston.
 source "$here/processes.sh"
 
-# The part that runs on the private session bus (under dbus-run-session): starts
-# each program with the file, does the actions in CASE.actions if there are any,
-# reads its tree, then ends it with SIGTERM. Leaves CASE.tree, CASE.reader (the
-# reader's errors), CASE.stderr and CASE.status in the work folder.
+# The part that runs on the private session bus (under dbus-run-session): for
+# each case of the work folder's list, starts the program with the file and the
+# case's environment words (on X unless they say otherwise), does the actions in
+# CASE.actions if there are any, reads its tree, then ends it with SIGTERM.
+# Leaves CASE.tree, CASE.reader (the reader's errors), CASE.stderr and CASE.status
+# in the work folder.
 if [ "${1:-}" = --read ]; then
   work=$2
-  shift 2
   # A sanitizer build's list of the leak suppressions it used is no output of the program's.
   [ -n "${LSAN_OPTIONS:-}" ] && export LSAN_OPTIONS="$LSAN_OPTIONS:print_suppressions=0"
-  while [ $# -gt 0 ]; do
-    case=$1 program=$2
-    shift 2
-    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u AT_SPI_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
-      "$program" "$work/holiday.iso" >/dev/null 2>"$work/$case.stderr" &
+  while IFS='|' read -r case environment program _; do
+    # shellcheck disable=SC2086 # the words of the case
+    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u AT_SPI_BUS_ADDRESS $environment \
+      QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" "$work/holiday.iso" >/dev/null 2>"$work/$case.stderr" &
     pid=$!
     actions=()
     [ -f "$work/$case.actions" ] && mapfile -t actions <"$work/$case.actions"
@@ -37,7 +38,7 @@ if [ "${1:-}" = --read ]; then
       >"$work/$case.tree" 2>"$work/$case.reader"
     stop_program "$pid"
     echo "$status" >"$work/$case.status"
-  done
+  done <"$work/cases"
   exit 0
 fi
 
@@ -48,7 +49,8 @@ program=$(realpath "$1")
 cli=$(realpath "$2")
 work=$(mktemp -d)
 mkdir -m 700 "$work/runtime"
-# Xvfb, and the session bus with all it starts, each lead a process group of their own.
+# Xvfb, weston, and the session bus with all it starts, each lead a process group
+# of their own.
 groups=()
 finish() {
   local group
@@ -72,8 +74,20 @@ url="https://hilltop.example/files"
 
 start_xvfb "$work" || { echo "FAIL: no X server"; exit 1; }
 groups+=("$x_server")
+# A screen reader reads a program on Wayland the same way.
+start_weston "$work/runtime" dezevira-test || { echo "FAIL: no Wayland compositor"; exit 1; }
+groups+=("$compositor")
 
-# What a screen reader's user does in the third run: choose "Join Files", tick
+# Each case: its name, the environment's words, the program, its title and the
+# link label's line (unless the case's actions change what it checks).
+cat >"$work/cases" <<CASES
+plain||$program|Dado Dezevira|label "Visit my website"
+branded||$work/branded|Hilltop Files|link "$caption" {Press} ($url)
+wayland|-u DISPLAY WAYLAND_DISPLAY=dezevira-test|$program|Dado Dezevira|label "Visit my website"
+acted||$program|Dado Dezevira|
+CASES
+
+# What a screen reader's user does in the last case: choose "Join Files", tick
 # "Custom Segment Size" and press the size's up arrow.
 cat >"$work/acted.actions" <<'ACTIONS'
 radio button|Join Files|Toggle
@@ -82,9 +96,7 @@ push button|Increase|Press
 ACTIONS
 
 DISPLAY=$x_display XDG_RUNTIME_DIR=$work/runtime HOME=$work \
-  setsid dbus-run-session -- bash "$0" --read "$work" \
-  plain "$program" branded "$work/branded" acted "$program" \
-  >"$work/session.log" 2>&1 &
+  setsid dbus-run-session -- bash "$0" --read "$work" >"$work/session.log" 2>&1 &
 groups+=($!)
 wait "${groups[-1]}"
 
@@ -121,7 +133,7 @@ tree_has() {  # tree_has CASE: the lines on stdin are each a line of CASE's tree
   done
 }
 
-while IFS='|' read -r case title link; do
+while IFS='|' read -r case _ _ title link; do
   tree=$work/$case.tree
   if [ ! -s "$tree" ]; then
     echo "FAIL: $case: no tree read:"
@@ -142,11 +154,7 @@ while IFS='|' read -r case title link; do
   expect "$case: exit status 143 on SIGTERM, not $(cat "$work/$case.status")" \
     test "$(cat "$work/$case.status")" = 143
   expect "$case: nothing on stderr: $(head -5 "$work/$case.stderr")" test ! -s "$work/$case.stderr"
-done <<CASES
-plain|Dado Dezevira|label "Visit my website"
-branded|Hilltop Files|link "$caption" {Press} ($url)
-acted|Dado Dezevira|
-CASES
+done <"$work/cases"
 
 echo "dezevira read over AT-SPI: $passes passed, $failures failed"
 ((failures == 0))

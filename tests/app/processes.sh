@@ -1,4 +1,4 @@
-# shellcheck shell=bash disable=SC2034 # status, x_server and x_display are for the caller
+# shellcheck shell=bash disable=SC2034 # status, x_server, x_display, compositor: the caller's
 # What the tests that run the built program beside servers of their own share.
 # Every wait is bounded; whatever is started is ended by its own id.
 
@@ -56,4 +56,24 @@ start_xvfb() {
     return 1
   fi
   x_display=:$(head -1 "$folder/x-display")
+}
+
+# start_weston FOLDER SOCKET: starts weston's headless compositor with a socket
+# named SOCKET in FOLDER (made the runtime folder, which must be private), in a
+# process group of its own with the helper clients it starts, and waits for the
+# socket. Sets compositor (its id); fails, saying why, if it does not start (and
+# leaves no compositor then).
+start_weston() {
+  local folder=$1 socket=$2
+  command -v weston >/dev/null || { echo "weston is not installed"; return 1; }
+  XDG_RUNTIME_DIR=$folder setsid weston --backend=headless-backend.so --socket="$socket" \
+    --idle-time=0 --no-config >"$folder/weston.log" 2>&1 &
+  compositor=$!
+  if ! wait_until 100 test -S "$folder/$socket"; then
+    echo "weston did not start:"
+    cat "$folder/weston.log"
+    end_group "$compositor"
+    compositor=""
+    return 1
+  fi
 }

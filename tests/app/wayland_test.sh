@@ -12,7 +12,7 @@
 set -uo pipefail
 # check, match and expect; they count passes and failures.
 source "$(dirname "$0")/../script_checks.sh"
-# wait_until, stop_program, end_group, start_xvfb.
+# wait_until, stop_program, end_group, start_xvfb, start_weston.
 source "$(dirname "$0")/processes.sh"
 
 program=$(realpath "$1")
@@ -45,11 +45,7 @@ app_id=$(basename "${entries[0]}" .desktop)
 expect "the desktop entry is named Dado Dezevira" grep -qx 'Name=Dado Dezevira' "${entries[0]}"
 
 socket=dezevira-test
-command -v weston >/dev/null || { echo "FAIL: weston is not installed"; exit 1; }
-XDG_RUNTIME_DIR=$runtime setsid weston --backend=headless-backend.so --socket="$socket" \
-  --idle-time=0 --no-config >"$work/weston.log" 2>&1 &
-compositor=$!
-wait_until 100 test -S "$runtime/$socket" || { echo "FAIL: weston did not start:"; cat "$work/weston.log"; exit 1; }
+start_weston "$runtime" "$socket" || { echo "FAIL: no Wayland compositor"; exit 1; }
 
 # An X server as well, as on a desktop that runs X programs through Xwayland: the
 # program still takes the compositor.
