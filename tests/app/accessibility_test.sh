@@ -34,7 +34,7 @@ if [ "${1:-}" = --read ]; then
     pid=$!
     actions=()
     [ -f "$work/$case.actions" ] && mapfile -t actions <"$work/$case.actions"
-    timeout 60 "$python" "$here/accessible_tree.py" "$pid" 30 "${actions[@]}" \
+    timeout 40 "$python" "$here/accessible_tree.py" "$pid" 30 "${actions[@]}" \
       >"$work/$case.tree" 2>"$work/$case.reader"
     stop_program "$pid"
     echo "$status" >"$work/$case.status"
