@@ -213,6 +213,7 @@ PathOperation prepareSplit(const cli::ParsedOptions& options, std::string& probl
   if (fromInput) {
     return [sizeKB = static_cast<std::int32_t>(sizeKB), split, name = *name](const std::string&,
                                                                           cli::ConsoleHost& host) {
+      platform::widenStandardInputPipe();
       StandardInputSource input;
       splitset::SplitStream(input, name, sizeKB, host, split);
       host.infoMessage(frontend::kSplitDone);
@@ -271,6 +272,7 @@ PathOperation prepareJoin(const cli::ParsedOptions& options, std::string& proble
     }
     return [verify = !options.has("--no-verify")](const std::string& path, cli::ConsoleHost& host) {
       platform::useBinaryStandardOutput();
+      platform::widenStandardOutputPipe();
       StandardOutputSink sink;
       try {
         splitset::JoinToStream(path, host, sink, verify);

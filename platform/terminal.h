@@ -25,6 +25,15 @@ std::size_t readStandardInput(void* buffer, std::size_t count);
 // turn each "\n" into "\r\n"; elsewhere there is nothing to do.
 void useBinaryStandardOutput();
 
+// Lets the pipe at standard output (or at standard input) hold up to 1 MiB at once
+// where the system allows (Linux, as far as its limits for pipes go), so that this
+// program and the one at the other end take turns less often while a stream of
+// bytes passes. A descriptor that is no pipe, or one that holds that much already,
+// is left as it is, and so is one that cannot be widened; elsewhere there is
+// nothing to do.
+void widenStandardOutputPipe();
+void widenStandardInputPipe();
+
 // Readies standard output and standard error for a program that reports each
 // write that fails: a write to a pipe whose reader has gone fails with EPIPE
 // instead of ending the process (SIGPIPE is ignored), and descriptor 1 or 2, when

@@ -15,6 +15,29 @@ bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 void useBinaryStandardOutput() {}
 
+namespace {
+
+void widenPipe(int fd) {
+#ifdef F_SETPIPE_SZ
+  constexpr int kPipeBytes = 1 << 20;
+  const int now = ::fcntl(fd, F_GETPIPE_SZ);
+  if (now < 0) return;  // no pipe
+  // The largest size the limits allow: an unprivileged process may not go past
+  // /proc/sys/fs/pipe-max-size, nor past what its user's pipes may hold in all.
+  for (int size = kPipeBytes; size > now; size /= 2) {
+    if (::fcntl(fd, F_SETPIPE_SZ, size) >= 0) return;
+  }
+#else
+  (void)fd;
+#endif
+}
+
+}  // namespace
+
+void widenStandardOutputPipe() { widenPipe(STDOUT_FILENO); }
+
+void widenStandardInputPipe() { widenPipe(STDIN_FILENO); }
+
 bool standardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
 std::size_t readStandardInput(void* buffer, std::size_t count) {

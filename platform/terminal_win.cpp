@@ -55,6 +55,11 @@ void useBinaryStandardOutput() {
   (void)::_setmode(::_fileno(stdout), _O_BINARY);
 }
 
+// A Windows pipe's buffer is set by whoever makes it.
+void widenStandardOutputPipe() {}
+
+void widenStandardInputPipe() {}
+
 bool standardInputIsTerminal() { return consoleOf(stdin) != nullptr; }
 
 std::size_t readStandardInput(void* buffer, std::size_t count) {
