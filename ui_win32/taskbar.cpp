@@ -104,7 +104,9 @@ TaskbarButton::TaskbarButton(HWND window)
 TaskbarButton::~TaskbarButton() = default;
 
 void TaskbarButton::created(std::optional<int> percent) {
-  m_state.reset();
+  // A new button shows no progress.
+  m_state = TBPF_NOPROGRESS;
+  m_value.reset();
   m_connected = m_calls->connect();
   showProgress(percent);
 }
@@ -115,16 +117,18 @@ void TaskbarButton::showProgress(std::optional<int> percent) {
   bool succeeded = true;
   if (m_state != state) {
     succeeded = m_calls->setProgressState(m_window, state);
-    if (succeeded) m_state = state;
+    m_state = state;
+    m_value.reset();
   }
   if (succeeded && percent) {
     const int shown = *percent < 0 ? 0 : (*percent > 100 ? 100 : *percent);
-    succeeded = m_calls->setProgressValue(m_window, static_cast<ULONGLONG>(shown), 100);
+    if (m_value != shown) {
+      succeeded = m_calls->setProgressValue(m_window, static_cast<ULONGLONG>(shown), 100);
+      m_value = shown;
+    }
   }
-  if (!succeeded) {
-    m_connected = false;
-    m_state.reset();
-  }
+  // The task bar is left alone until it says again that the button exists.
+  if (!succeeded) m_connected = false;
 }
 
 void TaskbarButton::flash() {

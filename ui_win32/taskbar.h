@@ -65,8 +65,9 @@ class TaskbarButton {
   std::unique_ptr<TaskbarCalls> m_own;
   TaskbarCalls* m_calls = nullptr;
   bool m_connected = false;
-  // The state the button was last given (none yet after a connection).
-  std::optional<TBPFLAG> m_state;
+  // What the button shows: calls that would change nothing are not made.
+  TBPFLAG m_state = TBPF_NOPROGRESS;
+  std::optional<int> m_value;
 };
 
 }  // namespace ui_win32
