@@ -321,11 +321,10 @@ TEST_P(DockProgressTest, TheDockShowsTheShareDoneUntilTheOperationEnds) {
   const QString source = dir.filePath(QStringLiteral("film.bin"));
   ASSERT_TRUE(writeFile(source, patternBytes(64 * 1024)));
   prepareSplit(source, 1);
-  std::optional<HeldCopy> held;
-  held.emplace();
+  HeldCopy held;  // kept, with the faults it arms, until the operation has ended
   guitest::ModalAnswerer answerer;
   click(form.goButton);
-  ASSERT_TRUE(held->waitUntilHeld());
+  ASSERT_TRUE(held.waitUntilHeld());
   switch (GetParam()) {
     case Ending::Done:
       break;
@@ -339,11 +338,11 @@ TEST_P(DockProgressTest, TheDockShowsTheShareDoneUntilTheOperationEnds) {
       mainWindow->close();
       break;
   }
-  held.reset();  // lets the worker go on and waits until it has
+  held.release();
   waitForTheEnd();
   if (GetParam() == Ending::Failed) {
     ASSERT_EQ(answerer.boxes.size(), 1u);
-    EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Critical) << answerer.boxes[0].details.toStdString();
   }
   const std::vector<DockUpdate> updates = desktop.dockUpdates();
 
