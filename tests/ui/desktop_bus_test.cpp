@@ -39,7 +39,6 @@
 #include "gui_test_support.h"
 #include "held_copy.h"
 #include "injected_calls.h"
-#include "ui/application.h"
 #include "ui/desktop_bus.h"
 #include "ui/spin_edit.h"
 #include "windows_fixture.h"
@@ -545,27 +544,18 @@ TEST_F(DesktopNoticeTest, WithoutAServerOrABusTheEndIsToldAsUsual) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qunsetenv("QT_QPA_PLATFORMTHEME");
-  QTemporaryDir config;
-  if (!config.isValid()) return 1;
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
   // The bus is the program's own, or the test fails: it never runs on the
   // developer's desktop, nor is it skipped where no bus runs.
-  PrivateBus bus;
-  if (bus.address().empty()) {
-    std::fprintf(stderr, "FAIL: no session bus of the test's own: %s\n", bus.error().c_str());
-    return 1;
-  }
-  qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(bus.address()));
-  ::testing::InitGoogleTest(&argc, argv);
-  int result = 0;
-  {
-    ui::Application application(argc, argv);
-    application.setTitle("Dado Dezevira");
-    result = RUN_ALL_TESTS();
-  }
-  return result;
+  std::optional<PrivateBus> bus;
+  return guitest::runWindowTests(argc, argv, [&bus] {
+    bus.emplace();
+    if (bus->address().empty()) {
+      std::fprintf(stderr, "FAIL: no session bus of the test's own: %s\n", bus->error().c_str());
+      return false;
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(bus->address()));
+    return true;
+  });
 }
 
 #include "desktop_bus_test.moc"
