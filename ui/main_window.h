@@ -29,8 +29,8 @@ namespace ui {
 
 class AboutWindow;
 class ClickableLabel;
-class DesktopBus;
 class CompletingComboBox;
+class DesktopBus;
 class ImageView;
 class RadioGroup;
 class SegmentSizeDialog;
