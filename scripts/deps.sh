@@ -18,6 +18,7 @@ packages=(
   dpkg-dev file lintian desktop-file-utils appstream
   shared-mime-info xdg-utils libfile-mimeinfo-perl
   qt6-xdgdesktopportal-platformtheme dbus-daemon
+  weston qt6-wayland at-spi2-core python3-pyatspi
 )
 if [ "${1:-}" = --windows ]; then
   packages+=(

@@ -7,8 +7,12 @@
 # would keep a persistent one from starting at all. Its output goes away (CTest
 # would wait on a pipe it holds).
 #
-#   wine_session_start PREFIX   exports WINEPREFIX, WINEDEBUG and DISPLAY; makes
-#                               the prefix when it is new
+# The display gets a resource database, as a desktop session's display has one:
+# without any, Xlib looks for the files of one again at every font Wine selects
+# to draw text (thousands of failed opens while a window shows its progress).
+#
+#   wine_session_start PREFIX   exports WINEPREFIX, WINEDEBUG, DISPLAY and
+#                               XENVIRONMENT; makes the prefix when it is new
 #   wine_session_end            ends the server and the display (call it on exit)
 
 wine_session_server=
@@ -21,6 +25,8 @@ wine_session_start() {
   wine_session_display=$!
   export DISPLAY=$display
   mkdir -p "$WINEPREFIX"
+  printf 'Xft.antialias: 1\n' >"$WINEPREFIX/x-resources"
+  export XENVIRONMENT=$WINEPREFIX/x-resources
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w
   wineserver --foreground --persistent >/dev/null 2>&1 </dev/null &

@@ -43,6 +43,9 @@ SpinEdit::SpinEdit(QWidget* parent)
     : QLineEdit(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this)) {
   m_up->setArrowType(Qt::UpArrow);
   m_down->setArrowType(Qt::DownArrow);
+  // An arrow is all the buttons show; a screen reader says what they do.
+  m_up->setAccessibleName(QStringLiteral("Increase"));
+  m_down->setAccessibleName(QStringLiteral("Decrease"));
   for (QToolButton* b : {m_up, m_down}) {
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoRepeat(true);

@@ -5,6 +5,7 @@
 # how soon the window is on screen. Prints medians and the ratios window/command line.
 # Needs the programs of scripts/windows.sh (run it, or with --build, first).
 # Usage: bench/windows/window.sh [SIZE_MB [ROUNDS [FOLDER]]]   (default 512 MB, 5 rounds, a folder in /tmp)
+# BENCH_BARE_X=1 runs the programs on a display without a resource database.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -24,9 +25,11 @@ work=$(mktemp -d "${folder:-/tmp}/dezevira-window-bench.XXXXXX")
 source scripts/wine_session.sh
 trap 'wine_session_end; rm -rf "$work"' EXIT
 wine_session_start "$root/$out/wine-prefix"
+# BENCH_BARE_X=1: a display without a resource database, as a bare Xvfb is.
+[ -n "${BENCH_BARE_X:-}" ] && unset XENVIRONMENT
 
 cp "$programs/dezevira.exe" "$programs/dezevira-cli.exe" "$work/"
 head -c $((size * 1024 * 1024)) /dev/urandom >"$work/data.bin"
-echo "File system of the data: $(stat -f -c %T "$work"); $(nproc) cores"
+echo "File system of the data: $(stat -f -c %T "$work"); $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg); display $([ -n "${XENVIRONMENT:-}" ] && echo 'with a resource database' || echo bare)"
 wine "$out/window_bench.exe" "$(winepath -w "$work")" "$(winepath -w "$work/dezevira.exe")" \
   "$(winepath -w "$work/dezevira-cli.exe")" "$size" "$rounds"

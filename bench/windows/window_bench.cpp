@@ -5,13 +5,19 @@
 // its window (the time it took is the window's start-up), presses "Go !" and waits
 // for the box that tells the end; each command-line round runs dezevira-cli.exe
 // to its end. Both figures run from the process's start, so both hold a start-up.
-// Prints the medians and the ratios.
+// The window's start-up is set beside that of Wine's own Notepad, a window with
+// no work to do, started the same way in the same rounds. The window is looked
+// for every kPollMs (each look asks the wineserver about every window, which
+// would slow the program looked at if done much more often). Prints the medians
+// and the ratios.
 #include <windows.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +25,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kPollMs = 5;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -95,7 +102,7 @@ HWND awaitWindow(DWORD pid, const wchar_t* windowClass, int timeoutMs) {
   for (;;) {
     if (HWND window = visibleWindowOf(pid, windowClass)) return window;
     if (Clock::now() >= deadline) return nullptr;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
 }
 
@@ -127,6 +134,7 @@ HWND childWithText(HWND parent, const wchar_t* text) {
 struct WindowRound {
   double onScreen;
   double total;
+  double boxAfterLastByte;  // from the caption's "100%" to the box
 };
 
 // One operation through the window: from the program's start to the box that
@@ -144,16 +152,41 @@ WindowRound throughTheWindow(const std::wstring& program, const std::wstring& fi
   }
   if (go == nullptr) fail("no \"Go !\" button");
   ::PostMessageW(go, BM_CLICK, 0, 0);
-  const HWND box = awaitWindow(process.dwProcessId, L"#32770", 600000);
-  if (box == nullptr) fail("no box after \"Go !\"");
-  const double total = seconds(Clock::now() - begun);
+  // The caption reads "100% - ..." once the last byte is written, until the box.
+  const auto deadline = Clock::now() + std::chrono::minutes(10);
+  std::optional<Clock::time_point> full;
+  HWND box = nullptr;
+  while ((box = visibleWindowOf(process.dwProcessId, L"#32770")) == nullptr) {
+    if (Clock::now() >= deadline) fail("no box after \"Go !\"");
+    wchar_t title[32] = {};
+    ::GetWindowTextW(window, title, 32);
+    if (!full && std::wcsncmp(title, L"100%", 4) == 0) full = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  }
+  const auto shown = Clock::now();
+  const double total = seconds(shown - begun);
+  const double boxAfterLastByte = full ? seconds(shown - *full) : 0.0;
   wchar_t caption[64] = {};
   ::GetWindowTextW(box, caption, 64);
   if (::wcscmp(caption, L"Information") != 0) fail("the window reported a failure");
   ::PostMessageW(box, WM_COMMAND, IDOK, 0);
   ::PostMessageW(window, WM_CLOSE, 0, 0);
   if (finish(process, 30000) != 0) fail("the window program ended with a failure");
-  return {onScreen, total};
+  return {onScreen, total, boxAfterLastByte};
+}
+
+// Wine's Notepad from its start until its window shows; then closed.
+double notepadOnScreen(const std::wstring& folder) {
+  wchar_t system[MAX_PATH] = {};
+  ::GetSystemDirectoryW(system, MAX_PATH);
+  const auto begun = Clock::now();
+  PROCESS_INFORMATION process = start(std::wstring(system) + L"\\notepad.exe", L"", folder);
+  const HWND window = awaitWindow(process.dwProcessId, L"Notepad", 30000);
+  if (window == nullptr) fail("Notepad's window did not come up");
+  const double onScreen = seconds(Clock::now() - begun);
+  ::PostMessageW(window, WM_CLOSE, 0, 0);
+  finish(process, 30000);
+  return onScreen;
 }
 
 double throughTheCommandLine(const std::wstring& program, const std::wstring& arguments, const std::wstring& folder) {
@@ -190,24 +223,31 @@ int main(int argc, char** argv) {
   const std::wstring segmentKB = L"1400";
   // The segment size the window uses: the first entry of its list (1400 KB).
 
-  std::vector<double> onScreen, windowSplit, cliSplit, windowJoin, cliJoin;
+  std::vector<double> onScreen, notepad, cliStart, boxDelay, windowSplit, cliSplit, windowJoin, cliJoin;
   for (int round = 0; round < rounds; ++round) {
+    notepad.push_back(notepadOnScreen(folder));
+    cliStart.push_back(throughTheCommandLine(cli, L"--version", folder));
     removeSet(folder);
     cliSplit.push_back(throughTheCommandLine(cli, L"split --quiet --size-kb " + segmentKB + L" data.bin", folder));
     removeSet(folder);
     const WindowRound split = throughTheWindow(window, L"data.bin", folder);
     onScreen.push_back(split.onScreen);
     windowSplit.push_back(split.total);
+    boxDelay.push_back(split.boxAfterLastByte);
     ::MoveFileExW(source.c_str(), kept.c_str(), MOVEFILE_REPLACE_EXISTING);
     cliJoin.push_back(throughTheCommandLine(cli, L"join --quiet data.bin.fsm", folder));
     ::DeleteFileW(source.c_str());
-    windowJoin.push_back(throughTheWindow(window, L"data.bin.fsm", folder).total);
+    const WindowRound join = throughTheWindow(window, L"data.bin.fsm", folder);
+    windowJoin.push_back(join.total);
+    boxDelay.push_back(join.boxAfterLastByte);
     ::DeleteFileW(source.c_str());
     ::MoveFileExW(kept.c_str(), source.c_str(), MOVEFILE_REPLACE_EXISTING);
   }
   removeSet(folder);
   std::printf("%d MB, %d rounds, medians in seconds (each from the program's start)\n", sizeMb, rounds);
-  std::printf("  window on screen after          %.3f\n", median(onScreen));
+  std::printf("  window on screen after          %.3f  (Wine's Notepad %.3f)\n", median(onScreen), median(notepad));
+  std::printf("  command line's start and end     %.3f  (dezevira-cli.exe --version)\n", median(cliStart));
+  std::printf("  box after the last byte         %.3f\n", median(boxDelay));
   std::printf("  split  window %.3f  command line %.3f  ratio %.2f\n", median(windowSplit), median(cliSplit),
               median(windowSplit) / median(cliSplit));
   std::printf("  join   window %.3f  command line %.3f  ratio %.2f\n", median(windowJoin), median(cliJoin),
