@@ -38,6 +38,7 @@
 #include "platform/file_access.h"
 #include "ui/about_window.h"
 #include "ui/application.h"
+#include "ui/desktop_bus.h"
 #include "ui/layout_controls.h"
 #include "ui/messages.h"
 #include "ui/segment_size_dialog.h"
@@ -165,6 +166,7 @@ MainWindow::MainWindow() : FormWindow(Qt::Window, clientSize(frontend::mainWindo
   // window, it comes back where the user left it.
   setOwnerWindow(this);
   keepPlaceWhenShownAgain();
+  m_desktopBus = std::make_unique<DesktopBus>();
   // The worker's calls come back through the event queue, each inside the general
   // error report as an event handler runs.
   m_model = std::make_unique<frontend::WindowModel>(
@@ -339,9 +341,11 @@ void MainWindow::changed(frontend::Part part) {
       m_stopShortcut->setEnabled(m_model->stopOffered());
       // The share done, as a figure too, until the outcome has been told.
       m_progressBar->setTextVisible(m_model->percentShown());
+      showProgressOnDesktop();
       break;
     case Part::Progress:
       m_progressBar->setValue(m_model->progress());
+      showProgressOnDesktop();
       break;
     case Part::Title:
       // The application title is the title itself, without the share done.
@@ -350,6 +354,7 @@ void MainWindow::changed(frontend::Part part) {
         app->setTitle(m_titleGiven);
       }
       setWindowTitle(literalWindowTitle(fromBytes(m_model->windowTitle())));
+      showProgressOnDesktop();  // the share done is shown, or no longer
       break;
     case Part::LinkCaption:
       m_linkLabel->setText(fromBytes(m_model->linkCaption()));
@@ -378,6 +383,21 @@ void MainWindow::showUsable() {
   m_helpShortcut->setEnabled(usable.help);
   m_goButton->setEnabled(usable.go);
   setAcceptDrops(usable.drops);
+}
+
+void MainWindow::showProgressOnDesktop() {
+  if (!m_model) return;
+  m_desktopBus->showProgress(m_model->percentShown() ? std::optional<int>(m_model->progress())
+                                                     : std::nullopt);
+}
+
+bool MainWindow::windowActive() const { return isActiveWindow(); }
+
+void MainWindow::notify(const frontend::Notice& notice) { m_desktopBus->notify(notice); }
+
+void MainWindow::setDesktopBus(std::unique_ptr<DesktopBus> bus) {
+  m_desktopBus = std::move(bus);
+  showProgressOnDesktop();
 }
 
 void MainWindow::closeWindow() { close(); }

@@ -30,6 +30,7 @@ namespace ui {
 class AboutWindow;
 class ClickableLabel;
 class CompletingComboBox;
+class DesktopBus;
 class ImageView;
 class RadioGroup;
 class SegmentSizeDialog;
@@ -94,6 +95,11 @@ class MainWindow : public FormWindow, private frontend::WindowView {
   // current directory.
   void setStartFolder(const std::string& folder);
 
+  // Where the window shows the share done outside itself (the task bar or dock) and
+  // tells the end of a long operation the user did not watch: the session bus
+  // until another is given.
+  void setDesktopBus(std::unique_ptr<DesktopBus> bus);
+
  signals:
   // The outcome of a split, a join or a check has been shown and the window is
   // usable again (or closing).
@@ -113,6 +119,8 @@ class MainWindow : public FormWindow, private frontend::WindowView {
   void outcomeTold() override;
   std::optional<std::string> askSaveName(const std::string& startFolder,
                                          const std::string& name) override;
+  bool windowActive() const override;
+  void notify(const frontend::Notice& notice) override;
 
   void buildLayout();
   // Gives the drop-down the room its longest entry needs in the window's font.
@@ -121,6 +129,8 @@ class MainWindow : public FormWindow, private frontend::WindowView {
   void followControls();
   // Enables and disables the controls as the model says they can be used.
   void showUsable();
+  // The share done on the task bar or dock while the bar shows the figure.
+  void showProgressOnDesktop();
   // The right-click menu (About..., Segment Size..., Verify Set...) at globalPos;
   // none while an operation runs.
   void showWindowMenu(const QPoint& globalPos);
@@ -161,6 +171,7 @@ class MainWindow : public FormWindow, private frontend::WindowView {
   QString m_lastFileName;
   int m_lastFilterIndex = 0;
 
+  std::unique_ptr<DesktopBus> m_desktopBus;
   std::unique_ptr<frontend::WindowModel> m_model;
   std::unique_ptr<AboutWindow> m_aboutWindow;
   std::unique_ptr<SegmentSizeDialog> m_segmentSizeDialog;

@@ -113,6 +113,7 @@ bool isWebAddress(const std::string& address) {
 
 MainWindow::MainWindow(frontend::Operations operations)
     : FormWindow(mainWindowStyle(), frontend::mainWindowLayout(), nullptr) {
+  m_taskbar = std::make_unique<TaskbarButton>(handle());
   // The worker's calls wait in the queue until the window's thread takes them,
   // each inside the general error report as an event's handling runs.
   m_model = std::make_unique<frontend::WindowModel>(
@@ -226,11 +227,13 @@ void MainWindow::changed(frontend::Part part) {
       showUsable();
       break;
     case Part::Busy:
+      showTaskbarProgress();
       if (HWND go = control("Button1"); go != nullptr) ::SetWindowTextW(go, wide(m_model->goText()).c_str());
       showUsable();
       if (HWND bar = control("ProgressBar1"); bar != nullptr) ::InvalidateRect(bar, nullptr, TRUE);
       break;
     case Part::Progress:
+      showTaskbarProgress();
       if (HWND bar = control("ProgressBar1"); bar != nullptr) {
         ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(m_model->progress()), 0);
         ::InvalidateRect(bar, nullptr, TRUE);
@@ -250,6 +253,27 @@ void MainWindow::changed(frontend::Part part) {
       showBanner();
       break;
   }
+}
+
+std::optional<int> MainWindow::taskbarPercent() const {
+  if (m_model == nullptr || !m_model->percentShown()) return std::nullopt;
+  return m_model->progress();
+}
+
+void MainWindow::showTaskbarProgress() {
+  if (m_taskbar) m_taskbar->showProgress(taskbarPercent());
+}
+
+bool MainWindow::windowActive() const {
+  // The window in front is this one or one it owns (a box, a dialog of its own).
+  const HWND front = ::GetForegroundWindow();
+  return front != nullptr && (front == handle() || ::GetAncestor(front, GA_ROOTOWNER) == handle());
+}
+
+void MainWindow::notify(const frontend::Notice& /*notice*/) {
+  // Windows' way: the task bar button flashes until the user comes back, where the
+  // box that follows tells the outcome.
+  if (m_taskbar) m_taskbar->flash();
 }
 
 void MainWindow::showBanner() {
@@ -517,6 +541,11 @@ void MainWindow::stopAndWait() {
 }
 
 LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (m_taskbar && m_taskbar->isCreatedMessage(message)) {
+    // The button exists now, or again after Explorer restarted.
+    m_taskbar->created(taskbarPercent());
+    return 0;
+  }
   switch (message) {
     case kRunPostedCalls:
       runPostedCalls();

@@ -13,6 +13,7 @@
 
 #include "frontend/window_model.h"
 #include "ui_win32/form_window.h"
+#include "ui_win32/taskbar.h"
 
 // The main window on Windows, built from the main window's layout table: fixed in
 // size, with the program's icon, centred on the screen when shown. What it knows
@@ -32,6 +33,10 @@
 // another program, the end of the session) stops a running operation first, which
 // leaves what a stop leaves, and then ends the message loop. It owns the About
 // window and the segment-size dialog, made hidden with it.
+//
+// While an operation runs, its task bar button shows the share done as the bar
+// does; one that ran long and ended while the user worked in another window
+// flashes the button until they come back (ui_win32/taskbar.h).
 namespace ui_win32 {
 
 class AboutWindow;
@@ -94,6 +99,8 @@ class MainWindow : public FormWindow, private frontend::WindowView {
   std::optional<std::string> askSaveName(const std::string& startFolder, const std::string& name) override;
   void changed(frontend::Part part) override;
   void closeWindow() override;
+  bool windowActive() const override;
+  void notify(const frontend::Notice& notice) override;
 
   // Runs an event's handling; an error that escapes it goes to the general error
   // report, and the window goes on.
@@ -109,6 +116,10 @@ class MainWindow : public FormWindow, private frontend::WindowView {
   void stopAndWait();
   void showUsable();
   void showBanner();
+  // The share done on the task bar button while the bar shows its figure; nothing
+  // otherwise.
+  std::optional<int> taskbarPercent() const;
+  void showTaskbarProgress();
   // The system's file dialog with filters, starting with startFile (its folder,
   // it selected) or else in the home folder at first and then in the folder of the
   // last accepted file. The chosen name as UTF-8; nothing when cancelled.
@@ -124,6 +135,7 @@ class MainWindow : public FormWindow, private frontend::WindowView {
   std::unique_ptr<frontend::WindowModel> m_model;
   std::unique_ptr<AboutWindow> m_about;
   std::unique_ptr<SegmentSizeDialog> m_sizeDialog;
+  std::unique_ptr<TaskbarButton> m_taskbar;
   HACCEL m_accelerators = nullptr;
   // What the file dialog keeps from its last accepted use.
   std::string m_lastFile;

@@ -38,10 +38,11 @@ for expected in "Package=dezevira" "Version=$version" "Architecture=amd64" "Sect
 done
 [[ $(field Maintainer) =~ ^[^\<]+\ \<[^\>]+@[^\>]+\>$ ]] || fail "Maintainer \"$(field Maintainer)\" is not \"Name <address>\""
 [ -n "$(field Description | head -n 1)" ] || fail "the Description has no summary"
-# Computed from the programs' libraries: the C++ runtime, Qt, libjpeg and libcrypto,
-# each with a lowest version.
+# Computed from the programs' libraries: the C++ runtime, Qt (its widgets, and its
+# D-Bus for the dock and the notifications), libjpeg and libcrypto, each with a
+# lowest version.
 depends=$(field Depends)
-for library in libc6 libstdc++6 libqt6widgets6 libjpeg62-turbo libssl3; do
+for library in libc6 libstdc++6 libqt6widgets6 libqt6dbus6 libjpeg62-turbo libssl3; do
   [[ ", $depends" == *", $library (>= "[0-9]* ]] || fail "Depends lacks a versioned $library: $depends"
 done
 [ "$(field Recommends)" = "xdg-utils, qt6-wayland" ] ||

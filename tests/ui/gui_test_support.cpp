@@ -19,18 +19,34 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <utility>
 
 #include "ui/about_window.h"
+#include "ui/application.h"
 #include "ui/main_window.h"
 #include "ui/segment_size_dialog.h"
 #include "ui/spin_edit.h"
 #include "ui/widgets.h"
 
 namespace guitest {
+
+int runWindowTests(int& argc, char** argv, const std::function<bool()>& beforeApplication) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qunsetenv("QT_QPA_PLATFORMTHEME");
+  QTemporaryDir config;
+  if (!config.isValid()) return 1;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+  if (beforeApplication && !beforeApplication()) return 1;
+  ::testing::InitGoogleTest(&argc, argv);
+  ui::Application application(argc, argv);
+  application.setTitle("Dado Dezevira");
+  return RUN_ALL_TESTS();
+}
+
 
 namespace {
 

@@ -37,6 +37,14 @@ class SpinEdit;
 // Helpers for tests that drive the real windows.
 namespace guitest {
 
+// The main of a window test program: the offscreen platform unless another is asked
+// for, Qt's own file dialog (a platform theme from the developer's desktop would put
+// its own in its place), a configuration folder of the run's own, which the tests
+// look into and in which no run leaves anything of the developer's; then
+// beforeApplication, when given (false ends the run, failed), and one application
+// object for the whole run, as the program has.
+int runWindowTests(int& argc, char** argv, const std::function<bool()>& beforeApplication = {});
+
 // The controls of the three windows, found by their layout names (Qt object names)
 // as the windows give them; a control that is not there fails the test.
 struct MainWindowControls {

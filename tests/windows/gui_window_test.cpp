@@ -3,7 +3,9 @@
 // shows in the controls, its messages come as boxes (answered here through the
 // boxes' seam), splits and joins run through the window write what the core
 // writes, Stop and Close stop a running split, the right-click menu's windows are
-// modal, and the link opens only web addresses.
+// modal, the link opens only web addresses, and the task bar button shows the
+// share done and flashes at the end of a long operation the user did not watch
+// (the task bar's calls recorded through their seam).
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
@@ -11,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -34,6 +39,7 @@
 #include "ui_win32/main_window.h"
 #include "ui_win32/messages.h"
 #include "ui_win32/segment_size_dialog.h"
+#include "ui_win32/taskbar.h"
 
 namespace {
 
@@ -80,6 +86,58 @@ frontend::Operations slowOperations() {
   return operations;
 }
 
+// What the window asks of the task bar and the flash, in order, with the boxes
+// shown among them.
+class TaskbarRecorder : public ui_win32::TaskbarCalls {
+ public:
+  enum class What { Connect, State, Value, Flash, Box };
+  struct Call {
+    What what = What::Connect;
+    HWND window = nullptr;
+    TBPFLAG state = TBPF_NOPROGRESS;
+    ULONGLONG completed = 0;
+    ULONGLONG total = 0;
+    FLASHWINFO flash{};
+  };
+
+  bool connect() override {
+    record(What::Connect, nullptr);
+    return taskbarThere;
+  }
+  bool setProgressState(HWND window, TBPFLAG state) override {
+    record(What::State, window).state = state;
+    return !failing;
+  }
+  bool setProgressValue(HWND window, ULONGLONG completed, ULONGLONG total) override {
+    Call& call = record(What::Value, window);
+    call.completed = completed;
+    call.total = total;
+    return !failing;
+  }
+  void flash(const FLASHWINFO& flash) override { record(What::Flash, flash.hwnd).flash = flash; }
+  Call& record(What what, HWND window) {
+    Call& call = calls.emplace_back();
+    call.what = what;
+    call.window = window;
+    return call;
+  }
+
+  std::vector<Call> only(What what) const {
+    std::vector<Call> chosen;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(chosen), [&](const Call& c) { return c.what == what; });
+    return chosen;
+  }
+  std::vector<ULONGLONG> values() const {
+    std::vector<ULONGLONG> shown;
+    for (const Call& call : only(What::Value)) shown.push_back(call.completed);
+    return shown;
+  }
+
+  std::vector<Call> calls;
+  bool taskbarThere = true;  // what connect answers
+  bool failing = false;      // whether the progress calls fail
+};
+
 class GuiWindowTest : public splitset_test::TempDirTest {
  protected:
   void SetUp() override {
@@ -93,6 +151,7 @@ class GuiWindowTest : public splitset_test::TempDirTest {
 
   void TearDown() override {
     m_window.reset();
+    ui_win32::setTaskbarCalls(nullptr);
     ui_win32::setMessageShower({});
     TempDirTest::TearDown();
   }
@@ -165,7 +224,59 @@ class GuiWindowTest : public splitset_test::TempDirTest {
     return pumpUntil([&] { return m_window->model().progress() >= 2; });
   }
 
+  // The task bar's calls of the windows made afterwards go to m_taskbar, and the
+  // boxes are recorded among them too.
+  void recordTaskbar() {
+    ui_win32::setTaskbarCalls(&m_taskbar);
+    ui_win32::setMessageShower([this](const Message& message, HWND owner) {
+      m_boxes.push_back(message);
+      m_owners.push_back(owner);
+      m_taskbar.record(TaskbarRecorder::What::Box, owner);
+      return m_answer;
+    });
+  }
+  // The shell's word that the window's task bar button exists (again); false when
+  // the window did not answer it within 10 s.
+  bool taskbarButtonCreated() {
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(m_window->handle(), ::RegisterWindowMessageW(L"TaskbarButtonCreated"), 0, 0,
+                                 SMTO_NORMAL, 10000, &result) != 0;
+  }
+
+  // A window whose splits take 11 s by its model's clock, each ending only once the
+  // test lets it (splitWithInFront).
+  void makeWithLongSplits() {
+    auto seconds = std::make_shared<std::atomic<int>>(0);
+    frontend::Operations operations = frontend::fileOperations();
+    operations.split = [seconds, mayEnd = m_splitMayEnd](const std::string& source, std::int32_t sizeKB,
+                                                         splitset::Host& host) {
+      for (int wait = 0; wait < 3000 && !*mayEnd; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      *seconds += 11;
+      return splitset::SplitFile(source, sizeKB, host);
+    };
+    make(std::move(operations));
+    m_window->model().setClock(
+        [seconds] { return std::chrono::steady_clock::time_point(std::chrono::seconds(seconds->load())); });
+  }
+  // Splits a small file named name, front being the window in front as it ends
+  // (the clicks that start it bring the main window to the front); false when
+  // front could not be put there or the split did not end with its box.
+  bool splitWithInFront(const std::string& name, HWND front) {
+    writeFile(name, splitset_test::patternBytes(3000));
+    *m_splitMayEnd = false;
+    type("Edit1", path(name));
+    chooseCustomSize("1");
+    click("Button1");
+    ::SetForegroundWindow(front);
+    pump();
+    const bool inFront = ::GetForegroundWindow() == front;
+    *m_splitMayEnd = true;
+    return pumpUntil([&] { return !m_boxes.empty() && !busy(); }) && inFront;
+  }
+
   ui_win32::Application m_application;
+  TaskbarRecorder m_taskbar;
+  std::shared_ptr<std::atomic<bool>> m_splitMayEnd = std::make_shared<std::atomic<bool>>(true);
   std::unique_ptr<ui_win32::MainWindow> m_window;
   std::vector<Message> m_boxes;
   std::vector<HWND> m_owners;
@@ -622,6 +733,220 @@ TEST_F(GuiWindowTest, TheBrandingShowsAndTheLinkOpensOnlyWebAddresses) {
   ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty(); }, 10000));
   EXPECT_EQ(m_boxes, std::vector<Message>{error(ui_win32::kNotWebAddressText,
                                                 "The address: file:///C:/windows/notepad.exe")});
+}
+
+// A window of another program's, as far as the main window can tell.
+struct OtherWindow {
+  OtherWindow()
+      : handle(::CreateWindowExW(0, L"STATIC", L"Elsewhere", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 100,
+                                 nullptr, nullptr, nullptr, nullptr)) {}
+  ~OtherWindow() {
+    if (handle != nullptr) ::DestroyWindow(handle);
+  }
+  OtherWindow(const OtherWindow&) = delete;
+  OtherWindow& operator=(const OtherWindow&) = delete;
+  HWND handle;
+};
+
+std::string describe(const TaskbarRecorder::Call& call) {
+  using What = TaskbarRecorder::What;
+  switch (call.what) {
+    case What::Connect:
+      return "connect";
+    case What::State:
+      return call.state == TBPF_NORMAL ? "normal" : call.state == TBPF_NOPROGRESS ? "no progress" : "other state";
+    case What::Value:
+      return std::to_string(call.completed) + "/" + std::to_string(call.total);
+    case What::Flash:
+      return "flash";
+    case What::Box:
+      return "box";
+  }
+  return "?";
+}
+
+std::vector<std::string> describe(const std::vector<TaskbarRecorder::Call>& calls) {
+  std::vector<std::string> described;
+  for (const TaskbarRecorder::Call& call : calls) described.push_back(describe(call));
+  return described;
+}
+
+// While an operation runs, its task bar button shows the share done; however it
+// ends (done, Stop, an error, Close), the button shows no progress after its
+// outcome.
+TEST_F(GuiWindowTest, TheTaskbarButtonShowsTheShareDoneUntilTheOperationEnds) {
+  using What = TaskbarRecorder::What;
+  enum class End { Done, Stop, Fails, Close };
+  frontend::Operations failing = frontend::fileOperations();
+  failing.split = [](const std::string&, std::int32_t, splitset::Host& host) -> splitset::SplitResult {
+    for (int done = 10; done <= 50; done += 10) {
+      host.bytesDone(done, 100);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    throw std::runtime_error("The disk went away");
+  };
+  static const struct {
+    const char* name;
+    End end;
+    std::size_t boxes;
+  } cases[] = {{"done", End::Done, 1}, {"stopped", End::Stop, 1}, {"failed", End::Fails, 1},
+               {"closed", End::Close, 0}};
+  recordTaskbar();
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_taskbar.calls.clear();
+    m_boxes.clear();
+    const std::string file = "data" + std::to_string(++number) + ".bin";
+    writeFile(file, splitset_test::patternBytes(c.end == End::Done ? 100 * 1024 : 400 * 1024));
+    make(c.end == End::Fails ? failing : slowOperations());
+    ASSERT_TRUE(taskbarButtonCreated());
+    type("Edit1", path(file));
+    chooseCustomSize("1");
+    click("Button1");
+    ASSERT_TRUE(pumpUntil([&] { return m_window->model().progress() >= 2 || !busy(); }));
+    const HWND window = m_window->handle();
+    if (c.end == End::Stop) click("Button1");
+    if (c.end == End::Close) click("Button2");
+    ASSERT_TRUE(pumpUntil([&] { return c.end == End::Close ? ::IsWindow(window) == 0 : !busy(); }));
+    EXPECT_EQ(m_boxes.size(), c.boxes);
+
+    std::vector<TaskbarRecorder::Call> calls;
+    std::copy_if(m_taskbar.calls.begin(), m_taskbar.calls.end(), std::back_inserter(calls),
+                 [](const TaskbarRecorder::Call& call) { return call.what != What::Box; });
+    ASSERT_GE(calls.size(), 3u) << ::testing::PrintToString(describe(calls));
+    EXPECT_EQ(describe(calls.front()), "connect");
+    // Shown with the first figure, taken away once it has ended.
+    EXPECT_EQ(describe(m_taskbar.only(What::State)), (std::vector<std::string>{"normal", "no progress"}));
+    EXPECT_EQ(describe(calls.back()), "no progress");
+    for (const TaskbarRecorder::Call& call : calls) {
+      if (call.what != What::Connect) {
+        EXPECT_EQ(call.window, window) << describe(call);
+      }
+      if (call.what == What::Value) {
+        EXPECT_EQ(call.total, 100u);
+      }
+    }
+    // Rising to the highest share done; after it, at most the emptied bar of the
+    // outcome.
+    const std::vector<ULONGLONG> values = m_taskbar.values();
+    ASSERT_FALSE(values.empty());
+    const auto top = std::max_element(values.begin(), values.end());
+    EXPECT_GE(*top, 2u);
+    EXPECT_LE(*top, 100u);
+    EXPECT_EQ(std::adjacent_find(values.begin(), top + 1, std::greater_equal<>()), top + 1)
+        << ::testing::PrintToString(values);
+    EXPECT_TRUE(std::all_of(top + 1, values.end(), [](ULONGLONG value) { return value == 0; }))
+        << ::testing::PrintToString(values);
+    m_window.reset();
+  }
+}
+
+// The task bar is used once the shell says that the button exists, and got anew
+// each time it says so again (Explorer restarted); a call that fails leaves it
+// alone until then; without a task bar nothing more is tried.
+TEST_F(GuiWindowTest, TheTaskbarIsUsedOnceItsButtonExists) {
+  recordTaskbar();
+  ASSERT_TRUE(startSlowSplit());
+  EXPECT_TRUE(m_taskbar.calls.empty()) << ::testing::PrintToString(describe(m_taskbar.calls));
+  const auto risen = [&](int by) {
+    const int from = m_window->model().progress();
+    return pumpUntil([&] { return m_window->model().progress() >= from + by; });
+  };
+  const auto now = [&] { return std::to_string(m_window->model().progress()) + "/100"; };
+
+  // The button exists: the share done shows at once, then as it rises.
+  ASSERT_TRUE(taskbarButtonCreated());
+  EXPECT_EQ(describe(m_taskbar.calls), (std::vector<std::string>{"connect", "normal", now()}));
+  m_taskbar.calls.clear();
+  ASSERT_TRUE(risen(1));
+  ASSERT_FALSE(m_taskbar.calls.empty());
+  EXPECT_EQ(describe(m_taskbar.calls.back()), now());
+
+  // A call fails: none follows while the share rises.
+  m_taskbar.calls.clear();
+  m_taskbar.failing = true;
+  ASSERT_TRUE(risen(3));
+  EXPECT_EQ(m_taskbar.calls.size(), 1u) << ::testing::PrintToString(describe(m_taskbar.calls));
+
+  // Explorer restarted: connected anew, the share done shown again.
+  m_taskbar.failing = false;
+  m_taskbar.calls.clear();
+  ASSERT_TRUE(taskbarButtonCreated());
+  EXPECT_EQ(describe(m_taskbar.calls), (std::vector<std::string>{"connect", "normal", now()}));
+
+  // No task bar to be had: nothing but the attempt.
+  m_taskbar.taskbarThere = false;
+  m_taskbar.calls.clear();
+  ASSERT_TRUE(taskbarButtonCreated());
+  ASSERT_TRUE(risen(2));
+  EXPECT_EQ(describe(m_taskbar.calls), std::vector<std::string>{"connect"});
+
+  click("Button1");
+  ASSERT_TRUE(pumpUntil([&] { return !busy(); }));
+}
+
+// A split over 10 s that ends while the user works in another window flashes the
+// task bar button until they come back, just before its box; in front, it does not.
+TEST_F(GuiWindowTest, ALongSplitEndedWhileTheUserWorksElsewhereFlashesTheButton) {
+  using What = TaskbarRecorder::What;
+  recordTaskbar();
+  const OtherWindow other;
+  ASSERT_NE(other.handle, nullptr);
+  static const struct {
+    const char* name;
+    bool elsewhere;
+    std::vector<std::string> flashAndBox;
+  } cases[] = {{"another window in front", true, {"flash", "box"}}, {"the window in front", false, {"box"}}};
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_taskbar.calls.clear();
+    m_boxes.clear();
+    makeWithLongSplits();
+    ASSERT_TRUE(taskbarButtonCreated());
+    ASSERT_TRUE(splitWithInFront("data" + std::to_string(++number) + ".bin",
+                                 c.elsewhere ? other.handle : m_window->handle()));
+    EXPECT_EQ(m_boxes.size(), 1u);
+    std::vector<std::string> order;
+    for (const TaskbarRecorder::Call& call : m_taskbar.calls) {
+      if (call.what == What::Flash || call.what == What::Box) order.push_back(describe(call));
+    }
+    EXPECT_EQ(order, c.flashAndBox);
+    for (const TaskbarRecorder::Call& flash : m_taskbar.only(What::Flash)) {
+      EXPECT_EQ(flash.flash.cbSize, sizeof(FLASHWINFO));
+      EXPECT_EQ(flash.flash.hwnd, m_window->handle());
+      EXPECT_EQ(flash.flash.dwFlags, static_cast<DWORD>(FLASHW_TRAY | FLASHW_TIMERNOFG));
+    }
+    m_window.reset();
+  }
+}
+
+// The system's own task bar and flash, whatever Wine offers of them: the shell's
+// message answered at once, twice, and a long split ended elsewhere is told as
+// any other.
+TEST_F(GuiWindowTest, TheSystemsTaskbarNeitherFailsNorHoldsTheWindowUp) {
+  const OtherWindow other;
+  ASSERT_NE(other.handle, nullptr);
+  makeWithLongSplits();
+  {
+    const std::unique_ptr<ui_win32::TaskbarCalls> calls = ui_win32::systemTaskbarCalls();
+    const bool there = calls->connect();
+    RecordProperty("taskbar", there ? "there" : "none");
+    if (there) {
+      calls->setProgressState(m_window->handle(), TBPF_NORMAL);
+      calls->setProgressValue(m_window->handle(), 5, 100);
+      calls->setProgressState(m_window->handle(), TBPF_NOPROGRESS);
+    }
+  }
+  ASSERT_TRUE(taskbarButtonCreated());
+  ASSERT_TRUE(taskbarButtonCreated());
+  ASSERT_TRUE(splitWithInFront("data.bin", other.handle));
+  EXPECT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes.at(0).text, "Done!!");
+  EXPECT_TRUE(exists("data.bin.fsm"));
+  EXPECT_TRUE(enabled("Edit1"));
+  EXPECT_EQ(text("Button1"), "&Go !");
 }
 
 TEST(WebAddressTest, OnlyHttpAndHttpsAddressesAreOpened) {
