@@ -30,26 +30,15 @@ QString launcherEntryPath() {
 
 // A notification's body may be read as markup: what looks like markup in a file
 // name is shown as written.
-QString markupEscaped(const QString& text) {
-  QString escaped;
-  escaped.reserve(text.size());
-  for (const QChar c : text) {
-    if (c == QLatin1Char('&')) {
-      escaped += QStringLiteral("&amp;");
-    } else if (c == QLatin1Char('<')) {
-      escaped += QStringLiteral("&lt;");
-    } else if (c == QLatin1Char('>')) {
-      escaped += QStringLiteral("&gt;");
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
+QString markupEscaped(QString text) {
+  return text.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+      .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+      .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
 }
 
 }  // namespace
 
-DesktopBus::DesktopBus(QDBusConnection connection) : m_connection(std::move(connection)) {
+DesktopBus::DesktopBus(std::optional<QDBusConnection> connection) : m_connection(std::move(connection)) {
   m_pending.setSingleShot(true);
   m_pending.setInterval(0);
   m_pending.callOnTimeout([this] { sendProgress(); });
@@ -69,17 +58,24 @@ void DesktopBus::sendProgress() {
   m_pending.stop();
   if (m_wanted == m_shown) return;
   m_shown = m_wanted;
-  if (!m_connection.isConnected()) return;
+  QDBusConnection& bus = connection();
+  if (!bus.isConnected()) return;
   QDBusMessage update = QDBusMessage::createSignal(
       launcherEntryPath(), QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
   update << QStringLiteral("application://%1.desktop").arg(kDesktopId)
          << QVariantMap{{QStringLiteral("progress"), m_shown.value_or(0) / 100.0},
                         {QStringLiteral("progress-visible"), m_shown.has_value()}};
-  m_connection.send(update);
+  bus.send(update);
+}
+
+QDBusConnection& DesktopBus::connection() {
+  if (!m_connection) m_connection = QDBusConnection::sessionBus();
+  return *m_connection;
 }
 
 void DesktopBus::notify(const frontend::Notice& notice) {
-  if (!m_connection.isConnected()) return;
+  QDBusConnection& bus = connection();
+  if (!bus.isConnected()) return;
   const QString title = fromBytes(notice.summary);
   QDBusMessage call = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
@@ -91,7 +87,7 @@ void DesktopBus::notify(const frontend::Notice& notice) {
        << -1;
   // Nobody waits for the answer: a server that is slow, or none at all, holds up
   // nothing, and an error that comes back goes unread.
-  m_connection.asyncCall(call);
+  bus.asyncCall(call);
 }
 
 }  // namespace ui

@@ -21,8 +21,9 @@ namespace ui {
 // said. Everything runs on the event thread.
 class DesktopBus {
  public:
-  // On the given connection; the session bus by default.
-  explicit DesktopBus(QDBusConnection connection = QDBusConnection::sessionBus());
+  // On the given connection; by default the session bus, connected to only once
+  // there is something to say (not while the window starts).
+  explicit DesktopBus(std::optional<QDBusConnection> connection = std::nullopt);
   // A share still shown is taken off the dock.
   ~DesktopBus();
   DesktopBus(const DesktopBus&) = delete;
@@ -38,8 +39,9 @@ class DesktopBus {
  private:
   // Sends the share wanted when the dock shows another.
   void sendProgress();
+  QDBusConnection& connection();
 
-  QDBusConnection m_connection;
+  std::optional<QDBusConnection> m_connection;
   std::optional<int> m_wanted;
   std::optional<int> m_shown;
   QTimer m_pending;
