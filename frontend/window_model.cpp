@@ -407,8 +407,9 @@ void WindowModel::setPercentShown(bool shown) {
 }
 
 std::string WindowModel::windowTitle() const {
-  if (!m_percentShown) return m_title;
-  return std::to_string(m_progress) + "% - " + m_title;
+  const std::optional<int> share = shareShown();
+  if (!share) return m_title;
+  return std::to_string(*share) + "% - " + m_title;
 }
 
 Usable WindowModel::usable() const {

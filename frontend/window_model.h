@@ -80,7 +80,7 @@ enum class Part {
   FileName,      // fileNameText()
   SegmentSize,   // customSize(), customSizeText(), and what the ticked box enables
   Busy,          // busy(), what is usable while busy, goText(), percentShown()
-  Progress,      // progress(); the task bar or dock shows it too while percentShown()
+  Progress,      // progress(), shareShown()
   Title,         // title(), windowTitle()
   LinkCaption,   // linkCaption(), linkUsable()
   Banner,        // banner()
@@ -273,6 +273,11 @@ class WindowModel {
   // The bar's position, 0 to 100, and whether it shows the figure too.
   int progress() const { return m_progress; }
   bool percentShown() const { return m_percentShown; }
+  // The share done that shows outside the window too (the caption, the task bar
+  // button or the dock): progress() while percentShown(), else none.
+  std::optional<int> shareShown() const {
+    return m_percentShown ? std::optional<int>(m_progress) : std::nullopt;
+  }
 
   // The application title (the window caption and the general error report's
   // caption), the link caption and address, and the banner.

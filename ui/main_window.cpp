@@ -387,8 +387,7 @@ void MainWindow::showUsable() {
 
 void MainWindow::showProgressOnDesktop() {
   if (!m_model) return;
-  m_desktopBus->showProgress(m_model->percentShown() ? std::optional<int>(m_model->progress())
-                                                     : std::nullopt);
+  m_desktopBus->showProgress(m_model->shareShown());
 }
 
 bool MainWindow::windowActive() const { return isActiveWindow(); }

@@ -255,13 +255,8 @@ void MainWindow::changed(frontend::Part part) {
   }
 }
 
-std::optional<int> MainWindow::taskbarPercent() const {
-  if (m_model == nullptr || !m_model->percentShown()) return std::nullopt;
-  return m_model->progress();
-}
-
 void MainWindow::showTaskbarProgress() {
-  if (m_taskbar) m_taskbar->showProgress(taskbarPercent());
+  if (m_taskbar && m_model) m_taskbar->showProgress(m_model->shareShown());
 }
 
 bool MainWindow::windowActive() const {
@@ -543,7 +538,7 @@ void MainWindow::stopAndWait() {
 LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (m_taskbar && m_taskbar->isCreatedMessage(message)) {
     // The button exists now, or again after Explorer restarted.
-    m_taskbar->created(taskbarPercent());
+    m_taskbar->created(m_model ? m_model->shareShown() : std::nullopt);
     return 0;
   }
   switch (message) {
@@ -654,8 +649,9 @@ LRESULT CALLBACK MainWindow::progressProcedure(HWND window, UINT message, WPARAM
   if (message != WM_PAINT) return ::DefSubclassProc(window, message, wParam, lParam);
   const LRESULT result = ::DefSubclassProc(window, message, wParam, lParam);
   auto* self = reinterpret_cast<MainWindow*>(data);
-  if (self->m_model == nullptr || !self->m_model->percentShown()) return result;
-  const std::wstring figure = std::to_wstring(self->m_model->progress()) + L"%";
+  const std::optional<int> share = self->m_model ? self->m_model->shareShown() : std::nullopt;
+  if (!share) return result;
+  const std::wstring figure = std::to_wstring(*share) + L"%";
   const HDC dc = ::GetDC(window);
   HWND edit = self->control("Edit1");
   const auto font = reinterpret_cast<HFONT>(::SendMessageW(edit, WM_GETFONT, 0, 0));

@@ -118,7 +118,6 @@ class MainWindow : public FormWindow, private frontend::WindowView {
   void showBanner();
   // The share done on the task bar button while the bar shows its figure; nothing
   // otherwise.
-  std::optional<int> taskbarPercent() const;
   void showTaskbarProgress();
   // The system's file dialog with filters, starting with startFile (its folder,
   // it selected) or else in the home folder at first and then in the folder of the

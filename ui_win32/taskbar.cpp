@@ -2,6 +2,7 @@
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace ui_win32 {
@@ -121,7 +122,7 @@ void TaskbarButton::showProgress(std::optional<int> percent) {
     m_value.reset();
   }
   if (succeeded && percent) {
-    const int shown = *percent < 0 ? 0 : (*percent > 100 ? 100 : *percent);
+    const int shown = std::clamp(*percent, 0, 100);
     if (m_value != shown) {
       succeeded = m_calls->setProgressValue(m_window, static_cast<ULONGLONG>(shown), 100);
       m_value = shown;
