@@ -103,7 +103,8 @@ void BufferHasher::push(Item item) {
 }
 
 bool BufferHasher::hashesHere(std::int64_t size) const {
-  if (size <= kSmallPiece) return true;
+  // A piece small enough to hash here rather than hand over, as for the hash pool.
+  if (HashPool::hashHere(size)) return true;
   constexpr auto kHalfTheBuffers = static_cast<std::int64_t>(kBuffers * kBufferSize / 2);
   const std::int64_t enough = std::min(size, kHalfTheBuffers / 2) * 2;
   const std::lock_guard lock(m_mutex);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "splitset/hash_pool.h"
 #include "splitset/progress.h"
 #include "splitset/sha256.h"
 
@@ -44,10 +45,6 @@ class BufferHasher {
   // pieces (see hashesHere), few enough to stay small.
   static constexpr std::size_t kBufferSize = std::size_t{512} << 10;
   static constexpr std::size_t kBuffers = 16;
-
-  // Pieces of up to this many bytes are always hashed on the calling thread: handing
-  // them over and back costs more than hashing them.
-  static constexpr std::int64_t kSmallPiece = 64 * 1024;
 
   // A piece's digest, with the caller's tag for it and the bytes it covers.
   struct Piece {

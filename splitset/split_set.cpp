@@ -916,8 +916,9 @@ class SegmentAppender {
   // and hashed while the next is read: what is hashed is what was written. A small
   // segment is hashed on this thread, which costs less than handing it over, and so
   // is a segment that comes while the hasher has enough to do: both cores then hash,
-  // each a segment of its own (see BufferHasher::hashesHere). Each read asks for one byte more than the segment has left, so that a segment that
-  // grew shows without a read of its own.
+  // each a segment of its own (see BufferHasher::hashesHere). Each read asks for one
+  // byte more than the segment has left, so that a segment that grew shows without a
+  // read of its own.
   std::int64_t appendHashed(platform::File& segment, std::int64_t size, std::int32_t n) {
     const bool here = m_buffers->hashesHere(size);
     std::int64_t got = 0;

@@ -116,8 +116,8 @@ TEST(BufferHasherTest, AHasherWithWorkLeftStopsWhenDestroyed) {
 TEST(BufferHasherTest, TheCallerHashesSmallPiecesAndLargeOnesOnlyWhileTheHasherHasEnoughToDo) {
   BufferHasher hasher;
   EXPECT_TRUE(hasher.hashesHere(0));
-  EXPECT_TRUE(hasher.hashesHere(BufferHasher::kSmallPiece));
-  EXPECT_FALSE(hasher.hashesHere(BufferHasher::kSmallPiece + 1)) << "nothing is handed over yet";
+  EXPECT_TRUE(hasher.hashesHere(splitset::HashPool::kHashHereSize));
+  EXPECT_FALSE(hasher.hashesHere(splitset::HashPool::kHashHereSize + 1)) << "nothing is handed over yet";
   // A piece over every buffer, handed over, then collected: once its digest is in,
   // nothing handed over is left, and large pieces go to the hasher again.
   std::string whole;
