@@ -60,6 +60,15 @@ class StopTest : public OperationWindowsTest {
   bool lastPositionShown() {
     return QTest::qWaitFor([this] { return form.progressBar->value() == 100; }, 5'000);
   }
+
+  // "Go !" on the join of prepareJoin's set over a big.bin that is there, "Replace
+  // it?" answered Yes, until held holds it in the flush after its last segment.
+  void joinUntilHeldInItsFlush(guitest::ModalAnswerer& answerer, HeldCopy& held) {
+    answerer.answer = QMessageBox::Yes;  // "previous" is not the set's size: replace it
+    click(form.goButton);
+    ASSERT_TRUE(held.waitUntilHeld());
+    EXPECT_TRUE(lastPositionShown()) << "held after the last segment, at " << form.progressBar->value();
+  }
 };
 
 // Stop during a split and during a join: the operation stops at its next safe point
@@ -161,11 +170,9 @@ TEST_F(StopTest, StopSaysStoppingAtOnceWhileTheJoinFinishesItsFlush) {
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(writeFile(file("big.bin"), "previous"));
   guitest::ModalAnswerer answerer;
-  answerer.answer = QMessageBox::Yes;  // "previous" is not the set's size: replace it
   HeldCopy held(HeldCopy::After::FirstSync);
-  click(form.goButton);
-  ASSERT_TRUE(held.waitUntilHeld());
-  EXPECT_TRUE(lastPositionShown()) << "held after the last segment, at " << form.progressBar->value();
+  joinUntilHeldInItsFlush(answerer, held);
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(mainWindow->windowTitle(), QStringLiteral("100% - Dado Dezevira"));
   EXPECT_EQ(form.goButton->text(), QStringLiteral("&Stop"));
   mainWindow->activateWindow();
@@ -193,11 +200,9 @@ TEST_F(StopTest, SigtermDuringTheFlushOfAJoinStopsItBeforeItsRename) {
   const QStringList before = files();
   ui::StopSignalCloser closer(*mainWindow);
   guitest::ModalAnswerer answerer;
-  answerer.answer = QMessageBox::Yes;  // "previous" is not the set's size: replace it
   HeldCopy held(HeldCopy::After::FirstSync);
-  click(form.goButton);
-  ASSERT_TRUE(held.waitUntilHeld());
-  EXPECT_TRUE(lastPositionShown()) << "held after the last segment, at " << form.progressBar->value();
+  joinUntilHeldInItsFlush(answerer, held);
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(std::raise(SIGTERM), 0);
   held.release();
   EXPECT_TRUE(QTest::qWaitFor([this] { return !mainWindow->isVisible(); }, 10'000));
